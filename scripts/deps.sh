@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what the build (and, with "test", the checkers) need and is missing.
+# Usage: scripts/deps.sh build|test
+set -euo pipefail
+build_pkgs=(cmake g++ make libncurses-dev googletest libgtest-dev)
+test_pkgs=(tmux dosfstools mtools fdisk util-linux udftools 7zip nasm qemu-system-x86 attr clang libclang-rt-14-dev locales)
+want=("${build_pkgs[@]}")
+[ "${1:-build}" = test ] && want+=("${test_pkgs[@]}")
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "installing: ${missing[*]}" >&2
+if [ "$(id -u)" -ne 0 ]; then
+  echo "scripts/deps.sh: missing packages (${missing[*]}); run as root or install them" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"
