@@ -1,0 +1,51 @@
+// The DOS facts both programs ask for: version, boot drive and time of day.
+#include "pc/dos/dos_system.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <sys/time.h>
+
+namespace {
+DosVersion currentVersion = {6, 22};
+uint8_t bootDrive = 3;
+DosClockSource clockSource = nullptr;
+
+DosTime HostLocalTime() {
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return DosTime{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+                 static_cast<uint8_t>(local.tm_sec), static_cast<uint8_t>(now.tv_usec / 10000)};
+}
+}  // namespace
+
+DosVersion DosGetVersion() { return currentVersion; }
+void DosSetVersion(DosVersion version) { currentVersion = version; }
+
+bool DosParseVersion(const char* text, DosVersion* version) {
+  if (text == nullptr || *text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  long major = std::strtol(text, &end, 10);
+  if (errno != 0 || major > 255 || *end != '.') return false;
+  const char* minorText = end + 1;
+  if (*minorText < '0' || *minorText > '9') return false;
+  long minor = std::strtol(minorText, &end, 10);
+  if (errno != 0 || *end != '\0' || end - minorText > 2) return false;
+  // DOS reports the minor version as the two digits after the dot: "5.0" is 5.00.
+  if (end - minorText == 1 && minorText[0] != '0') {
+    // A single digit such as "3.3" means 3.30, as users write it.
+    minor *= 10;
+  }
+  version->major = static_cast<uint8_t>(major);
+  version->minor = static_cast<uint8_t>(minor);
+  return true;
+}
+
+uint8_t DosGetBootDrive() { return bootDrive; }
+void DosSetBootDrive(uint8_t drive) { bootDrive = drive; }
+
+DosTime DosGetTime() { return clockSource != nullptr ? clockSource() : HostLocalTime(); }
+void DosSetClockSource(DosClockSource source) { clockSource = source; }

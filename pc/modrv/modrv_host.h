@@ -1,0 +1,23 @@
+// How the host sets up the MO device driver stand-in from the formatter's options:
+// units from "--unit SPEC" and bare IMAGE arguments, "--no-driver", then start (open,
+// lock and size every image or device) and stop (release them, say which were served).
+#pragma once
+#include <string>
+
+// Adds one unit from a "key=value,..." spec (path, kind, ha, id, pos, slot, letters,
+// block, blocks, type, wp, name, format-seconds). False with a one-line reason.
+bool ModrvAddUnitSpec(const char* spec, std::string* error);
+
+// IMAGE on the command line: the same as "--unit path=IMAGE".
+bool ModrvAddImage(const char* path, std::string* error);
+
+// "--no-driver": the driver is not loaded; no drive number answers.
+void ModrvSetNoDriver();
+
+// Opens every unit (with no unit given: MO.IMG in the current directory), checks
+// letters against the boot drive and each other, and registers the units' drives
+// with DOS. False with a message naming the file and why; nothing is written then.
+bool ModrvStart(std::string* error);
+
+// Releases every unit; when `report` is set, tells on stderr which files were served.
+void ModrvStop(bool report);
