@@ -266,10 +266,12 @@ class ModrvBlockDevice : public ModrvTest {
     CommandResult attach = RunCommand("losetup -b 2048 -f --show '" + backing_ + "'");
     if (attach.status != 0) GTEST_SKIP() << "losetup is not usable here: " << attach.output;
     device_ = attach.output.substr(0, attach.output.find('\n'));
+    // The read-only flag of a loop device outlives its detaching; start writable.
+    RunCommand("blockdev --setrw " + device_);
   }
   void TearDown() override {
     ModrvStop(false);
-    if (!device_.empty()) RunCommand("losetup -d " + device_);
+    if (!device_.empty()) RunCommand("blockdev --setrw " + device_ + "; losetup -d " + device_);
     ModrvTest::TearDown();
   }
   std::string backing_;
