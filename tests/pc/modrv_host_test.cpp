@@ -301,6 +301,21 @@ TEST_F(ModrvBlockDevice, SizeAndBlockLengthComeFromTheDevice) {
   EXPECT_EQ(stored, data) << "written through the device into its backing file";
 }
 
+TEST_F(ModrvBlockDevice, TheLowLevelFormatClearsTheDevice) {
+  Start({"path=" + device_ + ",type=0x81,format-seconds=0"});
+  ASSERT_EQ(WriteSectors(kDriveD, 0, Pattern(64 * 2048, 4)), 0);
+  ASSERT_EQ(WriteSectors(kDriveD, 2047 * 4, Pattern(2048, 5)), 0);
+  ASSERT_EQ(Send(kDriveD, 2), 0);
+  Reply state = Receive(kDriveD, 9, 256);
+  EXPECT_EQ(state.bytes[6], 1);
+  std::vector<uint8_t> data;
+  ASSERT_EQ(ReadSectors(kDriveD, 0, 64 * 4, &data), 0);
+  EXPECT_EQ(data, std::vector<uint8_t>(64 * 2048, 0));
+  ASSERT_EQ(ReadSectors(kDriveD, 2047 * 4, 4, &data), 0);
+  EXPECT_EQ(data, std::vector<uint8_t>(2048, 0));
+  EXPECT_EQ(Le16(&Receive(kDriveD, 7, 16).bytes[6]), 1);
+}
+
 TEST_F(ModrvBlockDevice, WhatTheDeviceDoesNotHaveIsRefused) {
   struct Case {
     std::string spec;
