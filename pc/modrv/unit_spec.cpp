@@ -36,29 +36,29 @@ bool ParseNumber(std::string_view text, uint64_t max, uint64_t* value) {
 // "3", "0.5", "1.25": seconds to milliseconds, at most a day.
 bool ParseSeconds(std::string_view text, uint32_t* millis) {
   size_t dot = text.find('.');
-  uint64_t whole = 0;
-  if (!ParseNumber(text.substr(0, dot), 86400, &whole) || text.substr(0, 2) == "0x") return false;
-  uint64_t fraction = 0;
-  if (dot != std::string_view::npos) {
-    std::string_view digits = text.substr(dot + 1);
-    if (digits.empty() || digits.size() > 3) return false;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return false;
-    }
-    ParseNumber(digits, 999, &fraction);
-    for (size_t i = digits.size(); i < 3; ++i) fraction *= 10;
-  }
-  *millis = static_cast<uint32_t>(whole * 1000 + fraction);
+  std::string_view whole = text.substr(0, dot);
+  std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  auto digitsOnly = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || !digitsOnly(whole) || !digitsOnly(fraction) || fraction.size() > 3) return false;
+  if (dot != std::string_view::npos && fraction.empty()) return false;
+  uint64_t seconds = 0;
+  uint64_t thousandths = 0;
+  if (!ParseNumber(whole, 86400, &seconds)) return false;
+  if (!fraction.empty()) ParseNumber(fraction, 999, &thousandths);
+  for (size_t i = fraction.size(); i < 3; ++i) thousandths *= 10;
+  *millis = static_cast<uint32_t>(seconds * 1000 + thousandths);
   return true;
 }
 
 // A flag key: bare, or =0 / =1.
 bool ParseFlag(std::string_view value, bool hasValue, bool* flag) {
-  if (!hasValue || value == "1" || value == "yes") {
+  if (!hasValue || value == "1") {
     *flag = true;
     return true;
   }
-  if (value == "0" || value == "no") {
+  if (value == "0") {
     *flag = false;
     return true;
   }
@@ -386,6 +386,7 @@ const char* ModrvUnitUsage() {
          "  format-state=N     a low-level format ends with state N instead of 1 (2 = failed)\n"
          "  critical=not-ready|read-fault[:T]  block reads and writes raise that critical error\n"
          "                     through int 24h, T times (default every time)\n"
-         "  fail-request=N[+][:E]  the Nth request to the unit (every one from the Nth with +)\n"
-         "                     fails with DOS error E (default 31, general failure)\n";
+         "  fail-request=N[+][:E]  the Nth receive or send request to the unit, reply-length\n"
+         "                     requests included (every one from the Nth with +), fails with\n"
+         "                     DOS error E (default 31, general failure)\n";
 }
