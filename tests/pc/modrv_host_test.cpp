@@ -166,6 +166,8 @@ TEST_F(ModrvHost, RefusedStartsNameTheFaultAndWriteNothing) {
       {{"path=new.img", "path=tiny.img,block=2048"}, "tiny.img: the image is smaller than one block"},
       {{"path=new.img", "path=nodir/x.img"}, "x.img: cannot create the image"},
       {{"path=new.img", "path=huge.img,block=2048,blocks=4294967295"}, "more than the 2^32 sectors"},
+      {{"path=new.img", "path=other.img", "path=new.img"}, "new.img: given for two units"},
+      {{"path=tiny.img,block=512", "path=" + dir_ + "/./tiny.img,block=512"}, "tiny.img: given for two units"},
   };
   std::ofstream(Path("tiny.img")) << "tiny";
   for (const Case& c : cases) {
