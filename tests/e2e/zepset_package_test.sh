@@ -163,6 +163,15 @@ function check_subs(s, subs, params, opt,    i, j, n, m, t, k, nm, img, known, r
       fault("subsection " s "/" nm[j] " is missing")
 }
 
+# A subsection that is shown several times in a row with new inserts (the pause of the pager,
+# the notes after each system file) writes only its last line from the second time on:
+# it must say everything in one line.
+function check_single(s, k,    i, n) {
+  for (i = 1; i <= lines(s); i++)
+    if (index(body[s, i], "=") && keyof(body[s, i]) == k) n++
+  if (n > 1) fault("subsection " s "/" k " has " n " lines: shown again, it writes only its last")
+}
+
 # The first parameter line whose first characters are the key.
 function param(s, key,    i) {
   for (i = 1; i <= lines(s); i++)
@@ -305,6 +314,9 @@ END {
   check_subs("SystemFileDrive", "InputPrompt=c", "DefaultDrive", "")
   check_subs("PathInputForAutoexec", "InputPrompt=ss", "ApplyExeFile", "")
   check_subs("UpdateGuide", "BackUp=ss Sample=ss", "", "")
+  check_single("PauseReadMe", "More")
+  check_single("UpdateGuide", "BackUp")
+  check_single("UpdateGuide", "Sample")
   split("StartMessage MainMenu EndMessage InputInstallPath ReInstallConfirm InstallConfirm " \
     "CancelMessage CopySkip CopyStart CopyEnd CopyError ConfigUpdateConfirm ErrorMessage " \
     "PauseReadMe SystemFileDrive PathInputForAutoexec UpdateGuide ReadMeFileName InstallPath " \
@@ -476,6 +488,7 @@ faults=(
   "conversion of the wrong kind|msg_sed 's/\[%c\]/[%s]/'|conversion %s for a drive letter"
   "conversion without an image|msg_sed 's/^The installation has been cancelled\./& %s/'|has no insert image"
   "key that leaks into another subsection|msg_sed 's/^MemoryError=/File=/'|key File is also shown for subsection FileReadError"
+  "notes of two lines|msg_sed 's/^\\(Sample=.*\\)\r\$/\\1\r\nSample=and more.\r/'|UpdateGuide/Sample has 2 lines"
   "subsection line without =|msg_sed 's/^More=/More /'|has no equals sign"
   "option bound of three digits|msg_sed 's/^OptionMaxValue=32/OptionMaxValue=320/'|OptionMaxValue is not one or two digits"
   "option minimum above maximum|msg_sed 's/^OptionMinValue=1\r\$/OptionMinValue=9\r/'|no entry is accepted"
