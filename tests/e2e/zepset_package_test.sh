@@ -585,7 +585,8 @@ render_readme() {
 
 # Runs zepset over a fresh DOS tree: A: a copy of the package, C: an empty drive that a
 # case may fill first. Standard input is the given text; a run that waits for more input
-# than the script holds is stopped by the time bound.
+# than the script holds is stopped by the time bound, and one that loops writing is cut
+# off after a bounded amount of output.
 run_zepset() {
   local input=$1; shift
   rm -rf "$work/A" "$work/C"
@@ -595,8 +596,8 @@ run_zepset() {
   (cd "$work/C" && find . | sort > "$work/C.before")
   set +e
   printf '%b' "$input" | timeout 20 "$ZEPSET" --drive "A=$work/A" --drive "C=$work/C" "$@" \
-    > "$work/actual" 2> "$work/stderr"
-  status=$?
+    2> "$work/stderr" | head -c 1000000 > "$work/actual"
+  status=${PIPESTATUS[1]}
   set -e
 }
 
