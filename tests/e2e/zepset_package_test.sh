@@ -91,7 +91,7 @@ function lines(s) { return (s in count) ? count[s] : 0 }
 
 # A message text: escapes known, every conversion fed by an insert image of its kind.
 # images: one letter per image in order, s = text, c = character code, n = 32-bit number.
-function check_text(where, t, images,    i, n, rest, spec, conv, k, want, islong) {
+function check_text(where, t, images,    i, n, rest, cvt, conv, k, want, islong) {
   unknown_escape = 0
   t = unescape(t)
   if (unknown_escape)
@@ -105,18 +105,18 @@ function check_text(where, t, images,    i, n, rest, spec, conv, k, want, islong
       fault(where ": a percent sign that starts no conversion (write %% for one)")
       continue
     }
-    spec = substr(rest, 1, RLENGTH); i += RLENGTH; k++
+    cvt = substr(rest, 1, RLENGTH); i += RLENGTH; k++
     want = substr(images, k, 1)
-    conv = substr(spec, length(spec), 1)
-    islong = spec ~ /l[a-zA-Z]$/
+    conv = substr(cvt, length(cvt), 1)
+    islong = cvt ~ /l[a-zA-Z]$/
     if (want == "")
-      fault(where ": conversion %" spec " has no insert image")
+      fault(where ": conversion %" cvt " has no insert image")
     else if (want == "s" && (conv != "s" || islong))
-      fault(where ": conversion %" spec " for a text insert (use %s)")
+      fault(where ": conversion %" cvt " for a text insert (use %s)")
     else if (want == "c" && (conv != "c" || islong))
-      fault(where ": conversion %" spec " for a drive letter insert (use %c)")
+      fault(where ": conversion %" cvt " for a drive letter insert (use %c)")
     else if (want == "n" && !(islong && conv ~ /[diu]/))
-      fault(where ": conversion %" spec " for a number insert (use %ld)")
+      fault(where ": conversion %" cvt " for a number insert (use %ld)")
   }
   return t
 }
