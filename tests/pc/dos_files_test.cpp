@@ -197,7 +197,8 @@ TEST_F(DosFiles, HandlesKeepTheirAccessAndPosition) {
 class DosTextStreams : public DosFiles {};
 
 TEST_F(DosTextStreams, CrBeforeLfIsDroppedAndCtrlZEndsTheFile) {
-  tree.Write("c/Text.txt", std::string("one\r\ntwo\rlone cr\r\n\r\nlast\x1A" "after the end\r\n", 44));
+  const char text[] = "one\r\ntwo\rlone cr\r\n\r\nlast\x1A" "after the end\r\n";
+  tree.Write("c/Text.txt", std::string(text, sizeof text - 1));
   DosStream* stream = DosStreamOpen("C:\\TEXT.TXT", "r");
   ASSERT_NE(stream, nullptr);
   char line[256];
@@ -214,7 +215,7 @@ TEST_F(DosTextStreams, CrBeforeLfIsDroppedAndCtrlZEndsTheFile) {
 
   stream = DosStreamOpen("C:\\TEXT.TXT", "rb");
   char bytes[64];
-  EXPECT_EQ(DosStreamRead(bytes, sizeof bytes, stream), 44u);  // binary mode sees every byte
+  EXPECT_EQ(DosStreamRead(bytes, sizeof bytes, stream), sizeof text - 1);  // binary mode sees every byte
   DosStreamClose(stream);
 }
 
