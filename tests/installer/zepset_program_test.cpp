@@ -97,6 +97,9 @@ TEST_F(ZepsetProgram, SectionIndexLimitsAndHeaderForms) {
   } cases[] = {
       {"100 sections, the last ones found", Fillers(91) + BaseMessages(), 0, kStart + kMenu + "\r"},
       {"19 ApplyExeFile lines fit", BaseMessages() + ApplyExeLines(19), 0, kStart + kMenu + "\r"},
+      // The key must stand in the first column: an indented line is passed over, value or not.
+      {"indented ApplyExeFile line", BaseMessages() + "*[PathInputForAutoexec]\n   ApplyExeFile=\n", 0,
+       kStart + kMenu + "\r"},
       // With the blank the header names "StartMessage]", which nobody asks for.
       {"blank after the bracket",
        std::string(kErrorMessages) + "*[ReadMeFileName]\nREADME.TXT\n*[StartMessage] \nNEVER\\n\n" +
