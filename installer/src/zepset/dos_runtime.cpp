@@ -1,0 +1,26 @@
+// Directory and drive calls over the DOS services.
+#include "installer/src/zepset/dos_runtime.h"
+
+#include <cstring>
+#include <string>
+
+#include "pc/dos/dos_errors.h"
+#include "pc/dos/drives.h"
+
+bool GetCurrentPath(char* buffer, size_t size) {
+  std::string directory;
+  if (DosGetCurrentDirectory(0, &directory) != kDosOk) return false;
+  std::string path = std::string(1, static_cast<char>('A' + DosGetCurrentDrive())) + ":\\" + directory;
+  if (path.size() + 1 > size) return false;
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  return true;
+}
+
+bool ChangeDirectory(const char* path) { return DosChangeDirectory(path) == kDosOk; }
+
+int GetCurrentDriveNumber() { return DosGetCurrentDrive() + 1; }
+
+bool ChangeDrive(int drive) {
+  if (drive < 1 || drive > kDosDriveCount) return false;
+  return DosSetCurrentDrive(static_cast<uint8_t>(drive - 1)) == kDosOk;
+}

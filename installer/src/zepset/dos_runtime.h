@@ -1,0 +1,15 @@
+// The run-time library's directory and drive calls as the installer uses them, over the
+// DOS services: the current directory with its drive, change of directory and of drive.
+#pragma once
+#include <cstddef>
+
+// The current directory with its drive ("C:\DIR\SUB", the root as "C:\"). False when it
+// cannot be had or does not fit in `size` bytes with its NUL.
+bool GetCurrentPath(char* buffer, size_t size);
+
+// Changes the current directory of the drive the path names. False on failure.
+bool ChangeDirectory(const char* path);
+
+// 1 = A:. The current drive, and its change; false when the drive cannot be selected.
+int GetCurrentDriveNumber();
+bool ChangeDrive(int drive);

@@ -1,0 +1,140 @@
+// Installation directory, system drive and the earlier-installation check.
+#include "installer/src/zepset/install_path.h"
+
+#include <cstring>
+
+#include "installer/src/lib/getyn.h"
+#include "installer/src/lib/msgf_if.h"
+#include "installer/src/lib/quit.h"
+#include "installer/src/zepset/string_helpers.h"
+#include "installer/src/zepset/zepset_state.h"
+#include "pc/dos/console.h"
+#include "pc/dos/stream.h"
+
+namespace {
+constexpr const char* kSystemFileDrive = "SystemFileDrive";
+constexpr const char* kPrototypes = "DeviceEquPrototype";
+constexpr int kPrototypeLines = kPrototypeEntries - 1;
+
+void Bell() { DosConsoleWrite("\a", 1); }
+
+// Reads a keyboard line into ParameterBuffer; false when it was longer than the buffer
+// holds, which makes it a wrong answer rather than one cut short.
+bool ReadAnswer(size_t* length) {
+  *length = DosReadConsoleLine(ParameterBuffer, sizeof ParameterBuffer);
+  return *length < sizeof ParameterBuffer;
+}
+
+bool FileExists(const char* name) {
+  DosStream* file = DosStreamOpen(name, "r");
+  if (file == nullptr) return false;
+  DosStreamClose(file);
+  return true;
+}
+
+// Asks `section` with the installation directory; on no shows "CancelMessage". 0 or 1.
+int16_t AskGoAhead(const char* section) {
+  if (GetYesNo(0, section, nullptr, TextImage(InstallToPath), MsgImage{}) == 1) return 0;
+  MessageDisplay("CancelMessage", nullptr);
+  return 1;
+}
+}  // namespace
+
+void GetInstallPathName() {
+  char DefaultValue[kPathBufferSize] = "";
+  InstallToPath[0] = '\0';
+  if (const char* line = ParameterGet("InstallPath", ParameterBuffer)) {
+    std::strncpy(DefaultValue, line, sizeof DefaultValue - 1);
+  }
+  DosConsoleWrite("\n", 1);
+  for (;;) {
+    MessageDisplay("InputInstallPath", nullptr, TextImage(DefaultValue[0] != '\0' ? DefaultValue : "****"));
+    size_t length = 0;
+    bool fits = ReadAnswer(&length);
+    if (length == 0) {
+      if (DefaultValue[0] == '\0') continue;
+      std::strcpy(InstallToPath, DefaultValue);
+    } else {
+      std::strcpy(InstallToPath, ParameterBuffer);
+    }
+    if (!fits || PathCheck(InstallToPath) == 0) {
+      Bell();
+      continue;
+    }
+    ConvertUpper(InstallToPath);
+    return;
+  }
+}
+
+void GetSystemDrive() {
+  char DefaultValue[3] = "";
+  const char* line = ParameterGet(kSystemFileDrive, ParameterBuffer);
+  if (line == nullptr) Quit(8, kSystemFileDrive);
+  for (; line != nullptr; line = ParameterGet(kSystemFileDrive, ParameterBuffer)) {
+    if (std::strncmp(line, "DefaultDrive", 12) != 0) continue;
+    const char* value = SplitRValue(kSplitValueOnly, 0, line);
+    if (value == nullptr || !IsAsciiLetter(value[0])) Quit(3, kSystemFileDrive);
+    DefaultValue[0] = value[0];
+    DefaultValue[1] = ':';
+    break;
+  }
+  DosConsoleWrite("\n", 1);
+  for (;;) {
+    char shown = DefaultValue[0] != '\0' ? DefaultValue[0] : '?';
+    MessageDisplay(kSystemFileDrive, "InputPrompt", NumberImage(static_cast<unsigned char>(shown)));
+    size_t length = 0;
+    ReadAnswer(&length);
+    if (length > 1) {
+      Bell();
+      continue;
+    }
+    if (length == 0) {
+      if (DefaultValue[0] == '\0') {
+        Bell();
+        continue;
+      }
+      std::memcpy(InstallToDrive, DefaultValue, sizeof InstallToDrive);
+    } else {
+      InstallToDrive[0] = ParameterBuffer[0];
+      InstallToDrive[1] = ':';
+      InstallToDrive[2] = '\0';
+    }
+    if (IsAsciiLetter(InstallToDrive[0])) return;
+    Bell();
+  }
+}
+
+int16_t CheckAlreadyInstalled() {
+  const char* line = ParameterGet(kPrototypes, ParameterBuffer);
+  if (line == nullptr) Quit(2, kPrototypes);
+  int16_t count = 0;
+  for (; line != nullptr; line = ParameterGet(kPrototypes, ParameterBuffer)) {
+    // The tables hold nine lines and the empty entry that ends them; a tenth line is refused
+    // rather than stored past them.
+    if (count == kPrototypeLines) Quit(3, kPrototypes);
+    std::strcpy(DeviceDriverProttype[count], line);
+    if (SplitRValue(kSplitRecordPrototype, static_cast<uint16_t>(count), DeviceDriverProttype[count]) == nullptr) {
+      Quit(3, kPrototypes);
+    }
+    ++count;
+  }
+  DeviceDriverProttype[count][0] = '\0';
+
+  if (std::strcmp(InstallToPath, ExcutePath) == 0) return 0;
+
+  int16_t ExistCount = 0;
+  size_t pathLength = std::strlen(InstallToPath);
+  bool endsWithBackslash = pathLength > 0 && InstallToPath[pathLength - 1] == '\\';
+  for (int16_t i = 0; i < count; ++i) {
+    // At most 255 + 1 + 255 characters: the name always fits InstallToName.
+    std::strcpy(InstallToName, InstallToPath);
+    if (!endsWithBackslash) std::strcat(InstallToName, "\\");
+    std::strcat(InstallToName, DeviceDriverFileName[i]);
+    if (FileExists(InstallToName)) ++ExistCount;
+  }
+  DosConsoleWrite("\n", 1);
+  if (ExistCount == count && ParameterGet("ReInstallConfirm", ParameterBuffer) != nullptr) {
+    return AskGoAhead("ReInstallConfirm");
+  }
+  return AskGoAhead("InstallConfirm");
+}

@@ -1,0 +1,123 @@
+// The installer's main sequence.
+#include "installer/src/zepset/zepset_main.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "installer/src/lib/msgf_if.h"
+#include "installer/src/lib/quit.h"
+#include "installer/src/lib/texttype.h"
+#include "installer/src/zepset/check_dos_version.h"
+#include "installer/src/zepset/dos_runtime.h"
+#include "installer/src/zepset/install_path.h"
+#include "installer/src/zepset/string_helpers.h"
+#include "installer/src/zepset/zepset_state.h"
+#include "pc/dos/console.h"
+#include "pc/dos/stream.h"
+
+namespace {
+constexpr const char* kReadMeSection = "ReadMeFileName";
+constexpr const char* kPathInputSection = "PathInputForAutoexec";
+
+// ExcutePath: the program's directory, the root written with its backslash. Returns the
+// count of characters taken, 3 for a root.
+size_t SetExcutePath(const char* program) {
+  const char* lastBackslash = std::strrchr(program, '\\');
+  size_t StringSize = lastBackslash != nullptr ? static_cast<size_t>(lastBackslash - program) : 0;
+  if (StringSize == 2) StringSize = 3;
+  if (StringSize > kPathBufferSize - 1) StringSize = kPathBufferSize - 1;
+  std::memcpy(ExcutePath, program, StringSize);
+  ExcutePath[StringSize] = '\0';
+  return StringSize;
+}
+
+void SetReadMeFileFullName(size_t StringSize) {
+  const char* line = ParameterGet(kReadMeSection, ParameterBuffer);
+  if (line == nullptr) Quit(1, kReadMeSection);
+  const char* separator = StringSize == 3 ? "" : "\\";
+  // The directory and the line together must fit the 577 characters of the name; a name
+  // that does not is refused as a malformed read-me line rather than cut.
+  if (std::strlen(ExcutePath) + std::strlen(separator) + std::strlen(line) > kPathBufferSize - 1) {
+    Quit(3, kReadMeSection);
+  }
+  std::strcpy(ReadMeFileFullName, ExcutePath);
+  std::strcat(ReadMeFileFullName, separator);
+  std::strcat(ReadMeFileFullName, line);
+}
+
+void ReadPathInputFiles() {
+  int i = 0;
+  while (const char* line = ParameterGet(kPathInputSection, ParameterBuffer)) {
+    if (std::strncmp(line, "ApplyExeFile", 12) != 0) continue;
+    char* AutoexecFile = SplitRValue(kSplitValueOnly, 0, line);
+    if (AutoexecFile == nullptr) Quit(3, kPathInputSection);
+    // 19 programs and the empty entry that ends the list: a 20th is refused rather than
+    // stored past the table.
+    if (i == kPathInputFileEntries - 1) Quit(3, kPathInputSection);
+    std::strcpy(PathInputFiles[i++], ConvertUpper(AutoexecFile));
+  }
+  PathInputFiles[i][0] = '\0';
+}
+}  // namespace
+
+int ZepsetMain(int ArgC, char** ArgV) {
+  (void)ArgC;
+  const char* program = ArgV[0];
+  int16_t ProgramContinue = 1;
+  if (MessageFileOpen(program) != 0) Quit(kQuitNoMessageFile, nullptr);
+  OriginalDrive = static_cast<int16_t>(GetCurrentDriveNumber());
+  char letter = static_cast<char>(program[0] >= 'a' && program[0] <= 'z' ? program[0] - 'a' + 'A' : program[0]);
+  ExcuteDrive = static_cast<int16_t>(letter - 'A' + 1);
+  if (!GetCurrentPath(OriginalPath, sizeof OriginalPath)) Quit(9, nullptr);
+  size_t StringSize = SetExcutePath(program);
+  SetReadMeFileFullName(StringSize);
+  for (char* option : OptionList) option[0] = '\0';
+  ReadPathInputFiles();
+  MessageDisplay("StartMessage", nullptr, TextImage("Version 1.1"));
+  if (!ChangeDirectory(ExcutePath) || !ChangeDrive(ExcuteDrive)) Quit(10, nullptr);
+
+  while (ProgramContinue == 1) {
+    MessageDisplay("MainMenu", nullptr);
+    DosReadConsoleLine(ParameterBuffer, sizeof ParameterBuffer);
+    switch (ParameterBuffer[0]) {
+      case '1':
+        ReadMeType();
+        break;
+      case '2':
+        InstExcute();
+        break;
+      case '3':
+        DosConsoleWrite("\r", 1);
+        MessageFileClose();
+        ProgramContinue = 0;
+        break;
+      default:
+        DosConsoleWrite("\a", 1);
+        break;
+    }
+  }
+
+  if (!ChangeDirectory(OriginalPath) || !ChangeDrive(OriginalDrive)) Quit(10, nullptr);
+  return 0;
+}
+
+void ReadMeType() {
+  DosStream* file = DosStreamOpen(ReadMeFileFullName, "r");
+  if (file == nullptr) {
+    MessageDisplay("ErrorMessage", "ReadMeNotFound", TextImage(ReadMeFileFullName));
+    return;
+  }
+  TextType(file, "ErrorMessage", "FileReadError", nullptr);
+  DosConsoleWrite("\n", 1);
+  DosStreamClose(file);
+}
+
+void InstExcute() {
+  if (CheckDOSVer() == 0) return;
+  GetInstallPathName();
+  GetSystemDrive();
+  if (CheckAlreadyInstalled() != 0) return;
+  // The pass goes on with the driver options of each prototype, the copy of the package
+  // and the system files; until those steps are built the pass ends here, before anything
+  // is written, and the menu comes back.
+}

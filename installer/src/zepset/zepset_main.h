@@ -1,0 +1,13 @@
+// The installer's own entry and main menu, and the installation sequence.
+#pragma once
+
+// The program as DOS starts it: ArgV[0] is its own full path (drive and directories).
+// Prepares the run, shows the start message and runs the main menu until "3". Returns 0;
+// a failure the run cannot survive ends the process through Quit instead.
+int ZepsetMain(int ArgC, char** ArgV);
+
+// Menu "1": types the read-me file through the pager.
+void ReadMeType();
+
+// Menu "2": one installation pass; a step that declines returns to the menu.
+void InstExcute();

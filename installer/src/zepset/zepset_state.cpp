@@ -1,0 +1,17 @@
+// The installation state tables.
+#include "installer/src/zepset/zepset_state.h"
+
+char ParameterBuffer[kLineBufferSize];
+int16_t OriginalDrive;
+char OriginalPath[kPathBufferSize];
+int16_t ExcuteDrive;
+char ExcutePath[kPathBufferSize];
+char ReadMeFileFullName[kPathBufferSize];
+char PathInputFiles[kPathInputFileEntries][kLineBufferSize];
+char OptionList[kPrototypeEntries][kLineBufferSize];
+char InstallToPath[kPathBufferSize];
+char InstallToDrive[3];
+char InstallToName[kPathBufferSize];
+char DeviceDriverProttype[kPrototypeEntries][kLineBufferSize];
+char DeviceDriverFileName[kPrototypeEntries][kDriverFileNameSize];
+int16_t DeviceDriverTable[kPrototypeEntries][2];

@@ -1,0 +1,37 @@
+// The DOS console of a line-oriented program: lines and single keys from standard input,
+// text to standard output.
+//
+// Lines are read whole from standard input. A single key (int 21h AH=08h) is read without
+// echo from the terminal in raw mode, or is the next byte of standard input when that is not
+// a terminal; the keyboard status (AH=0Bh) then reports no key waiting, so draining typed-ahead
+// keys never eats scripted input. Output is in code page 437: on a UTF-8 terminal (LC_ALL,
+// LC_CTYPE or LANG names UTF-8 and standard output is a terminal) it is shown as its UTF-8
+// glyphs; files and pipes get the bytes unchanged.
+//
+// A DOS console never runs dry, standard input can: when it ends while the program waits for
+// a line or a key, the session ends with a note on stderr and exit status 100.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int kDosConsoleInputEndedStatus = 100;
+
+// Reads one line without its line end (LF, and a CR before it). Stores at most size - 1
+// characters and a NUL; the rest of a longer line is read and dropped. Returns the length of
+// the whole line as typed, so a caller can tell that it did not fit.
+size_t DosReadConsoleLine(char* buffer, size_t size);
+
+// int 21h AH=08h: waits for one key and returns it, without echo.
+uint8_t DosReadKeyNoEcho();
+
+// int 21h AH=0Bh: whether a key is waiting (never, when standard input is not a terminal).
+bool DosKeyWaiting();
+
+// Writes bytes of code page 437 text (LF, CR, BEL, TAB and backspace act as controls).
+void DosConsoleWrite(const char* bytes, size_t length);
+void DosConsoleWriteText(const char* text);
+void DosConsoleFlush();
+
+// Tests and tools may take the output instead of standard output (null puts it back).
+using DosConsoleSink = void (*)(const char* bytes, size_t length);
+void DosSetConsoleSink(DosConsoleSink sink);

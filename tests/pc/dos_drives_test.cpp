@@ -1,0 +1,144 @@
+// DOS paths over mapped host directories: case-insensitive names, ".." held at the root,
+// no way out of a mapping through links, current drive and directories, error codes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "pc/dos/dos_errors.h"
+#include "pc/dos/drives.h"
+#include "pc/dos/files.h"
+#include "pc/dos/stream.h"
+#include "support/temp_tree.h"
+
+namespace {
+class DosDrives : public ::testing::Test {
+ protected:
+  TempTree tree;
+  void SetUp() override {
+    DosUnmapDrives();
+    tree.Dir("c/Sub/Deeper");
+    tree.Dir("d");
+    tree.Write("c/ReadMe.Txt", "root readme\n");
+    tree.Write("c/Sub/Deeper/Note.txt", "deep note\n");
+    tree.Write("d/Only-On-D.txt", "on d\n");
+    tree.Write("secret.txt", "outside every mapping\n");
+    std::string error;
+    ASSERT_TRUE(DosMapDrive('C', tree.Path("c").c_str(), &error)) << error;
+    ASSERT_TRUE(DosMapDrive('d', tree.Path("d").c_str(), &error)) << error;
+    ASSERT_EQ(DosSetCurrentDrive(2), kDosOk);
+  }
+  void TearDown() override { DosUnmapDrives(); }
+
+  // The first line of a DOS file, or the DOS error of opening it as "#<code>".
+  static std::string FirstLine(const char* path) {
+    uint16_t error = 0;
+    DosStream* stream = DosStreamOpen(path, "r", &error);
+    if (stream == nullptr) return "#" + std::to_string(error);
+    char line[256] = {};
+    DosStreamGets(line, sizeof line, stream);
+    DosStreamClose(stream);
+    return line;
+  }
+};
+
+TEST_F(DosDrives, NamesMatchWhateverTheirCase) {
+  struct Case {
+    const char* path;
+    const char* line;
+  } cases[] = {
+      {"C:\\README.TXT", "root readme\n"},
+      {"c:\\readme.txt", "root readme\n"},
+      {"C:/sub/DEEPER/note.TXT", "deep note\n"},
+      {"C:\\SUB\\\\Deeper\\.\\NOTE.TXT", "deep note\n"},
+      {"README.TXT", "root readme\n"},  // the current drive is C:
+      {"D:\\ONLY-ON-D.TXT", "on d\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FirstLine(c.path), c.line) << c.path;
+}
+
+TEST_F(DosDrives, NewNamesKeepTheSpellingGiven) {
+  uint16_t handle = 0;
+  ASSERT_EQ(DosCreateFile("C:\\sub\\NewFile.Txt", 0, &handle), kDosOk);
+  DosCloseFile(handle);
+  EXPECT_TRUE(tree.Exists("c/Sub/NewFile.Txt"));
+  ASSERT_EQ(DosMakeDirectory("C:\\SUB\\MixedDir"), kDosOk);
+  EXPECT_TRUE(std::filesystem::is_directory(tree.Path("c/Sub/MixedDir")));
+  // Creating again under another case names the same file, not a second one.
+  ASSERT_EQ(DosCreateFile("C:\\SUB\\NEWFILE.TXT", 0, &handle), kDosOk);
+  DosCloseFile(handle);
+  EXPECT_FALSE(tree.Exists("c/Sub/NEWFILE.TXT"));
+}
+
+TEST_F(DosDrives, DotDotStopsAtTheRoot) {
+  EXPECT_EQ(FirstLine("C:\\..\\..\\README.TXT"), "root readme\n");
+  EXPECT_EQ(FirstLine("C:\\..\\SECRET.TXT"), "#2");
+  ASSERT_EQ(DosChangeDirectory("C:\\SUB\\DEEPER"), kDosOk);
+  EXPECT_EQ(FirstLine("NOTE.TXT"), "deep note\n");
+  EXPECT_EQ(FirstLine("..\\..\\..\\..\\README.TXT"), "root readme\n");
+  EXPECT_EQ(FirstLine("..\\..\\..\\..\\SECRET.TXT"), "#2");
+}
+
+TEST_F(DosDrives, LinksLeadingOutOfTheMappingAreRefused) {
+  ASSERT_EQ(symlink(tree.Path("d").c_str(), tree.Path("c/ToD").c_str()), 0);
+  ASSERT_EQ(symlink("../secret.txt", tree.Path("c/Leak.txt").c_str()), 0);
+  ASSERT_EQ(symlink(tree.Path("nowhere/new.txt").c_str(), tree.Path("c/Dangling.txt").c_str()), 0);
+  ASSERT_EQ(symlink("Sub/Deeper", tree.Path("c/Inside").c_str()), 0);
+
+  EXPECT_EQ(FirstLine("C:\\TOD\\ONLY-ON-D.TXT"), "#5");
+  EXPECT_EQ(FirstLine("C:\\LEAK.TXT"), "#5");
+  uint16_t handle = 0;
+  EXPECT_EQ(DosCreateFile("C:\\DANGLING.TXT", 0, &handle), kDosAccessDenied);
+  EXPECT_FALSE(tree.Exists("nowhere"));
+  EXPECT_EQ(DosChangeDirectory("C:\\TOD"), kDosAccessDenied);
+  // A link that stays inside the drive's directory works like the place it names.
+  EXPECT_EQ(FirstLine("C:\\INSIDE\\NOTE.TXT"), "deep note\n");
+}
+
+TEST_F(DosDrives, EachDriveKeepsItsCurrentDirectory) {
+  ASSERT_EQ(DosChangeDirectory("C:\\sub"), kDosOk);
+  ASSERT_EQ(DosSetCurrentDrive(3), kDosOk);  // D:
+  EXPECT_EQ(DosGetCurrentDrive(), 3);
+  std::string directory;
+  ASSERT_EQ(DosGetCurrentDirectory(3, &directory), kDosOk);
+  EXPECT_EQ(directory, "Sub");  // DOS reports the name as it stands on the disk
+  ASSERT_EQ(DosGetCurrentDirectory(0, &directory), kDosOk);
+  EXPECT_EQ(directory, "");
+  EXPECT_EQ(FirstLine("ONLY-ON-D.TXT"), "on d\n");
+  EXPECT_EQ(FirstLine("C:DEEPER\\NOTE.TXT"), "deep note\n");  // relative to C:'s own directory
+
+  EXPECT_EQ(DosSetCurrentDrive(25), kDosInvalidDrive);  // Z: is not mapped
+  EXPECT_EQ(DosGetCurrentDrive(), 3);
+  EXPECT_EQ(DosGetCurrentDirectory(26, &directory), kDosInvalidDrive);
+}
+
+TEST_F(DosDrives, ErrorsAreDosCodes) {
+  struct Case {
+    const char* path;
+    uint16_t open;
+  } cases[] = {
+      {"C:\\MISSING.TXT", kDosFileNotFound},
+      {"C:\\NODIR\\README.TXT", kDosPathNotFound},
+      {"C:\\README.TXT\\X", kDosPathNotFound},  // a file is no directory
+      {"E:\\README.TXT", kDosPathNotFound},     // E: is not mapped
+      {"C:\\READ?E.TXT", kDosPathNotFound},
+      {"C:\\SUB", kDosAccessDenied},  // a directory cannot be opened as a file
+      {"", kDosPathNotFound},
+  };
+  for (const Case& c : cases) {
+    uint16_t handle = 0;
+    EXPECT_EQ(DosOpenFile(c.path, kDosOpenRead, &handle), c.open) << c.path;
+  }
+  EXPECT_EQ(DosChangeDirectory("C:\\README.TXT"), kDosPathNotFound);
+  EXPECT_EQ(DosChangeDirectory("C:\\NOPE"), kDosPathNotFound);
+}
+
+TEST_F(DosDrives, MappingsMustBeUsable) {
+  std::string error;
+  EXPECT_FALSE(DosMapDrive('C', tree.Path("d").c_str(), &error));  // already mapped
+  EXPECT_NE(error.find("C:"), std::string::npos);
+  EXPECT_FALSE(DosMapDrive('E', tree.Path("missing").c_str(), &error));
+  EXPECT_FALSE(DosMapDrive('E', tree.Path("secret.txt").c_str(), &error));
+  EXPECT_FALSE(DosMapDrive('1', tree.Path("d").c_str(), &error));
+  EXPECT_TRUE(DosMapDrive('e', tree.Path("d").c_str(), &error));
+  EXPECT_TRUE(DosDriveMapped(5));
+}
+}  // namespace
