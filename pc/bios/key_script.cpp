@@ -64,13 +64,14 @@ bool ParseKeyScript(const std::string& script, std::vector<uint16_t>* keys, std:
       ++i;
       continue;
     }
-    bool quotedText = script[i] == '"' && i + 1 < script.size() && !IsBlank(script[i + 1]);
-    if (quotedText) {
-      size_t end = script.find('"', i + 1);
-      if (end == std::string::npos) {
-        *error = "key script: text opened with \" is not closed";
-        return false;
-      }
+    size_t closing = script[i] == '"' ? script.find('"', i + 1) : std::string::npos;
+    bool loneQuote = script[i] == '"' && (i + 1 == script.size() || IsBlank(script[i + 1]));
+    if (script[i] == '"' && closing == std::string::npos && !loneQuote) {
+      *error = "key script: text opened with \" is not closed";
+      return false;
+    }
+    if (closing != std::string::npos) {
+      size_t end = closing;
       for (size_t j = i + 1; j < end; ++j) {
         if (!AppendCharacter(script[j], keys, error)) return false;
       }

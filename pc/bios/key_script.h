@@ -2,8 +2,9 @@
 //
 // A script is a sequence of tokens separated by blanks (spaces, tabs, line ends): the
 // key names Enter, Esc, Up, Down, Del, Bksp and F1..F10 (in any letter case), a single
-// printable character, or "text" for its characters in turn (a double quote that starts
-// a token of more than one character opens the text, the next double quote ends it).
+// printable character, or "text" for its characters in turn (a double quote opens the
+// text and the next one closes it; a lone double quote with none after it is the
+// character itself).
 #pragma once
 #include <cstdint>
 #include <string>

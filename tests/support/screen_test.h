@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/bios/cp437.h"
 #include "pc/bios/front_end.h"
 #include "pc/bios/key_script.h"
 #include "pc/bios/keyboard.h"
@@ -81,6 +82,13 @@ inline std::string CellAttributes(const TextPage& page, int column, int row, int
   std::string attributes;
   for (int i = 0; i < length; ++i) attributes.push_back(static_cast<char>(page.cells[row][column + i].attribute));
   return attributes;
+}
+
+// Code page 437 bytes as UTF-8, for failure messages.
+inline std::string Utf8(const std::string& cp437) {
+  std::string text;
+  for (char c : cp437) AppendCp437AsUtf8(static_cast<uint8_t>(c), &text);
+  return text;
 }
 
 inline std::string Repeat(int count, char c) { return std::string(static_cast<size_t>(count), c); }

@@ -18,6 +18,9 @@ struct ExpectedWindow {
   std::vector<std::string> rows;  // the text rows, as given to the window
   uint8_t attribute;
   bool shadow;
+  // Rows (counted in `rows`) where a menu bar may stand: their inner cells' attributes
+  // are not checked.
+  std::vector<int> barRows = {};
 };
 
 inline int WindowWidth(const ExpectedWindow& w) {
@@ -45,10 +48,13 @@ inline ::testing::AssertionResult WindowIsShown(const TextPage& page, const Expe
   for (int r = 0; r < height && w.y + r < kPageRows; ++r) {
     std::string text = CellText(page, w.x, w.y + r, width);
     if (text != expected[r]) {
-      return ::testing::AssertionFailure() << "row " << w.y + r << " is \"" << text << "\", not \"" << expected[r]
-                                           << "\"" << ShowPage(page);
+      return ::testing::AssertionFailure() << "row " << w.y + r << " is \"" << Utf8(text) << "\", not \""
+                                           << Utf8(expected[r]) << "\"" << ShowPage(page);
     }
-    if (CellAttributes(page, w.x, w.y + r, width) != Repeat(width, static_cast<char>(w.attribute))) {
+    bool bar = std::find(w.barRows.begin(), w.barRows.end(), r - 1) != w.barRows.end();
+    std::string attributes = CellAttributes(page, w.x, w.y + r, width);
+    if (bar) attributes = attributes.substr(0, 1) + attributes.substr(width - 1);
+    if (attributes != Repeat(bar ? 2 : width, static_cast<char>(w.attribute))) {
       return ::testing::AssertionFailure() << "row " << w.y + r << " has other attributes" << ShowPage(page);
     }
   }

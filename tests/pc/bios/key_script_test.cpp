@@ -28,6 +28,7 @@ TEST(KeyScriptTest, TokensGiveBiosKeyCodes) {
       {"a A 1 _ 9 s", {0x1E61, 0x1E41, 0x0231, 0x0C5F, 0x0A39, 0x1F73}},
       {"\"ab c\"", {0x1E61, 0x3062, 0x3920, 0x2E63}},
       {"\"", {0x2822}},
+      {"Esc \" \" Enter", {0x011B, 0x3920, 0x1C0D}},
       {"\"\" Enter", {0x1C0D}},
       {"  Down\tDown\nEnter\r\n", {0x5000, 0x5000, 0x1C0D}},
       {"", {}},
