@@ -2,19 +2,13 @@
 #include "formatter/device/driver_io.h"
 
 #include <cstring>
-#include <new>
 
 #include "formatter/device/requests.h"
+#include "formatter/shell/heap.h"
+#include "formatter/shell/status.h"
 #include "pc/dos/ioctl.h"
 
 namespace {
-constexpr uint16_t kStatusNoMemory = 0xF001;
-constexpr uint16_t kStatusInvalidFunction = 0xF401;
-constexpr uint16_t kStatusAccessDenied = 0xF402;
-constexpr uint16_t kStatusInvalidHandle = 0xF403;
-constexpr uint16_t kStatusInvalidData = 0xF404;
-constexpr uint16_t kStatusUnknown = 0xFFFF;
-
 constexpr uint8_t kRequestReplyLength = 0;
 constexpr uint8_t kRequestDriverIdent = 1;
 constexpr uint16_t kUnnegotiatedLength = 256;
@@ -22,6 +16,8 @@ constexpr uint16_t kDriverIdentLength = 38;
 constexpr uint16_t kIdentBlockOffset = 6;
 constexpr uint16_t kIdentBlockLength = 32;
 constexpr uint8_t kLastDriveNumber = 25;
+// Every request's own reply length fits here.
+constexpr uint16_t kLocalReplyLength = 256;
 
 uint16_t StatusFromDosError(uint16_t error) {
   switch (error) {
@@ -69,10 +65,16 @@ uint16_t NegotiatedReceive(uint8_t drive, ReceiveRequest* request) {
   if (status != 0) return status;
 
   uint16_t length = TransferLength(driverLength, request->defaultLength);
-  // Both the default and the driver's length come from the heap and start cleared, so
-  // that reply bytes the driver leaves out read as zeros, not as whatever was there.
-  uint8_t* buffer = new (std::nothrow) uint8_t[length]();
-  if (buffer == nullptr) return kStatusNoMemory;
+  // A driver that asks for more than the default gets a buffer from the heap. Both
+  // buffers start cleared, so that reply bytes the driver leaves out read as zeros and
+  // never as what the memory held before.
+  uint8_t local[kLocalReplyLength] = {};
+  uint8_t* buffer = local;
+  if (length != request->defaultLength || length > kLocalReplyLength) {
+    buffer = HeapAllocate(length);
+    if (buffer == nullptr) return kStatusNoMemory;
+    std::memset(buffer, 0, length);
+  }
 
   buffer[0] = request->code;
   if (request->parameterCount > 0) {
@@ -86,7 +88,7 @@ uint16_t NegotiatedReceive(uint8_t drive, ReceiveRequest* request) {
       std::memcpy(request->reply, buffer + request->replyOffset, request->replyCount);
     }
   }
-  delete[] buffer;
+  if (buffer != local) HeapRelease(buffer);
   return status;
 }
 

@@ -4,11 +4,10 @@
 #include <cstring>
 
 #include "formatter/device/driver_io.h"
+#include "formatter/shell/status.h"
 #include "pc/dos/far_pointer.h"
 
 namespace {
-constexpr uint16_t kStatusNoMemory = 0xF001;
-
 enum : uint8_t {
   kSendMediumChanged = 0,
   kSendFormatUnit = 2,

@@ -4,6 +4,7 @@
 
 #include "formatter/device/driver_io.h"
 #include "formatter/device/requests.h"
+#include "formatter/shell/heap.h"
 #include "pc/modrv_fixture.h"
 
 namespace {
@@ -49,6 +50,27 @@ TEST_F(DriverIo, FailedLengthRequestIsReturnedAndNothingIsAsked) {
   EXPECT_EQ(GetMediumInfo(kDriveD, &type, &blocks, &length), 0xF402);
   EXPECT_TRUE(ReceiveLengths(kDriveD, 7).empty());
   EXPECT_EQ(type, 0x1234);
+}
+
+// A driver that asks for more than the default gets its buffer from the heap; when the
+// heap cannot give it nothing is sent, and every buffer goes back on every path.
+TEST_F(DriverIo, BiggerReplyBufferComesFromTheHeap) {
+  Start({"path=a.img,blocks=64,reply-length=7:200", "path=b.img,blocks=64,reply-length=7:200,dos-error=r7:31"});
+  uint16_t type = 0;
+  uint32_t blocks = 0, length = 0;
+  size_t inUse = HeapBlocksInUse();
+  HeapSetFault(1, false);
+  EXPECT_EQ(GetMediumInfo(kDriveD, &type, &blocks, &length), 0xF001);
+  EXPECT_TRUE(ReceiveLengths(kDriveD, 7).empty());
+  EXPECT_EQ(GetMediumInfo(kDriveD, &type, &blocks, &length), 0);
+  EXPECT_EQ(HeapBlocksInUse(), inUse);
+  EXPECT_EQ(GetMediumInfo(kDriveE, &type, &blocks, &length), 0xFFFF);
+  EXPECT_EQ(HeapBlocksInUse(), inUse);
+  // The default length needs no heap.
+  ModrvUnitForDrive(kDriveD)->faults.replyLengths.clear();
+  HeapSetFault(1, true);
+  EXPECT_EQ(GetMediumInfo(kDriveD, &type, &blocks, &length), 0);
+  HeapSetFault(0, false);
 }
 
 struct ErrorCase {

@@ -43,6 +43,8 @@ struct LineCase {
   std::vector<uint16_t> firstEntries;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
+
 class UnitLines : public testing::TestWithParam<LineCase> {};
 
 TEST_P(UnitLines, MatchesTheListLayout) {
