@@ -19,5 +19,9 @@ void ModrvSetNoDriver();
 // with DOS. False with a message naming the file and why; nothing is written then.
 bool ModrvStart(std::string* error);
 
-// Releases every unit; when `report` is set, tells on stderr which files were served.
+// Releases every unit and forgets the set-up (so the host can set up and start again);
+// when `report` is set, tells on stderr which files were served.
 void ModrvStop(bool report);
+
+// Every key of a unit spec with its meaning (faults for tests included), for --help.
+const char* ModrvUnitUsage();

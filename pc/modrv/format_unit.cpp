@@ -1,0 +1,54 @@
+// The unit's own low-level format.
+#include "pc/modrv/format_unit.h"
+
+#include <ctime>
+
+#include "pc/modrv/medium.h"
+
+namespace {
+constexpr long kPollPauseMillis = 20;
+
+int64_t NowMillis() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+void Pause(long millis) {
+  timespec pause{millis / 1000, (millis % 1000) * 1000000};
+  while (nanosleep(&pause, &pause) != 0) {
+  }
+}
+}  // namespace
+
+DosDriverStatus ModrvStartFormat(ModrvUnit* unit) {
+  ModrvUpdateFormat(unit);
+  if (unit->faults.notReady || unit->formatting) return DriverFailed(kDosDriveNotReady);
+  if (unit->writeProtected || unit->readOnly) return DriverFailed(kDosWriteProtect);
+  // The medium is cleared at once, as the unit's first pass over it would: whatever was on
+  // it is gone even when the format is later reported failed.
+  if (ModrvClearMedium(*unit) != 0) return DriverFailed(kDosGeneralFailure);
+  unit->formatting = true;
+  unit->formatStartMillis = NowMillis();
+  unit->formatState = kFormatRunning;
+  return DriverDone();
+}
+
+void ModrvUpdateFormat(ModrvUnit* unit) {
+  if (!unit->formatting || NowMillis() - unit->formatStartMillis < unit->formatMillis) return;
+  unit->formatting = false;
+  unit->formatState = unit->faults.formatEndState;
+  if (unit->formatState != kFormatFinished) return;
+  // A medium that needed the format is ready for use after it.
+  if (unit->mediumType == 0x81) unit->mediumType = 1;
+  if (unit->mediumType == 0x84) unit->mediumType = 4;
+}
+
+uint8_t ModrvPollFormat(ModrvUnit* unit) {
+  ModrvUpdateFormat(unit);
+  if (unit->formatting) {
+    Pause(kPollPauseMillis);
+    ModrvUpdateFormat(unit);
+  }
+  return unit->formatState;
+}

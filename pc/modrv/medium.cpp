@@ -1,0 +1,213 @@
+// Image files and block devices behind the MO units.
+#include "pc/modrv/medium.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/falloc.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+constexpr uint32_t kNewMediumBlocks = 310352;  // 640 MB of 2048-byte blocks
+constexpr uint32_t kDefaultBlockLength = 2048;
+constexpr uint64_t kMaxSectors = uint64_t{1} << 32;  // requests carry 32-bit sector numbers
+
+// Size in bytes an image had before this start extended it (0 when it was not extended).
+struct Extension {
+  const ModrvUnit* unit;
+  uint64_t formerSize;
+};
+std::vector<Extension> extensions;
+
+bool Refuse(std::string* error, const ModrvUnit& unit, const std::string& why) {
+  *error = unit.path + ": " + why;
+  return false;
+}
+
+std::string Errno(int code) { return std::strerror(code); }
+
+bool CheckSectorLimit(const ModrvUnit& unit, std::string* error) {
+  if (uint64_t{unit.blockCount} * (unit.blockLength / 512) > kMaxSectors) {
+    return Refuse(error, unit, std::to_string(unit.blockCount) + " blocks of " + std::to_string(unit.blockLength) +
+                                   " bytes are more than the 2^32 sectors a request can address");
+  }
+  return true;
+}
+
+bool OpenDevice(ModrvUnit* unit, std::string* error) {
+  // O_EXCL on a block device fails with EBUSY while it is mounted or held by another.
+  int fd = open(unit->path.c_str(), O_RDWR | O_EXCL | O_CLOEXEC);
+  if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+    fd = open(unit->path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
+    unit->readOnly = fd >= 0;
+  }
+  if (fd < 0) {
+    if (errno == EBUSY) return Refuse(error, *unit, "the device is in use (mounted or opened by another program)");
+    return Refuse(error, *unit, "cannot open the device: " + Errno(errno));
+  }
+  unit->fd = fd;
+  unit->isDevice = true;
+  uint64_t bytes = 0;
+  int sectorSize = 0;
+  int readOnly = 0;
+  if (ioctl(fd, BLKGETSIZE64, &bytes) != 0 || ioctl(fd, BLKSSZGET, &sectorSize) != 0) {
+    return Refuse(error, *unit, "cannot read the device's size: " + Errno(errno));
+  }
+  if (ioctl(fd, BLKROGET, &readOnly) == 0 && readOnly != 0) unit->readOnly = true;
+  uint32_t length = static_cast<uint32_t>(sectorSize);
+  if (unit->blockLength == 0) unit->blockLength = length;
+  if (length != 512 && length != 1024 && length != 2048) {
+    return Refuse(error, *unit, "the device's block length is " + std::to_string(length) + ", not 512, 1024 or 2048");
+  }
+  if (unit->blockLength != length) {
+    return Refuse(error, *unit, "the device's block length is " + std::to_string(length) + ", not " +
+                                    std::to_string(unit->blockLength));
+  }
+  uint64_t available = bytes / length;
+  if (unit->blockCount == 0) unit->blockCount = static_cast<uint32_t>(std::min<uint64_t>(available, UINT32_MAX));
+  if (unit->blockCount == 0) return Refuse(error, *unit, "the device is empty");
+  if (unit->blockCount > available) {
+    return Refuse(error, *unit, "blocks=" + std::to_string(unit->blockCount) + " is beyond the device's size (" +
+                                    std::to_string(available) + " blocks of " + std::to_string(length) + " bytes)");
+  }
+  return CheckSectorLimit(*unit, error);
+}
+
+bool OpenImage(ModrvUnit* unit, const struct stat& info, std::string* error) {
+  // Root may write any file, so a read-only image is judged from its mode, and then opened
+  // read-only so that nothing can write it.
+  unit->readOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  int fd = open(unit->path.c_str(), (unit->readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) return Refuse(error, *unit, "cannot open the image: " + Errno(errno));
+  unit->fd = fd;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return Refuse(error, *unit, "the image is in use by another program (it is locked)");
+    return Refuse(error, *unit, "cannot lock the image: " + Errno(errno));
+  }
+  if (unit->blockLength == 0) unit->blockLength = kDefaultBlockLength;
+  uint64_t size = static_cast<uint64_t>(info.st_size);
+  // An empty file stands for a new medium, as a missing one does.
+  if (unit->blockCount == 0) {
+    uint64_t blocks = size == 0 ? kNewMediumBlocks : size / unit->blockLength;
+    if (blocks == 0) {
+      return Refuse(error, *unit, "the image is smaller than one block of " + std::to_string(unit->blockLength) + " bytes");
+    }
+    unit->blockCount = static_cast<uint32_t>(std::min<uint64_t>(blocks, UINT32_MAX));
+  }
+  if (!CheckSectorLimit(*unit, error)) return false;
+  if (unit->readOnly && ModrvMediumBytes(*unit) > size) {
+    return Refuse(error, *unit, "the image is read-only and shorter than " + std::to_string(unit->blockCount) +
+                                    " blocks, so it cannot be extended");
+  }
+  return true;
+}
+
+int FullTransfer(int fd, uint8_t* data, size_t length, uint64_t offset, bool write) {
+  while (length > 0) {
+    ssize_t done = write ? pwrite(fd, data, length, static_cast<off_t>(offset)) : pread(fd, data, length, static_cast<off_t>(offset));
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return errno;
+    if (done == 0) return EIO;  // the medium ended early
+    data += done;
+    length -= static_cast<size_t>(done);
+    offset += static_cast<uint64_t>(done);
+  }
+  return 0;
+}
+
+int ZeroFill(int fd, uint64_t bytes) {
+  std::vector<uint8_t> zeros(1 << 20, 0);
+  for (uint64_t offset = 0; offset < bytes; offset += zeros.size()) {
+    size_t length = static_cast<size_t>(std::min<uint64_t>(zeros.size(), bytes - offset));
+    if (int result = FullTransfer(fd, zeros.data(), length, offset, true)) return result;
+  }
+  return fdatasync(fd) == 0 ? 0 : errno;
+}
+}  // namespace
+
+uint64_t ModrvMediumBytes(const ModrvUnit& unit) { return uint64_t{unit.blockCount} * unit.blockLength; }
+
+bool ModrvOpenMedium(ModrvUnit* unit, std::string* error) {
+  unit->created = false;
+  unit->readOnly = false;
+  unit->isDevice = false;
+  struct stat info {};
+  if (stat(unit->path.c_str(), &info) != 0) {
+    if (errno != ENOENT) return Refuse(error, *unit, "cannot open: " + Errno(errno));
+    unit->created = true;
+    if (unit->blockLength == 0) unit->blockLength = kDefaultBlockLength;
+    if (unit->blockCount == 0) unit->blockCount = kNewMediumBlocks;
+    return CheckSectorLimit(*unit, error);
+  }
+  if (S_ISBLK(info.st_mode)) return OpenDevice(unit, error);
+  if (S_ISREG(info.st_mode)) return OpenImage(unit, info, error);
+  return Refuse(error, *unit, "not an image file or a block device");
+}
+
+bool ModrvPrepareMedium(ModrvUnit* unit, std::string* error) {
+  if (unit->isDevice) return true;
+  uint64_t bytes = ModrvMediumBytes(*unit);
+  if (unit->created) {
+    int fd = open(unit->path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      unit->created = false;  // nothing of ours to remove
+      return Refuse(error, *unit, "cannot create the image: " + Errno(errno));
+    }
+    unit->fd = fd;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return Refuse(error, *unit, "cannot lock the image: " + Errno(errno));
+    if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) return Refuse(error, *unit, "cannot size the image: " + Errno(errno));
+    return true;
+  }
+  struct stat info {};
+  if (fstat(unit->fd, &info) != 0) return Refuse(error, *unit, "cannot read the image's size: " + Errno(errno));
+  uint64_t size = static_cast<uint64_t>(info.st_size);
+  if (size < bytes) {
+    // Growing with ftruncate leaves the new part a hole: nothing is written.
+    if (ftruncate(unit->fd, static_cast<off_t>(bytes)) != 0) {
+      return Refuse(error, *unit, "cannot extend the image to " + std::to_string(unit->blockCount) + " blocks: " + Errno(errno));
+    }
+    extensions.push_back(Extension{unit, size});
+  }
+  return true;
+}
+
+void ModrvCloseMedium(ModrvUnit* unit, bool undo) {
+  for (size_t i = 0; i < extensions.size(); ++i) {
+    if (extensions[i].unit != unit) continue;
+    if (undo && unit->fd >= 0 && ftruncate(unit->fd, static_cast<off_t>(extensions[i].formerSize)) != 0) {
+      // Nothing more can be done; the image keeps its sparse tail.
+    }
+    extensions.erase(extensions.begin() + static_cast<long>(i));
+    break;
+  }
+  if (undo && unit->created && unit->fd >= 0) unlink(unit->path.c_str());
+  if (unit->fd >= 0) close(unit->fd);  // also drops the flock
+  unit->fd = -1;
+}
+
+int ModrvReadSectors(const ModrvUnit& unit, uint32_t sector, uint32_t count, uint8_t* buffer) {
+  return FullTransfer(unit.fd, buffer, size_t{count} * 512, uint64_t{sector} * 512, false);
+}
+
+int ModrvWriteSectors(const ModrvUnit& unit, uint32_t sector, uint32_t count, const uint8_t* buffer) {
+  return FullTransfer(unit.fd, const_cast<uint8_t*>(buffer), size_t{count} * 512, uint64_t{sector} * 512, true);
+}
+
+int ModrvClearMedium(const ModrvUnit& unit) {
+  uint64_t bytes = ModrvMediumBytes(unit);
+  if (unit.isDevice) {
+    // BLKZEROOUT promises zeros (the kernel uses the device's write-zeroes offload, or writes
+    // zeros itself); a discard alone may leave old data readable on some devices.
+    uint64_t range[2] = {0, bytes};
+    if (ioctl(unit.fd, BLKZEROOUT, range) == 0) return 0;
+    return ZeroFill(unit.fd, bytes);
+  }
+  if (fallocate(unit.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0) return 0;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  return ZeroFill(unit.fd, bytes);
+}

@@ -1,0 +1,33 @@
+// What backs an MO unit: an image file (created sparse when missing, extended sparse to the
+// unit's block count, locked while served) or a block device (sized from the device, opened
+// exclusively). Reads, writes and the clearing of a low-level format work on it in 512-byte
+// sectors at their byte offsets.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "pc/modrv/modrv_unit.h"
+
+// Opens and locks an existing image or device, fills in the unit's block length and count
+// and checks them against what backs it. A missing image is only noted (unit->created) and
+// made by ModrvPrepareMedium, so that a refused start writes nothing. False with a message
+// naming the file and why.
+bool ModrvOpenMedium(ModrvUnit* unit, std::string* error);
+
+// Creates a missing image or extends a short one to the unit's size (both sparse).
+bool ModrvPrepareMedium(ModrvUnit* unit, std::string* error);
+
+// Closes what backs the unit; with `undo`, removes an image this start created and cuts an
+// extended one back to its former size.
+void ModrvCloseMedium(ModrvUnit* unit, bool undo);
+
+// 0, or the errno of a failed transfer. Offsets are sector × 512.
+int ModrvReadSectors(const ModrvUnit& unit, uint32_t sector, uint32_t count, uint8_t* buffer);
+int ModrvWriteSectors(const ModrvUnit& unit, uint32_t sector, uint32_t count, const uint8_t* buffer);
+
+// Makes the whole medium read back as zeros without writing every byte where the host can:
+// holes punched into an image, zeroing left to the device for a block device. 0 or errno.
+int ModrvClearMedium(const ModrvUnit& unit);
+
+// The medium's size in bytes.
+uint64_t ModrvMediumBytes(const ModrvUnit& unit);

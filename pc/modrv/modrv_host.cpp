@@ -1,0 +1,213 @@
+// Setting up the MO device driver stand-in from the host options: the units given, their
+// drive letters and addresses, what backs each of them, and their registration with DOS.
+#include "pc/modrv/modrv_host.h"
+
+#include <cstdio>
+#include <deque>
+
+#include "pc/dos/block_driver.h"
+#include "pc/dos/dos_system.h"
+#include "pc/modrv/medium.h"
+#include "pc/modrv/modrv_unit.h"
+#include "pc/modrv/requests.h"
+#include "pc/modrv/unit_spec.h"
+
+namespace {
+// A deque keeps every record where it is, since DOS holds a pointer to it per drive.
+std::deque<ModrvUnit> units;
+bool noDriver = false;
+bool started = false;
+
+constexpr const char* kDefaultImage = "MO.IMG";
+
+uint8_t DriveOf(char letter) { return static_cast<uint8_t>(letter - 'A' + 1); }
+
+std::string LetterText(char letter) { return std::string(1, letter) + ":"; }
+
+std::string LettersText(const ModrvUnit& unit) {
+  if (unit.firstLetter == unit.lastLetter) return LetterText(unit.firstLetter);
+  return LetterText(unit.firstLetter) + "-" + LetterText(unit.lastLetter);
+}
+
+// Explicit letters first, each checked against the boot drive and every other unit; then
+// each unit without letters takes the next free one from D:.
+bool AssignLetters(std::string* error) {
+  char boot = static_cast<char>('A' + DosGetBootDrive() - 1);
+  const ModrvUnit* owner[26] = {};
+  for (const ModrvUnit& unit : units) {
+    if (unit.firstLetter == 0) continue;
+    for (char c = unit.firstLetter; c <= unit.lastLetter; ++c) {
+      if (c == boot) {
+        *error = unit.path + ": letters=" + LettersText(unit) + " takes " + LetterText(c) + ", the boot drive";
+        return false;
+      }
+      if (const ModrvUnit* other = owner[c - 'A']) {
+        *error = LetterText(c) + " is claimed by two units (" + other->path + " and " + unit.path + ")";
+        return false;
+      }
+      owner[c - 'A'] = &unit;
+    }
+  }
+  char next = 'D';
+  for (ModrvUnit& unit : units) {
+    if (unit.firstLetter != 0) continue;
+    while (next <= 'Z' && (owner[next - 'A'] != nullptr || next == boot)) ++next;
+    if (next > 'Z') {
+      *error = unit.path + ": no drive letter is left for it (letters beyond Z:)";
+      return false;
+    }
+    unit.firstLetter = unit.lastLetter = next;
+    owner[next - 'A'] = &unit;
+  }
+  return true;
+}
+
+// Addresses not given: host adapter 0 and SCSI IDs 5, 6, 7 ... (then the rest), the next
+// free IDE position, the next free slot. Given addresses may repeat: two drive letter
+// groups of one unit are described that way.
+bool AssignAddresses(std::string* error) {
+  bool scsiTaken[256][16] = {};
+  bool ideTaken[4] = {};
+  bool slotTaken[256] = {};
+  for (ModrvUnit& unit : units) {
+    if (unit.kind == kModrvScsi && unit.hostAdapter < 0) unit.hostAdapter = 0;
+    if (unit.scsiId >= 0) scsiTaken[unit.hostAdapter][unit.scsiId] = true;
+    if (unit.idePosition >= 0) ideTaken[unit.idePosition] = true;
+    if (unit.slot >= 0) slotTaken[unit.slot] = true;
+  }
+  for (ModrvUnit& unit : units) {
+    if (unit.kind == kModrvScsi && unit.scsiId < 0) {
+      for (int step = 0; step < 16 && unit.scsiId < 0; ++step) {
+        int id = (5 + step) % 16;
+        if (!scsiTaken[unit.hostAdapter][id]) unit.scsiId = id;
+      }
+      if (unit.scsiId < 0) {
+        *error = unit.path + ": no SCSI ID is left on host adapter " + std::to_string(unit.hostAdapter);
+        return false;
+      }
+      scsiTaken[unit.hostAdapter][unit.scsiId] = true;
+    } else if (unit.kind == kModrvIde && unit.idePosition < 0) {
+      for (int pos = 0; pos < 4 && unit.idePosition < 0; ++pos) {
+        if (!ideTaken[pos]) unit.idePosition = pos;
+      }
+      if (unit.idePosition < 0) {
+        *error = unit.path + ": no IDE position is left (there are four)";
+        return false;
+      }
+      ideTaken[unit.idePosition] = true;
+    } else if (unit.kind == kModrvSlot && unit.slot < 0) {
+      for (int slot = 0; slot < 256 && unit.slot < 0; ++slot) {
+        if (!slotTaken[slot]) unit.slot = slot;
+      }
+      slotTaken[unit.slot] = true;
+    }
+  }
+  return true;
+}
+
+void Forget() {
+  units.clear();
+  noDriver = false;
+  started = false;
+}
+
+void CloseAll(bool undo) {
+  for (ModrvUnit& unit : units) {
+    for (char c = unit.firstLetter; c != 0 && c <= unit.lastLetter; ++c) {
+      if (DosBlockDriverFor(DriveOf(c)).context == &unit) DosUnregisterBlockDriver(DriveOf(c));
+    }
+    ModrvCloseMedium(&unit, undo);
+  }
+}
+
+bool OpenAll(std::string* error) {
+  for (ModrvUnit& unit : units) {
+    if (!ModrvOpenMedium(&unit, error)) return false;
+  }
+  for (ModrvUnit& unit : units) {
+    if (!ModrvPrepareMedium(&unit, error)) return false;
+  }
+  for (ModrvUnit& unit : units) {
+    for (char c = unit.firstLetter; c <= unit.lastLetter; ++c) {
+      if (!DosRegisterBlockDriver(DriveOf(c), ModrvDriver(), &unit)) {
+        *error = LetterText(c) + " is already served by another driver";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+}  // namespace
+
+bool ModrvAddUnitSpec(const char* spec, std::string* error) {
+  ModrvUnit unit;
+  if (!ModrvParseUnitSpec(spec, &unit, error)) return false;
+  units.push_back(std::move(unit));
+  return true;
+}
+
+bool ModrvAddImage(const char* path, std::string* error) {
+  if (path == nullptr || *path == '\0') {
+    *error = "an empty image name";
+    return false;
+  }
+  ModrvUnit unit;
+  unit.path = path;
+  units.push_back(std::move(unit));
+  return true;
+}
+
+void ModrvSetNoDriver() { noDriver = true; }
+
+bool ModrvStart(std::string* error) {
+  if (started) {
+    *error = "the MO device driver is already started";
+    return false;
+  }
+  if (noDriver) {
+    // Not loaded: its units are not served and nothing is opened.
+    units.clear();
+    started = true;
+    return true;
+  }
+  if (units.empty()) ModrvAddImage(kDefaultImage, error);
+  if (!AssignLetters(error) || !AssignAddresses(error)) {
+    Forget();
+    return false;
+  }
+  if (!OpenAll(error)) {
+    CloseAll(true);
+    Forget();
+    return false;
+  }
+  started = true;
+  return true;
+}
+
+void ModrvStop(bool report) {
+  CloseAll(false);
+  if (report) {
+    for (const ModrvUnit& unit : units) {
+      std::fprintf(stderr, "MO unit %s served from %s (%u blocks of %u bytes%s%s)\n", LettersText(unit).c_str(),
+                   unit.path.c_str(), unit.blockCount, unit.blockLength, unit.created ? ", created" : "",
+                   unit.writeProtected || unit.readOnly ? ", write-protected" : "");
+    }
+  }
+  Forget();
+}
+
+size_t ModrvUnitCount() { return started ? units.size() : 0; }
+
+ModrvUnit* ModrvUnitAt(size_t index) { return started && index < units.size() ? &units[index] : nullptr; }
+
+ModrvUnit* ModrvUnitForDrive(uint8_t drive) {
+  if (!started) return nullptr;
+  for (ModrvUnit& unit : units) {
+    if (unit.firstLetter != 0 && drive >= DriveOf(unit.firstLetter) && drive <= DriveOf(unit.lastLetter)) return &unit;
+  }
+  return nullptr;
+}
+
+bool ModrvSetUnitKey(ModrvUnit* unit, const char* keyValue, std::string* error) {
+  return ModrvApplyUnitKey(unit, keyValue, unit->fd >= 0, error);
+}

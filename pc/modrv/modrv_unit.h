@@ -1,0 +1,111 @@
+// The MO device driver stand-in's unit record: what a unit is (attachment, drive letters,
+// medium), what backs it (an image file or a block device), its running state (lock count,
+// low-level format, requests seen) and the faults a test has set on it. Faults are plain
+// data here, checked at the one place every request passes through.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+enum ModrvKind : uint8_t {
+  kModrvScsi = 1,
+  kModrvIde = 2,
+  kModrvSlot = 4,
+};
+
+struct ModrvBlockRange {
+  uint32_t first;
+  uint32_t last;  // inclusive
+};
+
+// A DOS error for one request code of one direction.
+struct ModrvRequestError {
+  bool send;
+  uint8_t code;
+  uint16_t dosError;
+};
+
+// What the driver answers to the reply-length request for `code`.
+struct ModrvReplyLength {
+  uint8_t code;
+  uint16_t length;
+};
+
+struct ModrvFaults {
+  std::vector<ModrvBlockRange> readErrors;   // reads touching these blocks fail (DOS error 30)
+  std::vector<ModrvBlockRange> writeErrors;  // writes touching these blocks fail (DOS error 29)
+  bool notReady = false;  // medium info reports type 0xFF; medium requests fail (DOS error 21)
+  std::vector<ModrvRequestError> requestErrors;
+  std::vector<ModrvReplyLength> replyLengths;
+  uint8_t formatEndState = 1;  // the state a low-level format ends with (1 finished)
+  // Block reads and writes raise this device error through int 24h (0x02 not ready, 0x0B
+  // read fault) while criticalTimes is not used up; criticalTimes 0 means every time.
+  bool critical = false;
+  uint8_t criticalCode = 0;
+  uint32_t criticalTimes = 0;
+  // The failRequest-th request the unit receives (counting every receive and send, from 1)
+  // fails with failError; with failOnward, every later request as well.
+  uint32_t failRequest = 0;
+  bool failOnward = false;
+  uint16_t failError = 31;
+};
+
+// One request as the unit saw it, kept for tests that check what a caller sent.
+struct ModrvLogEntry {
+  bool send;
+  uint8_t code;
+  uint16_t length;   // the transfer length DOS passed
+  uint32_t sector;   // block transfers: first sector and sector count
+  uint16_t count;
+  uint16_t result;   // 0, the DOS error, or 0x100 + device code for a critical error
+};
+
+struct ModrvUnit {
+  // Set-up, from the unit spec.
+  std::string path;
+  ModrvKind kind = kModrvScsi;
+  int hostAdapter = -1;  // -1: not given, a default is chosen at start
+  int scsiId = -1;
+  int idePosition = -1;
+  int slot = -1;
+  char firstLetter = 0;  // 0: not given
+  char lastLetter = 0;
+  uint32_t blockLength = 0;  // 0: not given
+  uint32_t blockCount = 0;   // 0: not given
+  uint16_t mediumType = 1;
+  bool writeProtected = false;
+  std::string name;
+  uint32_t formatMillis = 3000;
+  uint8_t versionMajor = 1;
+  uint8_t versionMinor = 50;
+  char ident[6] = {};  // the reply's first five bytes when set, else "MOD" and the kind digits
+  uint8_t unitFlag = 0x01;
+  ModrvFaults faults;
+
+  // What backs the unit, filled at start.
+  int fd = -1;
+  bool isDevice = false;
+  bool created = false;  // the image was created by this start
+  bool readOnly = false; // the file or device cannot be written (write-protected medium)
+
+  // Running state.
+  uint8_t lockCount = 0;
+  uint32_t mediumChanges = 0;  // medium-changed notices received
+  bool formatting = false;
+  int64_t formatStartMillis = 0;  // monotonic
+  uint8_t formatState = 1;        // state a poll answers when no format runs
+  uint32_t requestCount = 0;
+  std::deque<ModrvLogEntry> log;  // the most recent requests, oldest first
+};
+
+// Units of the running driver, in the order they were given.
+size_t ModrvUnitCount();
+ModrvUnit* ModrvUnitAt(size_t index);
+
+// The unit that owns DOS drive `drive` (1 = A:), or null.
+ModrvUnit* ModrvUnitForDrive(uint8_t drive);
+
+// Sets one key of a unit spec ("read-error=100-107", "not-ready", ...) on a unit, also on a
+// running one; the same keys and texts as --unit. False with a one-line reason.
+bool ModrvSetUnitKey(ModrvUnit* unit, const char* keyValue, std::string* error);

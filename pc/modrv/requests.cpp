@@ -1,0 +1,271 @@
+// The MO device driver's request set: every receive and send request, their replies, and
+// the fault settings of the unit, all checked here where each request passes.
+#include "pc/modrv/requests.h"
+
+#include <cstring>
+
+#include "pc/dos/far_pointer.h"
+#include "pc/modrv/format_unit.h"
+#include "pc/modrv/medium.h"
+#include "pc/modrv/modrv_unit.h"
+#include "pc/modrv/packet_bytes.h"
+
+namespace {
+constexpr size_t kLogLimit = 4096;
+constexpr uint16_t kReplyData = 6;  // replies carry their data from offset 6 on
+constexpr uint16_t kBlockPacketLength = 12;
+const char kDriverName[] = "KORVANE MO DRIVER";
+const char kDefaultUnitName[] = "KORVANE MO DISK UNIT";
+
+// Reply lengths the driver asks for, request code by request code: the reply data plus the
+// six bytes before it.
+uint16_t NaturalReplyLength(uint8_t code) {
+  switch (code) {
+    case kReceiveReplyLength: return 3;
+    case kReceiveDriverIdent: return kReplyData + 32;
+    case kReceiveProbe: return kReplyData + 22;
+    case kReceiveUnitInfo: return kReplyData + 20;
+    case kReceiveMediumInfo: return kReplyData + 10;
+    case kReceiveFormatState: return kReplyData + 1;
+    case kReceiveReadBlocks: return kBlockPacketLength;
+    case kReceiveUnitIdent: return kReplyData + 55;
+    default: return 0;
+  }
+}
+
+// The DOS block-device header (18 bytes) that DOS hands to int 24h for this driver's errors:
+// no next driver, attributes 0x4842 (IOCTL, removable media, generic IOCTL, 32-bit sectors).
+const uint8_t kDeviceHeader[18] = {0xFF, 0xFF, 0xFF, 0xFF, 0x42, 0x48, 0, 0, 0, 0, 26, 'M', 'O', 'D', 'R', 'V', 0, 0};
+
+ModrvLogEntry& Log(ModrvUnit* unit, bool send, uint8_t code, uint16_t length) {
+  if (unit->log.size() >= kLogLimit) unit->log.pop_front();
+  unit->log.push_back(ModrvLogEntry{send, code, length, 0, 0, 0});
+  return unit->log.back();
+}
+
+DosDriverStatus Record(ModrvLogEntry& entry, DosDriverStatus status) {
+  if (status.outcome == kDriverFailed) entry.result = status.code;
+  if (status.outcome == kDriverCritical) entry.result = static_cast<uint16_t>(0x100 + status.code);
+  return status;
+}
+
+// The faults that fail a request whatever it is: the Nth request, and a DOS error set for
+// this request code.
+bool RequestFault(ModrvUnit* unit, bool send, uint8_t code, DosDriverStatus* status) {
+  const ModrvFaults& faults = unit->faults;
+  uint32_t n = ++unit->requestCount;
+  if (faults.failRequest != 0 && (n == faults.failRequest || (faults.failOnward && n > faults.failRequest))) {
+    *status = DriverFailed(faults.failError);
+    return true;
+  }
+  for (const ModrvRequestError& fault : faults.requestErrors) {
+    if (fault.send == send && fault.code == code) {
+      *status = DriverFailed(fault.dosError);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Touches(const std::vector<ModrvBlockRange>& ranges, uint32_t firstBlock, uint32_t lastBlock) {
+  for (const ModrvBlockRange& range : ranges) {
+    if (range.first <= lastBlock && range.last >= firstBlock) return true;
+  }
+  return false;
+}
+
+// Block reads and writes: first sector (32-bit), sector count (16-bit) and the far address
+// of the caller's buffer, in 512-byte sectors whatever the unit's block length.
+DosDriverStatus BlockTransfer(ModrvUnit* unit, bool write, const uint8_t* packet, uint16_t length,
+                              ModrvLogEntry& entry) {
+  if (length < kBlockPacketLength) return DriverFailed(kDosInvalidData);
+  uint32_t sector = ReadLe32(packet + 2);
+  uint16_t count = ReadLe16(packet + 6);
+  uint32_t far = ReadLe32(packet + 8);
+  entry.sector = sector;
+  entry.count = count;
+  ModrvFaults& faults = unit->faults;
+  if (faults.critical) {
+    if (faults.criticalTimes != 0 && --faults.criticalTimes == 0) faults.critical = false;
+    return DriverCritical(faults.criticalCode);
+  }
+  if (faults.notReady || unit->formatting) return DriverFailed(kDosDriveNotReady);
+  if (write && (unit->writeProtected || unit->readOnly)) return DriverFailed(kDosWriteProtect);
+  uint32_t perBlock = unit->blockLength / 512;
+  uint64_t sectors = uint64_t{unit->blockCount} * perBlock;
+  if (uint64_t{sector} + count > sectors) return DriverFailed(kDosSectorNotFound);
+  if (count == 0) return DriverDone();
+  auto* buffer = static_cast<uint8_t*>(DosFarResolve(far, size_t{count} * 512));
+  if (buffer == nullptr) return DriverFailed(kDosInvalidData);
+  uint32_t firstBlock = sector / perBlock;
+  uint32_t lastBlock = (sector + count - 1) / perBlock;
+  if (Touches(write ? faults.writeErrors : faults.readErrors, firstBlock, lastBlock)) {
+    return DriverFailed(write ? kDosWriteFault : kDosReadFault);
+  }
+  int result = write ? ModrvWriteSectors(*unit, sector, count, buffer) : ModrvReadSectors(*unit, sector, count, buffer);
+  if (result != 0) return DriverFailed(write ? kDosWriteFault : kDosReadFault);
+  return DriverDone();
+}
+
+// Writes a reply of `size` bytes: offset 0 keeps the request code, 1 to 5 are cleared, the
+// data follows. A reply that does not fit the transfer length fails rather than write past
+// the caller's buffer.
+uint8_t* BeginReply(uint8_t* buffer, uint16_t length, uint16_t size) {
+  if (length < size) return nullptr;
+  std::memset(buffer + 1, 0, size - 1);
+  return buffer + kReplyData;
+}
+
+void CopyText(uint8_t* to, const char* text, size_t room) {
+  size_t n = std::min(std::strlen(text), room);
+  std::memcpy(to, text, n);
+}
+
+void FillDriverIdent(const ModrvUnit& unit, uint8_t* buffer) {
+  if (unit.ident[0] != '\0') {
+    std::memcpy(buffer, unit.ident, 5);
+  } else {
+    buffer[0] = 'M';
+    buffer[1] = 'O';
+    buffer[2] = 'D';
+    buffer[3] = static_cast<uint8_t>('0' + unit.kind / 10);
+    buffer[4] = static_cast<uint8_t>('0' + unit.kind % 10);
+  }
+  buffer[5] = 0;
+  uint8_t* block = buffer + kReplyData;
+  CopyText(block, kDriverName, 22);
+  block[22] = unit.versionMajor;
+  block[23] = unit.versionMinor;
+}
+
+void FillUnitInfo(const ModrvUnit& unit, uint8_t* data) {
+  data[0] = unit.kind;
+  data[1] = static_cast<uint8_t>(unit.kind == kModrvScsi ? unit.hostAdapter : 0);
+  data[2] = static_cast<uint8_t>(unit.kind == kModrvScsi ? unit.scsiId : unit.kind == kModrvIde ? unit.idePosition : 0);
+  data[3] = 0;  // logical unit number
+  data[4] = unit.unitFlag;
+  data[5] = static_cast<uint8_t>(unit.firstLetter - 'A' + 1);
+  data[6] = static_cast<uint8_t>(unit.lastLetter - unit.firstLetter + 1);
+  data[19] = static_cast<uint8_t>(unit.kind == kModrvSlot ? unit.slot : 0);
+}
+
+void FillMediumInfo(const ModrvUnit& unit, uint8_t* data) {
+  uint16_t type = unit.mediumType;
+  if (unit.writeProtected || unit.readOnly) type |= 0x8000;
+  // A unit that is not ready has no medium to describe.
+  if (unit.faults.notReady) {
+    WriteLe16(data, 0xFF);
+    return;
+  }
+  WriteLe16(data, type);
+  WriteLe32(data + 2, unit.blockCount);
+  WriteLe32(data + 6, unit.blockLength);
+}
+
+void FillUnitIdent(const ModrvUnit& unit, uint8_t* data) {
+  data[0] = 0x07;  // optical memory device
+  data[1] = 0x80;  // removable medium
+  data[2] = 0x02;
+  CopyText(data + 3, unit.name.empty() ? kDefaultUnitName : unit.name.c_str(), 51);
+}
+
+uint16_t ReplyLengthFor(const ModrvUnit& unit, uint8_t code) {
+  for (const ModrvReplyLength& fault : unit.faults.replyLengths) {
+    if (fault.code == code) return fault.length;
+  }
+  return NaturalReplyLength(code);
+}
+
+DosDriverStatus Reply(ModrvUnit* unit, uint8_t* buffer, uint16_t length, uint16_t* transferred) {
+  uint8_t code = buffer[0];
+  uint16_t size = NaturalReplyLength(code);
+  if (size == 0) return DriverFailed(kDosInvalidFunction);
+  if (code == kReceiveReplyLength) {
+    if (length < size) return DriverFailed(kDosInvalidData);
+    uint8_t asked = buffer[1];
+    if (NaturalReplyLength(asked) == 0) return DriverFailed(kDosInvalidFunction);
+    WriteLe16(buffer + 1, ReplyLengthFor(*unit, asked));
+    *transferred = size;
+    return DriverDone();
+  }
+  if (code == kReceiveReadBlocks) {
+    *transferred = kBlockPacketLength;
+    return DriverDone();  // handled by the caller before
+  }
+  uint8_t* data = BeginReply(buffer, length, size);
+  if (data == nullptr) return DriverFailed(kDosInvalidData);
+  switch (code) {
+    case kReceiveDriverIdent: FillDriverIdent(*unit, buffer); break;
+    case kReceiveProbe:
+      data[0] = 1;
+      data[1] = static_cast<uint8_t>(unit->lastLetter - unit->firstLetter + 1);
+      data[2] = unit->versionMajor;
+      data[3] = unit->versionMinor;
+      break;
+    case kReceiveUnitInfo: FillUnitInfo(*unit, data); break;
+    case kReceiveMediumInfo: FillMediumInfo(*unit, data); break;
+    case kReceiveFormatState: data[0] = ModrvPollFormat(unit); break;
+    case kReceiveUnitIdent: FillUnitIdent(*unit, data); break;
+  }
+  *transferred = size;
+  return DriverDone();
+}
+
+DosDriverStatus Receive(void* context, uint8_t, uint8_t* buffer, uint16_t length, uint16_t* transferred) {
+  auto* unit = static_cast<ModrvUnit*>(context);
+  if (length == 0) return DriverFailed(kDosInvalidData);  // no request code
+  uint8_t code = buffer[0];
+  ModrvLogEntry& entry = Log(unit, false, code, length);
+  ModrvUpdateFormat(unit);
+  DosDriverStatus status{};
+  if (RequestFault(unit, false, code, &status)) return Record(entry, status);
+  if (code == kReceiveReadBlocks) {
+    status = BlockTransfer(unit, false, buffer, length, entry);
+    if (status.outcome != kDriverDone) return Record(entry, status);
+  }
+  return Record(entry, Reply(unit, buffer, length, transferred));
+}
+
+DosDriverStatus Send(void* context, uint8_t, uint8_t* buffer, uint16_t length, uint16_t* transferred) {
+  auto* unit = static_cast<ModrvUnit*>(context);
+  if (length == 0) return DriverFailed(kDosInvalidData);
+  uint8_t code = buffer[0];
+  ModrvLogEntry& entry = Log(unit, true, code, length);
+  ModrvUpdateFormat(unit);
+  DosDriverStatus status{};
+  if (RequestFault(unit, true, code, &status)) return Record(entry, status);
+  switch (code) {
+    case kSendMediumChanged:
+      ++unit->mediumChanges;
+      status = DriverDone();
+      break;
+    case kSendStartFormat: status = ModrvStartFormat(unit); break;
+    case kSendWriteBlocks: status = BlockTransfer(unit, true, buffer, length, entry); break;
+    default: status = DriverFailed(kDosInvalidFunction); break;
+  }
+  if (status.outcome == kDriverDone) *transferred = length;
+  return Record(entry, status);
+}
+
+// Lock counts are the unit's, whichever of its drive letters is asked. Unlocking a medium
+// that is not locked and locking past 255 fail as DOS reports them (0xB0, 0xB4).
+DosDriverStatus LockMedium(void* context, uint8_t, uint8_t function, uint8_t* lockCount) {
+  auto* unit = static_cast<ModrvUnit*>(context);
+  DosDriverStatus status = DriverDone();
+  if (function == 0) {
+    if (unit->lockCount == 255) status = DriverFailed(kDosLockCountExceeded);
+    else ++unit->lockCount;
+  } else if (function == 1) {
+    if (unit->lockCount == 0) status = DriverFailed(kDosVolumeNotLocked);
+    else --unit->lockCount;
+  } else if (function != 2) {
+    status = DriverFailed(kDosInvalidFunction);
+  }
+  *lockCount = unit->lockCount;
+  return status;
+}
+
+const DosBlockDriver kDriver = {Receive, Send, LockMedium, kDeviceHeader};
+}  // namespace
+
+const DosBlockDriver* ModrvDriver() { return &kDriver; }

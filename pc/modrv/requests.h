@@ -1,0 +1,28 @@
+// The MO device driver's request set as DOS hands it over: receive requests (IOCTL input,
+// int 21h 4404h) and send requests (IOCTL output, 4405h), each packet with its request code
+// at offset 0 and its parameters after it; replies carry their data from offset 6 on.
+#pragma once
+#include <cstdint>
+
+#include "pc/dos/block_driver.h"
+
+enum : uint8_t {
+  kReceiveReplyLength = 0,
+  kReceiveDriverIdent = 1,
+  kReceiveProbe = 3,
+  kReceiveUnitInfo = 4,
+  kReceiveMediumInfo = 7,
+  kReceiveFormatState = 9,
+  kReceiveReadBlocks = 10,
+  kReceiveUnitIdent = 17,
+};
+
+enum : uint8_t {
+  kSendMediumChanged = 0,
+  kSendStartFormat = 2,
+  kSendWriteBlocks = 5,
+};
+
+// The entry points modrv registers with DOS for every drive letter of its units; the
+// context of each registration is the unit's record.
+const DosBlockDriver* ModrvDriver();
