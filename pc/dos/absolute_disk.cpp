@@ -29,6 +29,12 @@ bool ReadImageSector(uint32_t sector, uint8_t* out) {
 }  // namespace
 
 bool DosSetBootImage(const char* path, std::string* error) {
+  if (path == nullptr) {
+    if (imageFd >= 0) close(imageFd);
+    imageFd = -1;
+    imageSectors = 0;
+    return true;
+  }
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *error = std::string(path) + ": cannot open the boot image: " + std::strerror(errno);

@@ -6,7 +6,8 @@
 #include <string>
 
 // "--boot-image FILE": the file whose first sectors the boot drive reads. False with a
-// message naming the file and why when it cannot be read.
+// message naming the file and why when it cannot be read. A null path goes back to the
+// built-in boot sector.
 bool DosSetBootImage(const char* path, std::string* error);
 
 // int 25h large-disk form: drive 0 = A:. Reads `count` 512-byte sectors from `firstSector`.

@@ -52,6 +52,9 @@ enum : uint16_t {
   kDosLockCountExceeded = 0xB4,
 };
 
+// The DOS error a caller sees for a device error code: 19 + code (21 not ready, 30 read fault).
+inline uint16_t DosErrorOfDevice(uint8_t deviceError) { return static_cast<uint16_t>(kDosWriteProtect + deviceError); }
+
 // One driver's entry points. `drive` is the DOS drive the request is for (1 = A:, never 0:
 // DOS resolves the default drive first). An entry left null makes DOS fail that call with
 // error 1, as for a driver that takes no IOCTL.

@@ -44,7 +44,7 @@ uint16_t Transfer(Direction direction, uint8_t drive, uint8_t* buffer, uint16_t*
     // fault, ...), which tells the caller what went wrong. Fail gives 83 (fail on int 24h)
     // as DOS does. Terminate cannot end the program from inside a request here without
     // skipping its own clean-up (the terminal restore), so it fails the call like Fail.
-    if (action == kCriticalIgnore) return static_cast<uint16_t>(kDosWriteProtect + (status.code & 0xFF));
+    if (action == kCriticalIgnore) return DosErrorOfDevice(static_cast<uint8_t>(status.code));
     return kDosFailOnInt24;
   }
 }
@@ -68,6 +68,5 @@ uint16_t DosLockMedium(uint8_t drive, uint8_t* parameters) {
   // (unlocking a medium that is not locked leaves the count at 0).
   parameters[1] = count;
   if (status.outcome == kDriverDone) return 0;
-  return status.outcome == kDriverFailed ? status.code
-                                         : static_cast<uint16_t>(kDosWriteProtect + (status.code & 0xFF));
+  return status.outcome == kDriverFailed ? status.code : DosErrorOfDevice(static_cast<uint8_t>(status.code));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <sys/stat.h>
 
 #include "pc/dos/block_driver.h"
 #include "pc/dos/dos_system.h"
@@ -120,7 +121,28 @@ void CloseAll(bool undo) {
   }
 }
 
+// One image or device backs one unit; a second unit on it would be refused by the lock as
+// if another program held it, so name the real fault first.
+bool CheckDistinctMedia(std::string* error) {
+  for (size_t i = 0; i < units.size(); ++i) {
+    struct stat first {};
+    bool firstExists = stat(units[i].path.c_str(), &first) == 0;
+    for (size_t j = i + 1; j < units.size(); ++j) {
+      struct stat second {};
+      bool same = firstExists ? stat(units[j].path.c_str(), &second) == 0 && second.st_dev == first.st_dev &&
+                                    second.st_ino == first.st_ino
+                              : units[j].path == units[i].path;
+      if (same) {
+        *error = units[j].path + ": given for two units";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 bool OpenAll(std::string* error) {
+  if (!CheckDistinctMedia(error)) return false;
   for (ModrvUnit& unit : units) {
     if (!ModrvOpenMedium(&unit, error)) return false;
   }

@@ -188,10 +188,6 @@ DosDriverStatus Reply(ModrvUnit* unit, uint8_t* buffer, uint16_t length, uint16_
     *transferred = size;
     return DriverDone();
   }
-  if (code == kReceiveReadBlocks) {
-    *transferred = kBlockPacketLength;
-    return DriverDone();  // handled by the caller before
-  }
   uint8_t* data = BeginReply(buffer, length, size);
   if (data == nullptr) return DriverFailed(kDosInvalidData);
   switch (code) {
@@ -220,8 +216,10 @@ DosDriverStatus Receive(void* context, uint8_t, uint8_t* buffer, uint16_t length
   DosDriverStatus status{};
   if (RequestFault(unit, false, code, &status)) return Record(entry, status);
   if (code == kReceiveReadBlocks) {
+    // The data goes to the caller's buffer; the packet itself is left as it came.
     status = BlockTransfer(unit, false, buffer, length, entry);
-    if (status.outcome != kDriverDone) return Record(entry, status);
+    if (status.outcome == kDriverDone) *transferred = kBlockPacketLength;
+    return Record(entry, status);
   }
   return Record(entry, Reply(unit, buffer, length, transferred));
 }

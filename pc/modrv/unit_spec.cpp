@@ -36,29 +36,29 @@ bool ParseNumber(std::string_view text, uint64_t max, uint64_t* value) {
 // "3", "0.5", "1.25": seconds to milliseconds, at most a day.
 bool ParseSeconds(std::string_view text, uint32_t* millis) {
   size_t dot = text.find('.');
-  uint64_t whole = 0;
-  if (!ParseNumber(text.substr(0, dot), 86400, &whole) || text.substr(0, 2) == "0x") return false;
-  uint64_t fraction = 0;
-  if (dot != std::string_view::npos) {
-    std::string_view digits = text.substr(dot + 1);
-    if (digits.empty() || digits.size() > 3) return false;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return false;
-    }
-    ParseNumber(digits, 999, &fraction);
-    for (size_t i = digits.size(); i < 3; ++i) fraction *= 10;
-  }
-  *millis = static_cast<uint32_t>(whole * 1000 + fraction);
+  std::string_view whole = text.substr(0, dot);
+  std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  auto digitsOnly = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || !digitsOnly(whole) || !digitsOnly(fraction) || fraction.size() > 3) return false;
+  if (dot != std::string_view::npos && fraction.empty()) return false;
+  uint64_t seconds = 0;
+  uint64_t thousandths = 0;
+  if (!ParseNumber(whole, 86400, &seconds)) return false;
+  if (!fraction.empty()) ParseNumber(fraction, 999, &thousandths);
+  for (size_t i = fraction.size(); i < 3; ++i) thousandths *= 10;
+  *millis = static_cast<uint32_t>(seconds * 1000 + thousandths);
   return true;
 }
 
 // A flag key: bare, or =0 / =1.
 bool ParseFlag(std::string_view value, bool hasValue, bool* flag) {
-  if (!hasValue || value == "1" || value == "yes") {
+  if (!hasValue || value == "1") {
     *flag = true;
     return true;
   }
-  if (value == "0" || value == "no") {
+  if (value == "0") {
     *flag = false;
     return true;
   }
@@ -361,31 +361,37 @@ bool ModrvParseUnitSpec(const char* spec, ModrvUnit* unit, std::string* error) {
 }
 
 const char* ModrvUnitUsage() {
-  return "MO units: --unit SPEC, SPEC is key=value items separated by commas (IMAGE alone is --unit path=IMAGE):\n"
-         "  path=FILE          image file or block device (required); a missing file is created sparse\n"
-         "  kind=scsi|ide|slot how the unit is attached (default scsi)\n"
-         "  ha=N, id=N         SCSI host adapter and ID (default 0, and IDs 5, 6, 7 ... in turn)\n"
-         "  pos=N              IDE position 0 PM, 1 PS, 2 SM, 3 SS (default the next free one)\n"
-         "  slot=N             slot number (default the next free one from 0)\n"
-         "  letters=D|D-F      drive letters the unit owns (default the next free one from D:)\n"
-         "  block=512|1024|2048 block length (default 2048; a block device's own sector size)\n"
-         "  blocks=N           block count (default file or device size / block; a new file 310352)\n"
-         "  type=N             medium type the unit reports (default 1; 0x81 or 0x84 needs a low-level format)\n"
-         "  wp[=1]             write-protected medium (also a file whose mode has no write bit)\n"
-         "  name=TEXT          the unit's identification text, at most 51 characters\n"
-         "  format-seconds=S   how long a low-level format takes (default 3; 0.5 allowed)\n"
-         "  version=X.Y        driver version in the identification block (default 1.50)\n"
-         "  ident=TEXT         first 5 bytes of the identification reply (default MOD and the kind: MOD01)\n"
-         "  unit-flag=N        the unit byte of the unit information (default 1)\n"
-         "Faults for tests (repeatable where a list is meant):\n"
-         "  read-error=B[-C]   reads touching blocks B to C fail with DOS error 30 (read fault)\n"
-         "  write-error=B[-C]  writes touching blocks B to C fail with DOS error 29 (write fault)\n"
-         "  not-ready[=1]      medium type 0xFF; reads, writes and the format fail with DOS error 21\n"
-         "  dos-error=rN:E     receive request N fails with DOS error E (sN:E for send request N)\n"
-         "  reply-length=N:L   the reply-length request for receive request N answers L\n"
-         "  format-state=N     a low-level format ends with state N instead of 1 (2 = failed)\n"
-         "  critical=not-ready|read-fault[:T]  block reads and writes raise that critical error\n"
-         "                     through int 24h, T times (default every time)\n"
-         "  fail-request=N[+][:E]  the Nth request to the unit (every one from the Nth with +)\n"
-         "                     fails with DOS error E (default 31, general failure)\n";
+  return "MO units: --unit SPEC, where SPEC is key=value items separated by commas;\n"
+         "IMAGE alone is --unit path=IMAGE.\n"
+         "  path=FILE            image file or block device (required); a missing file\n"
+         "                       is created sparse\n"
+         "  kind=scsi|ide|slot   how the unit is attached (default scsi)\n"
+         "  ha=N, id=N           SCSI host adapter and ID (default 0; IDs 5, 6, 7 ...)\n"
+         "  pos=N                IDE position: 0 PM, 1 PS, 2 SM, 3 SS (default next free)\n"
+         "  slot=N               slot number (default the next free one from 0)\n"
+         "  letters=D|D-F        drive letters of the unit (default next free from D:)\n"
+         "  block=512|1024|2048  block length (default 2048; a device's own sector size)\n"
+         "  blocks=N             block count (default size / block; a new file 310352)\n"
+         "  type=N               medium type reported (default 1; 0x81 and 0x84 need a\n"
+         "                       low-level format, which turns them into 1 and 4)\n"
+         "  wp[=1]               write-protected medium (so is a file without write bits)\n"
+         "  name=TEXT            the unit's identification text, at most 51 characters\n"
+         "  format-seconds=S     how long a low-level format takes (default 3; 0.5 works)\n"
+         "  version=X.Y          driver version in its identification (default 1.50)\n"
+         "  ident=TEXT           first 5 bytes of the identification reply (default MOD\n"
+         "                       and the kind's two digits: MOD01, MOD02, MOD04)\n"
+         "  unit-flag=N          the unit byte of the unit information (default 1)\n"
+         "Faults for tests (the keys with ranges and codes may be given more than once):\n"
+         "  read-error=B[-C]     reads touching blocks B to C fail, DOS error 30\n"
+         "  write-error=B[-C]    writes touching blocks B to C fail, DOS error 29\n"
+         "  not-ready[=1]        medium type 0xFF; reads, writes and the format fail, 21\n"
+         "  dos-error=rN:E       receive request N fails with DOS error E (sN:E: send N)\n"
+         "  reply-length=N:L     the reply-length request for receive request N says L\n"
+         "  format-state=N       a low-level format ends with state N, not 1 (2 failed)\n"
+         "  critical=KIND[:T]    block reads and writes raise a critical error through\n"
+         "                       int 24h, KIND not-ready or read-fault, T times (default\n"
+         "                       every time)\n"
+         "  fail-request=N[+][:E] the Nth receive or send request to the unit (counting\n"
+         "                       reply-length requests; with + every one from the Nth)\n"
+         "                       fails with DOS error E (default 31, general failure)\n";
 }
