@@ -6,6 +6,7 @@
 #include "formatter/device/driver_io.h"
 #include "formatter/device/requests.h"
 #include "formatter/device/unit_list.h"
+#include "formatter/shell/main_flow.h"
 #include "formatter/shell/messages.h"
 #include "formatter/shell/screen.h"
 #include "formatter/shell/status.h"
@@ -101,7 +102,7 @@ uint16_t UnitListScreen(const char* const* lines, uint16_t lineCount, uint16_t* 
 uint16_t SelectUnit(uint16_t* address, uint16_t* drive, uint16_t* kind, uint16_t* mediumType,
                     uint32_t* blockCount, uint32_t* blockLength, uint16_t* firstTime) {
   UnitScan scan;
-  ScanUnits(GetBootDrive(), &scan);
+  ScanUnits(bootDrive, &scan);
   if (*firstTime != kSelectFirstTime) UnlockPrevious(*drive);
 
   UnitList list;

@@ -5,10 +5,16 @@
 
 #include "device_screen_support.h"
 #include "formatter/device/unit_select.h"
+#include "formatter/shell/main_flow.h"
 
 namespace {
 class UnitSelect : public DeviceScreenTest {
  protected:
+  void SetUp() override {
+    DeviceScreenTest::SetUp();
+    bootDrive = 3;
+  }
+
   struct Selected {
     uint16_t result;
     uint16_t address = 0xEEEE, drive = 0xEEEE, kind = 0xEEEE, type = 0xEEEE;
