@@ -15,12 +15,14 @@ constexpr uint16_t kStatusNoBlockCount = 0xF005;  // the medium's block count wa
 // Not a failure: the unit is accepted, but its medium needs a low-level format.
 constexpr uint16_t kStatusNeedsLowLevelFormat = 0xF100;
 
-constexpr uint16_t kStatusNoFreeSpace = 0xF200;         // not enough free space for the partition asked for
-constexpr uint16_t kStatusPartitionTableInvalid = 0xF201;  // the partition table is out of specification
-constexpr uint16_t kStatusNoPartitionRoom = 0xF203;     // no room for another partition
+// Partitions.
+constexpr uint16_t kStatusNoFreeSpace = 0xF200;            // not enough free space for the partition asked for
+constexpr uint16_t kStatusPartitionTableInvalid = 0xF201;  // a partition table this program cannot treat
+constexpr uint16_t kStatusNoPartitionRoom = 0xF203;        // no room for another partition
 
-constexpr uint16_t kStatusNsrUnknownDescriptor = 0xF301;  // NSR volume information that cannot be used
-constexpr uint16_t kStatusNsrNoTerminator = 0xF302;
+// NSR volume information that cannot be used.
+constexpr uint16_t kStatusNsrUnknownDescriptor = 0xF301;  // a descriptor this program does not write
+constexpr uint16_t kStatusNsrNoTerminator = 0xF302;       // no terminating descriptor in the sequence
 
 // Driver requests refused by DOS.
 constexpr uint16_t kStatusInvalidFunction = 0xF401;  // DOS error 1
