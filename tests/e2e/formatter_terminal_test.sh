@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real formatter in a real terminal (tmux): the painted background, the title and
 # message 18 under DOS 4.01 in their colours, message 4 without the driver, a key ending
-# the program with the terminal given back, the 80x25 check, and Ctrl-C.
+# the program with the terminal given back, the 80x25 check, and Ctrl-C, SIGTERM and SIGHUP.
 set -euo pipefail
 # Screen text is compared by character, not by byte.
 export LC_ALL=C.UTF-8
@@ -22,16 +22,26 @@ fail() {
   exit 1
 }
 
-# start NAME WIDTH HEIGHT ARGS...: the formatter in a terminal session of its own; afterwards the
-# pane records the exit status and the terminal modes the program left behind.
+# start NAME WIDTH HEIGHT ARGS...: the formatter in a terminal session of its own. The
+# pane's script records the program's process id, then its exit status and the terminal
+# modes it left behind.
 start() {
   local name=$1 width=$2 height=$3
   shift 3
   mkdir -p "$work/$name"
-  # The shell outlives a Ctrl-C meant for the program (it catches SIGINT, so the program
-  # gets the default action).
-  local command="trap true INT; cd '$work/$name' && LANG=C.UTF-8 '$FORMATTER' $* 2>stderr; echo \$? > exit; stty -a > stty; sleep 60"
-  tmux -L "$server" -f /dev/null -u new-session -d -s "$name" -x "$width" -y "$height" "$command"
+  {
+    # The script outlives a Ctrl-C meant for the program (it catches SIGINT, so the
+    # program gets the default action).
+    echo "trap true INT"
+    echo "cd '$work/$name'"
+    printf 'LANG=C.UTF-8 sh -c '"'"'echo $$ > pid; exec "$0" "$@"'"'"' %q' "$FORMATTER"
+    printf ' %q' "$@"
+    echo ' 2>stderr'
+    echo 'echo $? > exit'
+    echo 'stty -a > stty'
+    echo 'sleep 60'
+  } > "$work/$name/run.sh"
+  tmux -L "$server" -f /dev/null -u new-session -d -s "$name" -x "$width" -y "$height" "bash '$work/$name/run.sh'"
 }
 
 capture() { tmux -L "$server" capture-pane -p ${2:-} -t "$1:" > "$work/screen"; }
@@ -136,9 +146,7 @@ for signal in TERM:143 HUP:129; do
   name=${signal%%:*}; status=${signal##*:}
   start "signal-$name" 80 25 --unit "path=$work/$name.img,blocks=64"
   wait_for "signal-$name" "Select a Drive Unit"
-  shell=$(tmux -L "$server" display-message -p -t "signal-$name:" '#{pane_pid}')
-  program=$(pgrep -P "$shell" | head -n 1)
-  [ -n "$program" ] || fail "no formatter process under the pane's shell"
+  program=$(cat "$work/signal-$name/pid")
   kill -s "$name" "$program"
   [ "$(wait_exit "signal-$name")" = "$status" ] || fail "SIG$name did not end the program by that signal"
   terminal_given_back "signal-$name"
