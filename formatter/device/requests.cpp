@@ -1,0 +1,161 @@
+// The MO device driver's request set, packed as the driver reads its packets.
+#include "formatter/device/requests.h"
+
+#include <cstring>
+
+#include "formatter/device/driver_io.h"
+#include "formatter/shell/status.h"
+#include "pc/dos/far_pointer.h"
+
+namespace {
+enum : uint8_t {
+  kSendMediumChanged = 0,
+  kSendFormatUnit = 2,
+  kSendWriteBlocks = 5,
+};
+
+enum : uint8_t {
+  kReceiveProbe = 3,
+  kReceiveUnitInfo = 4,
+  kReceiveMediumInfo = 7,
+  kReceiveFormatStatus = 9,
+  kReceiveReadBlocks = 10,
+  kReceiveUnitIdent = 17,
+};
+
+// Replies carry their data from offset 6 on; each request's default length is that
+// offset plus the bytes the formatter takes.
+constexpr uint16_t kReplyData = 6;
+constexpr uint16_t kSendLength = 10;
+constexpr uint16_t kUnnegotiatedLength = 256;
+
+// The block transfer packet: code, 0, first sector (32 bits), sector count (16 bits),
+// far pointer to the data.
+constexpr uint16_t kTransferPacketLength = 12;
+constexpr size_t kPacketFirstSector = 2;
+constexpr size_t kPacketSectorCount = 6;
+constexpr size_t kPacketBuffer = 8;
+
+constexpr uint16_t kUnitInfoLength = 20;
+constexpr uint16_t kMediumInfoLength = 10;
+constexpr uint16_t kUnitIdentLength = 55;
+constexpr uint16_t kProbeLength = 22;
+
+void WriteLe16(uint8_t* at, uint16_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void WriteLe32(uint8_t* at, uint32_t value) {
+  WriteLe16(at, static_cast<uint16_t>(value));
+  WriteLe16(at + 2, static_cast<uint16_t>(value >> 16));
+}
+
+uint16_t ReadLe16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
+
+uint32_t ReadLe32(const uint8_t* at) {
+  return ReadLe16(at) | (static_cast<uint32_t>(ReadLe16(at + 2)) << 16);
+}
+
+uint16_t SendShort(uint16_t drive, uint8_t code) {
+  uint8_t packet[kSendLength] = {};
+  packet[0] = code;
+  uint16_t length = kSendLength;
+  return IoctlSend(static_cast<uint8_t>(drive), packet, &length);
+}
+
+// A receive request without parameters whose reply data (from offset 6) goes to `reply`.
+uint16_t ReceiveData(uint16_t drive, uint8_t code, uint8_t* reply, uint16_t count) {
+  ReceiveRequest request{code, nullptr, 0, static_cast<uint16_t>(kReplyData + count),
+                         reply, kReplyData, count, 0};
+  return NegotiatedReceive(static_cast<uint8_t>(drive), &request);
+}
+
+// Fills the transfer packet after its code byte (offsets 1 to 11): the driver counts
+// 512-byte sectors, so block numbers and counts scale by block length / 512. The count
+// stays 16 bits, as the driver reads it; callers keep their transfers far below that.
+void FillTransfer(uint8_t* packet, uint32_t firstBlock, uint16_t blockCount,
+                  uint32_t blockLength, uint32_t far) {
+  uint16_t factor = static_cast<uint16_t>(blockLength >> 9);
+  packet[1] = 0;
+  WriteLe32(packet + kPacketFirstSector, firstBlock * factor);
+  WriteLe16(packet + kPacketSectorCount, static_cast<uint16_t>(blockCount * factor));
+  WriteLe32(packet + kPacketBuffer, far);
+}
+}  // namespace
+
+uint16_t NotifyMediumChanged(uint16_t drive) { return SendShort(drive, kSendMediumChanged); }
+
+uint16_t StartFormatUnit(uint16_t drive) { return SendShort(drive, kSendFormatUnit); }
+
+uint16_t WriteBlocks(uint16_t drive, uint32_t firstBlock, uint16_t blockCount, uint8_t* buffer,
+                     uint32_t blockLength, uint16_t* transferred) {
+  uint32_t far = DosFarAddress(buffer, static_cast<size_t>(blockCount) * blockLength);
+  if (far == 0) return kStatusNoMemory;
+  uint8_t packet[kTransferPacketLength] = {};
+  packet[0] = kSendWriteBlocks;
+  FillTransfer(packet, firstBlock, blockCount, blockLength, far);
+  uint16_t length = kTransferPacketLength;
+  uint16_t status = IoctlSend(static_cast<uint8_t>(drive), packet, &length);
+  DosFarRelease(far);
+  *transferred = status == 0 ? length : 0;
+  return status;
+}
+
+uint16_t ReadBlocks(uint16_t drive, uint32_t firstBlock, uint16_t blockCount, uint8_t* buffer,
+                    uint32_t blockLength, uint16_t* transferred) {
+  uint32_t far = DosFarAddress(buffer, static_cast<size_t>(blockCount) * blockLength);
+  if (far == 0) return kStatusNoMemory;
+  uint8_t packet[kTransferPacketLength] = {};
+  FillTransfer(packet, firstBlock, blockCount, blockLength, far);
+  ReceiveRequest request{kReceiveReadBlocks, packet + 1, kTransferPacketLength - 1,
+                         kTransferPacketLength, nullptr, 0, 0, 0};
+  uint16_t status = NegotiatedReceive(static_cast<uint8_t>(drive), &request);
+  DosFarRelease(far);
+  *transferred = request.transferred;
+  return status;
+}
+
+uint16_t GetUnitInfo(uint16_t drive, uint8_t* info) {
+  return ReceiveData(drive, kReceiveUnitInfo, info, kUnitInfoLength);
+}
+
+uint16_t GetUnitAddress(uint16_t drive, uint8_t* hostAdapter, uint8_t* target, uint8_t* slot) {
+  uint8_t info[kUnitInfoLength] = {};
+  uint16_t status = GetUnitInfo(drive, info);
+  *hostAdapter = info[1];
+  *target = info[2];
+  *slot = info[19];
+  return status;
+}
+
+uint16_t GetMediumInfo(uint16_t drive, uint16_t* mediumType, uint32_t* blockCount,
+                       uint32_t* blockLength) {
+  uint8_t data[kMediumInfoLength];
+  uint16_t status = ReceiveData(drive, kReceiveMediumInfo, data, kMediumInfoLength);
+  if (status != 0) return status;
+  *mediumType = ReadLe16(data);
+  *blockCount = ReadLe32(data + 2);
+  *blockLength = ReadLe32(data + 6);
+  return 0;
+}
+
+uint16_t GetFormatStatus(uint16_t drive, uint8_t* state) {
+  // The state poll runs in a tight loop while the unit formats, so it skips the
+  // negotiation and asks with a buffer big enough for any reply.
+  uint8_t packet[kUnnegotiatedLength] = {};
+  packet[0] = kReceiveFormatStatus;
+  uint16_t length = kUnnegotiatedLength;
+  uint16_t status = IoctlReceive(static_cast<uint8_t>(drive), packet, &length);
+  if (status != 0) return status;
+  *state = packet[kReplyData];
+  return 0;
+}
+
+uint16_t GetUnitIdent(uint16_t drive, uint8_t* ident) {
+  return ReceiveData(drive, kReceiveUnitIdent, ident, kUnitIdentLength);
+}
+
+uint16_t ProbeDriver(uint16_t drive, uint8_t* reply) {
+  return ReceiveData(drive, kReceiveProbe, reply, kProbeLength);
+}

@@ -1,0 +1,45 @@
+// The requests the formatter sends to the MO device driver: medium-changed notice, low-level
+// format start and state, block reads and writes, unit and medium information, the unit's
+// identification and the driver probe. Callers count in blocks of the medium's block
+// length; the driver counts 512-byte sectors. Every routine returns the transport's status
+// (driver_io.h) and shows nothing.
+#pragma once
+#include <cstdint>
+
+// Send request 0: the medium was rewritten, the driver must forget what it knew of it.
+uint16_t NotifyMediumChanged(uint16_t drive);
+
+// Send request 2: the unit starts its low-level format; the request returns at once.
+uint16_t StartFormatUnit(uint16_t drive);
+
+// Send request 5 / receive request 10: `blockCount` blocks of `blockLength` bytes from
+// `firstBlock`, to or from `buffer` (at least blockCount x blockLength bytes).
+// *transferred is the byte count DOS reports for the request.
+uint16_t WriteBlocks(uint16_t drive, uint32_t firstBlock, uint16_t blockCount, uint8_t* buffer,
+                     uint32_t blockLength, uint16_t* transferred);
+uint16_t ReadBlocks(uint16_t drive, uint32_t firstBlock, uint16_t blockCount, uint8_t* buffer,
+                    uint32_t blockLength, uint16_t* transferred);
+
+// Receive request 4: 20 bytes of unit information (byte 1 host adapter, byte 2 SCSI ID or
+// IDE position, byte 4 the unit flag, byte 19 slot number).
+uint16_t GetUnitInfo(uint16_t drive, uint8_t* info);
+
+// Bytes 1, 2 and 19 of the unit information. The out-values are written on failure too,
+// and mean nothing then.
+uint16_t GetUnitAddress(uint16_t drive, uint8_t* hostAdapter, uint8_t* target, uint8_t* slot);
+
+// Receive request 7: medium type code (bit 15 write protected; 1 and 4 usable; 0x81 and
+// 0x84 need a low-level format; 0xFF not ready), block count and block length in bytes.
+uint16_t GetMediumInfo(uint16_t drive, uint16_t* mediumType, uint32_t* blockCount,
+                       uint32_t* blockLength);
+
+// Receive request 9: 0 formatting, 1 finished, anything else failed.
+uint16_t GetFormatStatus(uint16_t drive, uint8_t* state);
+
+// Receive request 17: the 55-byte identification block; from byte 3 on, the unit's name
+// as NUL-terminated text.
+uint16_t GetUnitIdent(uint16_t drive, uint8_t* ident);
+
+// Receive request 3: 22 bytes of whatever the driver says about itself; only success
+// matters to the callers.
+uint16_t ProbeDriver(uint16_t drive, uint8_t* reply);

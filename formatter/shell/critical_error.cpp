@@ -1,0 +1,49 @@
+// The critical-error handler's two windows and its entry on the DOS vector.
+#include "formatter/shell/critical_error.h"
+
+#include "formatter/shell/main_flow.h"
+#include "formatter/shell/screen.h"
+#include "formatter/shell/windows.h"
+#include "pc/dos/critical.h"
+
+namespace {
+constexpr uint8_t kReadFault = 0x0B;
+constexpr uint16_t kWindowRow = 9;
+constexpr int kLetterPosition = 13;
+
+// The drive line carries the boot drive's letter, written into the text itself before
+// the window opens.
+char notReadyDrive[] = "      Drive   :      ";
+char readFaultDrive[] = "      Drive   :      ";
+const char* const kNotReadyLines[] = {"  Not ready reading  ", notReadyDrive, " <I>Ignore  <R>Retry ", "", ""};
+const char* const kReadFaultLines[] = {"  File is not found. ", readFaultDrive, " <I>Ignore  <R>Retry ", "", ""};
+
+uint8_t AsCapital(uint16_t key) {
+  if (key >= 'a' && key <= 'z') return static_cast<uint8_t>(key - 'a' + 'A');
+  return key <= 0xFF ? static_cast<uint8_t>(key) : 0;
+}
+
+// What DOS calls: the answer as DOS's action code.
+uint8_t CriticalErrorEntry(uint16_t ax, uint16_t di, const void* deviceHeader) {
+  switch (CriticalErrorHandler(ax, di, deviceHeader)) {
+    case 'I': return kCriticalIgnore;
+    case 'R': return kCriticalRetry;
+    default: return kCriticalTerminate;
+  }
+}
+}  // namespace
+
+uint8_t CriticalErrorHandler(uint16_t, uint16_t di, const void*) {
+  // The window names the boot drive, whatever drive DOS reports.
+  char letter = static_cast<char>(0x40 + bootDrive);
+  bool readFault = (di & 0xFF) == kReadFault;
+  (readFault ? readFaultDrive : notReadyDrive)[kLetterPosition] = letter;
+  WindowRec window;
+  OpenWindow(kWindowShadow, &window, readFault ? kReadFaultLines : kNotReadyLines, kCentre, kWindowRow, kAttrCritical);
+  uint8_t answer = AsCapital(GetKey());
+  while (answer != 'I' && answer != 'R') answer = AsCapital(GetKey());
+  CloseWindow(&window);
+  return answer;
+}
+
+void InstallCriticalErrorHandler() { DosSetCriticalErrorVector(CriticalErrorEntry); }

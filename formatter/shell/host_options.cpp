@@ -1,0 +1,123 @@
+// Reading the formatter's host options.
+#include "formatter/shell/host_options.h"
+
+#include <cstring>
+
+namespace {
+// An option that takes a value: "--name VALUE" or "--name=VALUE".
+bool TakeValue(const char* name, int argc, const char* const* argv, int* index, std::string* value,
+               std::string* error) {
+  const char* argument = argv[*index];
+  size_t length = std::strlen(name);
+  if (std::strncmp(argument, name, length) != 0) return false;
+  if (argument[length] == '=') {
+    *value = argument + length + 1;
+  } else if (argument[length] == '\0') {
+    if (*index + 1 >= argc) {
+      *error = std::string(name) + " needs a value";
+      return true;
+    }
+    *value = argv[++*index];
+  } else {
+    return false;  // a longer option that starts the same way
+  }
+  if (value->empty()) *error = std::string(name) + " needs a value";
+  return true;
+}
+
+bool ParseDriveLetter(const std::string& text, uint8_t* drive) {
+  bool colon = text.size() == 2 && text[1] == ':';
+  if (text.size() != 1 && !colon) return false;
+  char letter = text[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') return false;
+  *drive = static_cast<uint8_t>(letter - 'A' + 1);
+  return true;
+}
+
+// One option at argv[*index]; false with *error set when it is not usable.
+bool ParseOption(int argc, const char* const* argv, int* index, HostOptions* options, std::string* error) {
+  const char* argument = argv[*index];
+  std::string value;
+  if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+    options->help = true;
+  } else if (std::strcmp(argument, "--version") == 0) {
+    options->version = true;
+  } else if (std::strcmp(argument, "--no-driver") == 0) {
+    options->noDriver = true;
+  } else if (TakeValue("--unit", argc, argv, index, &value, error)) {
+    options->units.push_back(HostUnit{false, value});
+  } else if (TakeValue("--boot-drive", argc, argv, index, &value, error)) {
+    if (error->empty() && !ParseDriveLetter(value, &options->bootDrive)) {
+      *error = "--boot-drive takes a drive letter A to Z, not \"" + value + "\"";
+    }
+  } else if (TakeValue("--boot-image", argc, argv, index, &value, error)) {
+    options->bootImage = value;
+  } else if (TakeValue("--dos-version", argc, argv, index, &value, error)) {
+    options->dosVersionGiven = true;
+    if (error->empty() && !DosParseVersion(value.c_str(), &options->dosVersion)) {
+      *error = "--dos-version takes X.Y such as 6.22 or 4.01, not \"" + value + "\"";
+    }
+  } else if (TakeValue("--keys", argc, argv, index, &value, error)) {
+    options->keyScripts.push_back(value);
+  } else if (TakeValue("--screen", argc, argv, index, &value, error)) {
+    if (value == "terminal") {
+      options->screen = HostScreen::kTerminal;
+    } else if (value == "none") {
+      options->screen = HostScreen::kNone;
+    } else if (error->empty()) {
+      *error = "--screen takes terminal or none, not \"" + value + "\"";
+    }
+  } else if (TakeValue("--dump-screen", argc, argv, index, &value, error)) {
+    options->dumpScreen = value;
+  } else {
+    *error = std::string("unknown option ") + argument;
+  }
+  return error->empty();
+}
+}  // namespace
+
+bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, std::string* error) {
+  error->clear();
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (!optionsEnded && std::strcmp(argument, "--") == 0) {
+      optionsEnded = true;
+    } else if (optionsEnded || argument[0] != '-' || argument[1] == '\0') {
+      // A lone "-" is no option either: take it as the file it names.
+      options->units.push_back(HostUnit{true, argument});
+    } else if (!ParseOption(argc, argv, &i, options, error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+const char* HostUsage() {
+  return "usage: formatter [IMAGE ...] [--unit SPEC ...] [--no-driver] [--boot-drive L] [--boot-image FILE]\n"
+         "                 [--dos-version X.Y] [--keys SCRIPT] [--screen terminal|none] [--dump-screen FILE]\n"
+         "       formatter --help | --version\n";
+}
+
+const char* HostHelp() {
+  return "The Magneto-optical Disk Formatter on a stand-in PC. The options set up that PC:\n"
+         "  IMAGE               an MO unit served from the image file or block device IMAGE\n"
+         "                      (the same as --unit path=IMAGE); with no unit at all, MO.IMG in the\n"
+         "                      current directory, created as a 640 MB medium when missing\n"
+         "  --unit SPEC         an MO unit as key=value items (below)\n"
+         "  --no-driver         the MO device driver is not loaded\n"
+         "  --boot-drive L      the drive the PC started from (default C)\n"
+         "  --boot-image FILE   the file whose first sector is the boot drive's boot sector\n"
+         "                      (default a built-in one)\n"
+         "  --dos-version X.Y   the DOS version reported (default 6.22)\n"
+         "  --keys SCRIPT       keys to take instead of the keyboard, as blank-separated tokens:\n"
+         "                      Enter Esc Up Down Del Bksp F1..F10, a single character, or \"text\";\n"
+         "                      @FILE reads the script from FILE. When the keys are used up the\n"
+         "                      program ends as if the user had left (exit status 3)\n"
+         "  --screen terminal|none  draw on this terminal (at least 80x25), or nowhere\n"
+         "  --dump-screen FILE  write the last screen (25 lines of UTF-8) to FILE at the end\n"
+         "  --help, --version\n"
+         "Exit status: 0 after a normal quit, 1 when the program refused to start (DOS version,\n"
+         "no driver), 2 for bad options or no usable terminal, 3 when the key script ran out.\n";
+}

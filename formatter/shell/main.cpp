@@ -1,0 +1,107 @@
+// The formatter program on the stand-in PC: host options, the MO driver set up from them,
+// the screen on the terminal or nowhere, then the formatter itself.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "formatter/shell/host_options.h"
+#include "formatter/shell/main_flow.h"
+#include "formatter/shell/version.h"
+#include "pc/bios/front_end.h"
+#include "pc/bios/key_script.h"
+#include "pc/bios/keyboard.h"
+#include "pc/bios/page_dump.h"
+#include "pc/bios/text_page.h"
+#include "pc/dos/absolute_disk.h"
+#include "pc/dos/dos_system.h"
+#include "pc/modrv/modrv_host.h"
+#include "pc/term/terminal.h"
+
+namespace {
+constexpr int kExitBadOptions = 2;
+constexpr int kExitKeysRanOut = 3;
+
+std::string dumpPath;
+
+int BadOptions(const std::string& fault) {
+  std::fprintf(stderr, "formatter: %s\n%s", fault.c_str(), HostUsage());
+  return kExitBadOptions;
+}
+
+int CannotStart(const std::string& fault) {
+  std::fprintf(stderr, "formatter: %s\n", fault.c_str());
+  return kExitBadOptions;
+}
+
+// The end of every run: the screen dump, the terminal back, the driver's files released.
+void Finish(const TextPage& lastPage) {
+  std::string error;
+  bool dumped = dumpPath.empty() || DumpPage(lastPage, dumpPath.c_str(), &error);
+  BiosFrontEnd().restore();
+  if (!dumped) std::fprintf(stderr, "formatter: %s\n", error.c_str());
+  ModrvStop(true);
+}
+
+void OnKeysExhausted() {
+  Finish(BiosPage());
+  std::exit(kExitKeysRanOut);
+}
+
+// Everything before the screen starts: the DOS facts, the keys, the driver's units.
+int SetUpPc(const HostOptions& options, std::vector<uint16_t>* keys) {
+  std::string error;
+  for (const std::string& script : options.keyScripts) {
+    if (!LoadKeyScript(script.c_str(), keys, &error)) return BadOptions(error);
+  }
+  if (options.dosVersionGiven) DosSetVersion(options.dosVersion);
+  if (options.bootDrive != 0) DosSetBootDrive(options.bootDrive);
+  if (!options.bootImage.empty() && !DosSetBootImage(options.bootImage.c_str(), &error)) return CannotStart(error);
+  if (options.noDriver) ModrvSetNoDriver();
+  for (const HostUnit& unit : options.units) {
+    bool added = unit.image ? ModrvAddImage(unit.text.c_str(), &error) : ModrvAddUnitSpec(unit.text.c_str(), &error);
+    if (!added) return BadOptions(error);
+  }
+  if (!ModrvStart(&error)) return CannotStart(error);
+  return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  HostOptions options;
+  std::string error;
+  if (!ParseHostOptions(argc, argv, &options, &error)) return BadOptions(error);
+  if (options.help) {
+    std::printf("%s\n%s\n%s", HostUsage(), HostHelp(), ModrvUnitUsage());
+    return 0;
+  }
+  if (options.version) {
+    std::printf("formatter %u.%02u\n", static_cast<unsigned>(kProgramVersionMajor),
+                static_cast<unsigned>(kProgramVersionMinor));
+    return 0;
+  }
+
+  std::vector<uint16_t> keys;
+  int status = SetUpPc(options, &keys);
+  if (status != 0) return status;
+
+  if (options.screen == HostScreen::kTerminal) {
+    if (!TermStart(&error)) {
+      ModrvStop(false);
+      return CannotStart(error);
+    }
+    BiosSetFrontEnd(TermFrontEnd());
+  } else {
+    BiosSetFrontEnd(HeadlessFrontEnd());
+  }
+  for (uint16_t key : keys) BiosQueueKey(key);
+  BiosSetScriptMode(!options.keyScripts.empty());
+  dumpPath = options.dumpScreen;
+  BiosSetKeysExhaustedHandler(OnKeysExhausted);
+
+  status = FormatterMain(kFormatRoutines);
+  // The program has given the screen back, which cleared it: the dump shows the page as
+  // the program left it just before.
+  Finish(BiosPageBeforeModeSet());
+  return status;
+}

@@ -1,0 +1,52 @@
+// The formatter's start-up and exit, and the program as a whole.
+#include "formatter/shell/main_flow.h"
+
+#include "formatter/device/driver_io.h"
+#include "formatter/shell/critical_error.h"
+#include "formatter/shell/messages.h"
+#include "formatter/shell/screen.h"
+#include "formatter/shell/windows.h"
+
+namespace {
+constexpr uint16_t kLowestDosVersion = 0x0500;
+constexpr uint16_t kDriverFound = 0;
+}  // namespace
+
+// The existing-format detection and the Super Floppy, NSR and AT hard-disk type flows
+// take their places here as they come.
+const FormatRoutines kFormatRoutines = {nullptr, nullptr, nullptr, nullptr};
+
+bool StartFormatter() {
+  InitScreen();
+  FillScreen(kBackgroundCharacter, kAttrBackground);
+  ShowTitle();
+  uint8_t version[2] = {};
+  GetDosVersion(version);
+  if ((version[1] << 8 | version[0]) < kLowestDosVersion) {
+    ShowMessage(kMessageDosVersion);
+    return false;
+  }
+  if (FindDriver() != kDriverFound) {
+    ShowMessage(kMessageNoDriver);
+    return false;
+  }
+  bootDrive = GetBootDrive();
+  InstallCriticalErrorHandler();
+  return true;
+}
+
+void ExitFormatter(uint16_t formatFlags) {
+  if ((formatFlags & kFlagRebootNeeded) != 0) ShowNotice(kNoticeReboot);
+  RestoreScreen();
+}
+
+int FormatterMain(const FormatRoutines& routines) {
+  if (!StartFormatter()) {
+    ExitFormatter(0);
+    return 1;
+  }
+  uint16_t formatFlags = 0;
+  MainLoop(routines, &formatFlags);
+  ExitFormatter(formatFlags);
+  return 0;
+}

@@ -1,0 +1,19 @@
+// The terminal front end: draws the text page on the terminal with curses and reads its
+// keys as BIOS key codes. Code page 437 shows as Unicode in a UTF-8 locale and as curses
+// line drawing and ASCII otherwise; the 16 PC colours with bit 7 as the blink bit.
+#pragma once
+#include <string>
+
+#include "pc/bios/front_end.h"
+
+// Takes over the terminal on standard input and output. False with a message, the
+// terminal untouched, when there is no terminal or it is smaller than 80x25. Once
+// started the terminal is given back on every way out: TermRestore, exit(), and the
+// signals INT, TERM and HUP.
+bool TermStart(std::string* error);
+
+// The front-end record over the started terminal.
+const FrontEnd* TermFrontEnd();
+
+// Gives the terminal back as it was; does nothing when it is not taken.
+void TermRestore();

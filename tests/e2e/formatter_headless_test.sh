@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The real formatter without a terminal: a key script drives it, the dumped page shows
+# where it stood, and the exit statuses and messages of bad options and refusals.
+set -euo pipefail
+export LC_ALL=C.UTF-8
+: "${FORMATTER:?FORMATTER must name the formatter program}"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in dump err; do [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
+  exit 1
+}
+
+# run EXPECTED-STATUS ARGS...: the formatter with no terminal, stderr kept in err.
+run() {
+  local expected=$1 status=0
+  shift
+  "$FORMATTER" "$@" < /dev/null > out 2> err || status=$?
+  [ "$status" = "$expected" ] || fail "formatter $* gave status $status, not $expected"
+}
+
+row() { sed -n "$(($1 + 1))p" dump; }
+
+shade=$(printf '\xe2\x96\x92%.0s' $(seq 80))
+
+# The script runs out at the unit list after a pass through the format-type menu: status
+# 3, and the dump is the page as it stood then.
+run 3 --screen none --unit "path=a.img,blocks=64,name=TEST UNIT" --keys "Enter Esc" --dump-screen dump
+[ "$(wc -l < dump)" = 25 ] || fail "the dump is not 25 lines"
+while IFS= read -r text; do
+  [ "${#text}" = 80 ] || fail "a dump line is not 80 glyphs: $text"
+done < dump
+[ "$(row 0)" = "$shade" ] || fail "row 0 of the dump is not the shade"
+row 2 | grep -qF "║                  Magneto-optical Disk Formatter   Ver2.03      ║" || fail "no title in the dump"
+row 11 | grep -qF "║                        Select a Drive Unit                         ║" || fail "no unit list in the dump"
+row 13 | grep -qF "HA#0 - SCSI ID 5:  TEST UNIT" || fail "the unit is not listed"
+grep -q "a.img" err || fail "the served image is not named on stderr"
+
+# The same script from a file, with a normal quit at the list: status 0, and the dump is
+# the screen as the program left it, the list closed.
+printf 'Enter\n"2"\nEsc\n' > keys.txt
+run 0 --screen none --unit path=a.img,blocks=64 --keys @keys.txt --dump-screen dump
+row 2 | grep -qF "Magneto-optical Disk Formatter   Ver2.03" || fail "no title in the quit dump"
+[ "$(row 11)" = "$shade" ] || fail "the unit list is still in the quit dump"
+
+# DOS 4.01: status 1; the dump is the screen after message 18 was closed.
+run 1 --screen none --dos-version 4.01 --keys Enter --dump-screen dump
+row 2 | grep -qF "Magneto-optical Disk Formatter   Ver2.03" || fail "no title after message 18"
+[ "$(row 11)" = "$shade" ] || fail "message 18 is still in the dump"
+
+# No driver: message 4 shown while the program waits, then status 1.
+run 3 --screen none --no-driver --dump-screen dump
+row 11 | grep -qF "Not found the corect Device Driver." || fail "message 4 not in the dump"
+
+# Bad options: one line naming the fault, the usage, status 2, nothing served.
+for args in "--frobnicate" "--screen=tty" "--dos-version=five" "--keys Return" "--unit kind=ide" "--boot-drive 7"; do
+  # shellcheck disable=SC2086
+  run 2 $args --screen none
+  [ "$(head -n 1 err | grep -c '^formatter: ')" = 1 ] || fail "$args: no one-line fault first"
+  sed -n 2p err | grep -q '^usage: formatter' || fail "$args: no usage after the fault"
+done
+
+# An image that cannot be opened: named with the reason, status 2, before any screen.
+run 2 --screen none --unit path=$work/no-such-dir/x.img
+grep -q "no-such-dir/x.img" err || fail "the image is not named"
+
+# No terminal for the terminal screen: a clear message and status 2.
+run 2 --unit path=a.img,blocks=64
+grep -q "no terminal" err || fail "no message about the missing terminal"
+
+run 0 --version
+[ "$(cat out)" = "formatter 2.03" ] || fail "--version says $(cat out)"
+run 0 --help
+grep -q "^usage: formatter" out || fail "--help shows no usage"
+grep -q -- "--dump-screen FILE" out || fail "--help does not describe --dump-screen"
+
+echo "formatter headless checks passed"

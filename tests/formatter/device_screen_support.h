@@ -1,0 +1,36 @@
+// What the unit selection and low-level format tests share: the driver stand-in with real
+// images and the text page with scripted keys, and a check of a centred box on the page.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formatter/shell/heap.h"
+#include "pc/dos/dos_system.h"
+#include "pc/modrv_fixture.h"
+#include "support/screen_test.h"
+#include "support/window_check.h"
+
+class DeviceScreenTest : public ModrvTest {
+ protected:
+  void SetUp() override {
+    ModrvTest::SetUp();
+    StartScreenTest();
+    heapInUse_ = HeapBlocksInUse();
+  }
+  void TearDown() override {
+    EXPECT_EQ(HeapBlocksInUse(), heapInUse_) << "every window and buffer is given back";
+    DosSetClockSource(nullptr);
+    ModrvTest::TearDown();
+  }
+  size_t heapInUse_ = 0;
+};
+
+// A box with shadow centred at row 10 (dialogs, messages, notices) showing `lines`.
+inline ::testing::AssertionResult BoxIsShown(const TextPage& page, const std::vector<std::string>& lines,
+                                             uint8_t attribute) {
+  ExpectedWindow window{0, 10, lines, attribute, true};
+  window.x = (80 - WindowWidth(window)) / 2;
+  return WindowIsShown(page, window);
+}

@@ -1,0 +1,84 @@
+// The formatter's host options: what each option sets, the order of units, and the faults
+// that are named.
+#include "formatter/shell/host_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+HostOptions Parse(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "formatter");
+  HostOptions options;
+  std::string error;
+  EXPECT_TRUE(ParseHostOptions(static_cast<int>(arguments.size()), arguments.data(), &options, &error)) << error;
+  return options;
+}
+
+std::string Fault(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "formatter");
+  HostOptions options;
+  std::string error;
+  EXPECT_FALSE(ParseHostOptions(static_cast<int>(arguments.size()), arguments.data(), &options, &error));
+  return error;
+}
+
+TEST(HostOptionsTest, EveryOptionSetsItsPart) {
+  HostOptions options = Parse({"a.img", "--unit", "path=b.img,kind=ide", "--no-driver", "--boot-drive", "a:",
+                               "--boot-image=boot.img", "--dos-version", "4.01", "--keys", "Enter", "--keys=@k.txt",
+                               "--screen", "none", "--dump-screen", "out.txt", "--", "--odd-name.img"});
+  ASSERT_EQ(options.units.size(), 3u);
+  EXPECT_TRUE(options.units[0].image);
+  EXPECT_EQ(options.units[0].text, "a.img");
+  EXPECT_FALSE(options.units[1].image);
+  EXPECT_EQ(options.units[1].text, "path=b.img,kind=ide");
+  EXPECT_TRUE(options.units[2].image);
+  EXPECT_EQ(options.units[2].text, "--odd-name.img");
+  EXPECT_TRUE(options.noDriver);
+  EXPECT_EQ(options.bootDrive, 1);
+  EXPECT_EQ(options.bootImage, "boot.img");
+  EXPECT_TRUE(options.dosVersionGiven);
+  EXPECT_EQ(options.dosVersion.major, 4);
+  EXPECT_EQ(options.dosVersion.minor, 1);
+  EXPECT_EQ(options.keyScripts, (std::vector<std::string>{"Enter", "@k.txt"}));
+  EXPECT_EQ(options.screen, HostScreen::kNone);
+  EXPECT_EQ(options.dumpScreen, "out.txt");
+  EXPECT_FALSE(options.help);
+}
+
+TEST(HostOptionsTest, Defaults) {
+  HostOptions options = Parse({});
+  EXPECT_TRUE(options.units.empty());
+  EXPECT_FALSE(options.noDriver);
+  EXPECT_EQ(options.bootDrive, 0);
+  EXPECT_FALSE(options.dosVersionGiven);
+  EXPECT_EQ(options.screen, HostScreen::kTerminal);
+  EXPECT_TRUE(Parse({"--help"}).help);
+  EXPECT_TRUE(Parse({"-h"}).help);
+  EXPECT_TRUE(Parse({"--version"}).version);
+  EXPECT_EQ(Parse({"--boot-drive=Z"}).bootDrive, 26);
+  EXPECT_EQ(Parse({"--screen=terminal"}).screen, HostScreen::kTerminal);
+}
+
+TEST(HostOptionsTest, FaultsAreNamed) {
+  struct Case {
+    std::vector<const char*> arguments;
+    const char* fault;
+  } cases[] = {
+      {{"--frobnicate"}, "unknown option --frobnicate"},
+      {{"-x"}, "unknown option -x"},
+      {{"--units=x"}, "unknown option --units=x"},
+      {{"--unit"}, "--unit needs a value"},
+      {{"--keys="}, "--keys needs a value"},
+      {{"--dos-version", "five"}, "--dos-version takes X.Y"},
+      {{"--dos-version=5"}, "\"5\""},
+      {{"--boot-drive", "CD"}, "--boot-drive takes a drive letter"},
+      {{"--boot-drive=1"}, "\"1\""},
+      {{"--screen", "curses"}, "--screen takes terminal or none, not \"curses\""},
+      {{"a.img", "--dump-screen"}, "--dump-screen needs a value"},
+  };
+  for (const Case& c : cases) {
+    std::string error = Fault(c.arguments);
+    EXPECT_NE(error.find(c.fault), std::string::npos) << c.arguments[0] << ": " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+}  // namespace
