@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "pc/dos/cp437.h"
+#include "pc/bios/cp437.h"
 
 namespace {
 std::string pending;  // bytes read from standard input and not yet taken

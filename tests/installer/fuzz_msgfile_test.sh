@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 
 sources=(
   pc/dos/dos_errors.cpp pc/dos/drives.cpp pc/dos/file_time.cpp pc/dos/files.cpp pc/dos/stream.cpp
-  pc/dos/console.cpp pc/dos/cp437.cpp
+  pc/dos/console.cpp pc/bios/cp437.cpp
   installer/src/lib/msgf_if.cpp installer/src/lib/cnvesc.cpp installer/src/lib/msg_image.cpp
   installer/src/zepset/string_helpers.cpp installer/src/zepset/zepset_state.cpp
   tests/installer/fuzz/msgfile_fuzz.cpp
