@@ -108,8 +108,10 @@ uint16_t GetDriverIdent(uint8_t drive, uint8_t* ident, uint16_t* interfaceType) 
   uint16_t status = NegotiatedReceive(drive, &request);
   if (status != 0) return status;
 
+  // The second character must be a digit too: read as one without that check, a reply
+  // cut short after "MOD5" would come out as 2 and pass for an IDE driver.
   if (reply[0] == 'M' && reply[1] == 'O' && reply[2] == 'D' &&
-      (reply[3] == '0' || reply[3] == '5')) {
+      (reply[3] == '0' || reply[3] == '5') && reply[4] >= '0' && reply[4] <= '9') {
     *interfaceType = static_cast<uint16_t>((reply[3] - '0') * 10 + (reply[4] - '0'));
   }
   std::memcpy(ident, reply + kIdentBlockOffset, kIdentBlockLength);

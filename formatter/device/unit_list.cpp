@@ -104,10 +104,9 @@ bool SameUnit(const UnitEntry& a, const UnitEntry& b) {
 
 void ScanUnits(uint16_t bootDrive, UnitScan* scan) {
   scan->count = 0;
-  // Drive 0 is the default drive, which is where DOS started the formatter, the boot
-  // drive. It is an alias, never a unit of its own: each drive it may stand for is
-  // scanned under its own number, and listing it would offer the boot drive under the
-  // letter "@".
+  // Drive 0 is the default drive: another name for a drive that is also scanned under
+  // its own number. The formatter runs from the boot drive, so listing drive 0 would
+  // offer the boot drive under the letter "@", or a unit twice.
   for (uint16_t drive = 1; drive <= kLastDriveNumber; ++drive) {
     uint8_t driverIdent[kIdentBlockSize];
     uint16_t kind = 0;

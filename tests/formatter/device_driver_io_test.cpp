@@ -108,7 +108,9 @@ struct IdentCase {
 TEST_F(DriverIo, IdentificationTypeIsTheTwoDigitsAfterMOD0OrMOD5) {
   const IdentCase cases[] = {{"MOD01", 1},      {"MOD02", 2},      {"MOD04", 4},     {"MOD54", 54},
                              {"MOD50", 50},     {"MOD59", 59},     {"MOD1", 0xFFFF}, {"MOD11", 0xFFFF},
-                             {"MOD91", 0xFFFF}, {"MOX01", 0xFFFF}, {"mod01", 0xFFFF}};
+                             {"MOD91", 0xFFFF}, {"MOX01", 0xFFFF}, {"mod01", 0xFFFF},
+                             // Cut short: the NUL after "MOD5" is no digit.
+                             {"MOD5", 0xFFFF},  {"MOD0", 0xFFFF},  {"MOD5:", 0xFFFF}};
   for (const IdentCase& c : cases) {
     Start({std::string("path=a.img,blocks=64,version=2.5,ident=") + c.ident});
     uint8_t block[32];
