@@ -186,6 +186,9 @@ void ModrvCloseMedium(ModrvUnit* unit, bool undo) {
     break;
   }
   if (undo && unit->created && unit->fd >= 0) unlink(unit->path.c_str());
+  // A block device's writes may still sit in its page cache, which only a flush or the
+  // device's last close (not ours while udev or others have it open) writes out.
+  if (unit->fd >= 0 && unit->isDevice && !unit->readOnly) fsync(unit->fd);
   if (unit->fd >= 0) close(unit->fd);  // also drops the flock
   unit->fd = -1;
 }
