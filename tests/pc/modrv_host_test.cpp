@@ -68,8 +68,14 @@ TEST_F(ModrvHost, MalformedSpecsAreRefusedWithOneLineNamingTheFault) {
     EXPECT_NE(error.find(c.names), std::string::npos) << c.spec << " -> " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
+  // The default unit's MO.IMG is made in the current directory: be in the test's own.
+  char previous[PATH_MAX];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
   std::string error;
-  EXPECT_TRUE(ModrvStart(&error)) << "nothing was added, so the default unit is served";
+  bool started = ModrvStart(&error);
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_TRUE(started) << "nothing was added, so the default unit is served: " << error;
   EXPECT_EQ(ModrvUnitCount(), 1u);
 }
 
