@@ -23,8 +23,14 @@ void Discard(const char*, size_t) {}
 
 void SetUpOnce() {
   if (!directory.empty()) return;
-  char pattern[] = "/tmp/zepset-fuzz-XXXXXX";
-  directory = mkdtemp(pattern);
+  // Made in the current directory, which the test script runs in and removes afterwards.
+  char pattern[] = "zepset-fuzz-XXXXXX";
+  char* made = mkdtemp(pattern);
+  if (made == nullptr) std::abort();
+  char* full = realpath(made, nullptr);
+  if (full == nullptr) std::abort();
+  directory = full;
+  std::free(full);
   std::string error;
   DosMapDrive('A', directory.c_str(), &error);
   DosSetConsoleSink(Discard);
