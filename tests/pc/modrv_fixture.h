@@ -3,7 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -109,6 +112,14 @@ class ModrvTest : public ::testing::Test {
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Starts the driver from the test's own directory, where the default unit's MO.IMG is made.
+  bool StartInTestDirectory(std::string* error) {
+    char previous[PATH_MAX];
+    if (getcwd(previous, sizeof previous) == nullptr || chdir(dir_.c_str()) != 0) return false;
+    bool started = ModrvStart(error);
+    return chdir(previous) == 0 && started;
+  }
 
   // Adds each spec ("NAME" in path=NAME stands for a file of the temporary directory) and
   // starts the driver; the test fails when the driver refuses.

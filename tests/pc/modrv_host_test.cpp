@@ -68,25 +68,14 @@ TEST_F(ModrvHost, MalformedSpecsAreRefusedWithOneLineNamingTheFault) {
     EXPECT_NE(error.find(c.names), std::string::npos) << c.spec << " -> " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
-  // The default unit's MO.IMG is made in the current directory: be in the test's own.
-  char previous[PATH_MAX];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
   std::string error;
-  bool started = ModrvStart(&error);
-  ASSERT_EQ(chdir(previous), 0);
-  EXPECT_TRUE(started) << "nothing was added, so the default unit is served: " << error;
+  EXPECT_TRUE(StartInTestDirectory(&error)) << "nothing was added, so the default unit is served: " << error;
   EXPECT_EQ(ModrvUnitCount(), 1u);
 }
 
 TEST_F(ModrvHost, WithNoUnitMOIMGInTheCurrentDirectoryIsA640MBMediumOnD) {
-  char previous[PATH_MAX];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
   std::string error;
-  bool started = ModrvStart(&error);
-  ASSERT_EQ(chdir(previous), 0);
-  ASSERT_TRUE(started) << error;
+  ASSERT_TRUE(StartInTestDirectory(&error)) << error;
   EXPECT_EQ(FileSize(Path("MO.IMG")), off_t{310352} * 2048);
   struct stat info {};
   ASSERT_EQ(stat(Path("MO.IMG").c_str(), &info), 0);
