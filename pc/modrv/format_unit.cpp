@@ -8,10 +8,11 @@
 namespace {
 constexpr long kPollPauseMillis = 20;
 
-int64_t NowMillis() {
+// Nanoseconds, so that a format is never reported done a fraction of a millisecond early.
+int64_t NowNanos() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+  return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
 }
 
 void Pause(long millis) {
@@ -29,13 +30,13 @@ DosDriverStatus ModrvStartFormat(ModrvUnit* unit) {
   // it is gone even when the format is later reported failed.
   if (ModrvClearMedium(*unit) != 0) return DriverFailed(kDosGeneralFailure);
   unit->formatting = true;
-  unit->formatStartMillis = NowMillis();
+  unit->formatStartNanos = NowNanos();
   unit->formatState = kFormatRunning;
   return DriverDone();
 }
 
 void ModrvUpdateFormat(ModrvUnit* unit) {
-  if (!unit->formatting || NowMillis() - unit->formatStartMillis < unit->formatMillis) return;
+  if (!unit->formatting || NowNanos() - unit->formatStartNanos < int64_t{unit->formatMillis} * 1000000) return;
   unit->formatting = false;
   unit->formatState = unit->faults.formatEndState;
   if (unit->formatState != kFormatFinished) return;

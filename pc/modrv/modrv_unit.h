@@ -93,7 +93,7 @@ struct ModrvUnit {
   uint8_t lockCount = 0;
   uint32_t mediumChanges = 0;  // medium-changed notices received
   bool formatting = false;
-  int64_t formatStartMillis = 0;  // monotonic
+  int64_t formatStartNanos = 0;  // monotonic
   uint8_t formatState = 1;        // state a poll answers when no format runs
   uint32_t requestCount = 0;
   std::deque<ModrvLogEntry> log;  // the most recent requests, oldest first
