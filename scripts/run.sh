@@ -5,6 +5,14 @@
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 bash "$src/scripts/deps.sh" build
-cmake -S "$src" -B "$src/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$src/build" -j"$(nproc)" --target formatter zepset >/dev/null
+# Quiet when all is well; the whole output when a step fails.
+quiet() {
+  local out
+  if ! out=$("$@" 2>&1); then
+    printf '%s\n' "$out" >&2
+    exit 1
+  fi
+}
+quiet cmake -S "$src" -B "$src/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+quiet cmake --build "$src/build" -j"$(nproc)" --target formatter zepset
 exec "$src/build/formatter/formatter" "$@"
