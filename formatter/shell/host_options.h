@@ -9,7 +9,7 @@
 
 struct HostUnit {
   bool image;        // a bare IMAGE argument, else a --unit SPEC
-  std::string text;  // the path or the spec
+  std::string text;  // the path, or the --unit text
 };
 
 enum class HostScreen { kTerminal, kNone };

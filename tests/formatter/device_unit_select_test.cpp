@@ -119,7 +119,7 @@ TEST_F(UnitSelect, QuitAndEscLeaveTheOutValuesAlone) {
 struct MediumCase {
   const char* what;
   const char* spec;
-  uint32_t reportedLength;  // 0: the unit's own, 2048 unless the spec says otherwise
+  uint32_t reportedLength;  // 0: the unit's own, 2048 unless its --unit text says otherwise
   std::vector<std::string> message;  // empty: none
   uint16_t result;                   // 1: refused, the list comes back
 };
