@@ -30,6 +30,10 @@ std::string LettersText(const ModrvUnit& unit) {
   return LetterText(unit.firstLetter) + "-" + LetterText(unit.lastLetter);
 }
 
+// The formatter asks drive numbers 0 to 25 for the driver, A: to Y:; a unit on Z: (26)
+// would be served but never seen, and a unit on Z: alone would read as no driver at all.
+constexpr char kLastLetter = 'Y';
+
 // Explicit letters first, each checked against the boot drive and every other unit; then
 // each unit without letters takes the next free one from D:.
 bool AssignLetters(std::string* error) {
@@ -37,6 +41,11 @@ bool AssignLetters(std::string* error) {
   const ModrvUnit* owner[26] = {};
   for (const ModrvUnit& unit : units) {
     if (unit.firstLetter == 0) continue;
+    if (unit.lastLetter > kLastLetter) {
+      *error = unit.path + ": letters=" + LettersText(unit) + " reaches " + LetterText(unit.lastLetter) +
+               ", beyond Y:, the last drive the formatter asks for its units";
+      return false;
+    }
     for (char c = unit.firstLetter; c <= unit.lastLetter; ++c) {
       if (c == boot) {
         *error = unit.path + ": letters=" + LettersText(unit) + " takes " + LetterText(c) + ", the boot drive";
@@ -52,9 +61,9 @@ bool AssignLetters(std::string* error) {
   char next = 'D';
   for (ModrvUnit& unit : units) {
     if (unit.firstLetter != 0) continue;
-    while (next <= 'Z' && (owner[next - 'A'] != nullptr || next == boot)) ++next;
-    if (next > 'Z') {
-      *error = unit.path + ": no drive letter is left for it (letters beyond Z:)";
+    while (next <= kLastLetter && (owner[next - 'A'] != nullptr || next == boot)) ++next;
+    if (next > kLastLetter) {
+      *error = unit.path + ": no drive letter is left for it (letters beyond Y:)";
       return false;
     }
     unit.firstLetter = unit.lastLetter = next;

@@ -154,7 +154,8 @@ TEST_F(ModrvHost, RefusedStartsNameTheFaultAndWriteNothing) {
   const std::vector<Case> cases = {
       {{"path=new.img", "path=other.img,letters=D-E", "path=third.img,letters=E"}, "E: is claimed by two units"},
       {{"path=new.img,letters=C"}, "takes C:, the boot drive"},
-      {{"path=other.img,letters=D-Z", "path=new.img"}, "no drive letter is left"},
+      {{"path=other.img,letters=D-Y", "path=new.img"}, "no drive letter is left"},
+      {{"path=new.img", "path=other.img,letters=X-Z"}, "reaches Z:, beyond Y:"},
       {{"path=new.img", "path=locked.img"}, "locked.img: the image is in use by another program"},
       {{"path=new.img", "path=" + dir_}, ": not an image file or a block device"},
       {{"path=new.img", "path=ro.img,block=512,blocks=9"}, "ro.img: the image is read-only and shorter"},
