@@ -130,6 +130,12 @@ void CloseAll(bool undo) {
   }
 }
 
+// One file, or one device under any of its device nodes.
+bool SameMedium(const struct stat& a, const struct stat& b) {
+  if (S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode)) return a.st_rdev == b.st_rdev;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // One image or device backs one unit; a second unit on it would be refused by the lock as
 // if another program held it, so name the real fault first.
 bool CheckDistinctMedia(std::string* error) {
@@ -138,8 +144,7 @@ bool CheckDistinctMedia(std::string* error) {
     bool firstExists = stat(units[i].path.c_str(), &first) == 0;
     for (size_t j = i + 1; j < units.size(); ++j) {
       struct stat second {};
-      bool same = firstExists ? stat(units[j].path.c_str(), &second) == 0 && second.st_dev == first.st_dev &&
-                                    second.st_ino == first.st_ino
+      bool same = firstExists ? stat(units[j].path.c_str(), &second) == 0 && SameMedium(first, second)
                               : units[j].path == units[i].path;
       if (same) {
         *error = units[j].path + ": given for two units";

@@ -334,6 +334,15 @@ TEST_F(ModrvBlockDevice, WhatTheDeviceDoesNotHaveIsRefused) {
   std::string error = StartRefused({"path=" + device_});
   EXPECT_NE(error.find("in use"), std::string::npos) << error;
   close(holder);
+
+  // The same device under a second node is one medium for two units, not one held by
+  // another program.
+  struct stat info {};
+  ASSERT_EQ(stat(device_.c_str(), &info), 0);
+  std::string alias = Path("alias");
+  ASSERT_EQ(mknod(alias.c_str(), S_IFBLK | 0600, info.st_rdev), 0) << alias;
+  error = StartRefused({"path=" + device_, "path=" + alias});
+  EXPECT_NE(error.find("alias: given for two units"), std::string::npos) << error;
 }
 
 TEST_F(ModrvBlockDevice, AReadOnlyDeviceIsWriteProtected) {
