@@ -30,6 +30,10 @@ std::string LettersText(const ModrvUnit& unit) {
   return LetterText(unit.firstLetter) + "-" + LetterText(unit.lastLetter);
 }
 
+// The formatter asks drive numbers 0 to 25 for the driver, A: to Y:; a unit on Z: (26)
+// would be served but never seen, and a unit on Z: alone would read as no driver at all.
+constexpr char kLastLetter = 'Y';
+
 // Explicit letters first, each checked against the boot drive and every other unit; then
 // each unit without letters takes the next free one from D:.
 bool AssignLetters(std::string* error) {
@@ -37,6 +41,11 @@ bool AssignLetters(std::string* error) {
   const ModrvUnit* owner[26] = {};
   for (const ModrvUnit& unit : units) {
     if (unit.firstLetter == 0) continue;
+    if (unit.lastLetter > kLastLetter) {
+      *error = unit.path + ": letters=" + LettersText(unit) + " reaches " + LetterText(unit.lastLetter) +
+               ", beyond Y:, the last drive the formatter asks for its units";
+      return false;
+    }
     for (char c = unit.firstLetter; c <= unit.lastLetter; ++c) {
       if (c == boot) {
         *error = unit.path + ": letters=" + LettersText(unit) + " takes " + LetterText(c) + ", the boot drive";
@@ -52,9 +61,9 @@ bool AssignLetters(std::string* error) {
   char next = 'D';
   for (ModrvUnit& unit : units) {
     if (unit.firstLetter != 0) continue;
-    while (next <= 'Z' && (owner[next - 'A'] != nullptr || next == boot)) ++next;
-    if (next > 'Z') {
-      *error = unit.path + ": no drive letter is left for it (letters beyond Z:)";
+    while (next <= kLastLetter && (owner[next - 'A'] != nullptr || next == boot)) ++next;
+    if (next > kLastLetter) {
+      *error = unit.path + ": no drive letter is left for it (letters beyond Y:)";
       return false;
     }
     unit.firstLetter = unit.lastLetter = next;
@@ -121,6 +130,12 @@ void CloseAll(bool undo) {
   }
 }
 
+// One file, or one device under any of its device nodes.
+bool SameMedium(const struct stat& a, const struct stat& b) {
+  if (S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode)) return a.st_rdev == b.st_rdev;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // One image or device backs one unit; a second unit on it would be refused by the lock as
 // if another program held it, so name the real fault first.
 bool CheckDistinctMedia(std::string* error) {
@@ -129,8 +144,7 @@ bool CheckDistinctMedia(std::string* error) {
     bool firstExists = stat(units[i].path.c_str(), &first) == 0;
     for (size_t j = i + 1; j < units.size(); ++j) {
       struct stat second {};
-      bool same = firstExists ? stat(units[j].path.c_str(), &second) == 0 && second.st_dev == first.st_dev &&
-                                    second.st_ino == first.st_ino
+      bool same = firstExists ? stat(units[j].path.c_str(), &second) == 0 && SameMedium(first, second)
                               : units[j].path == units[i].path;
       if (same) {
         *error = units[j].path + ": given for two units";

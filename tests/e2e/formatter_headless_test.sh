@@ -68,6 +68,12 @@ done
 run 2 --screen none --unit path=$work/no-such-dir/x.img
 grep -q "no-such-dir/x.img" err || fail "the image is not named"
 
+# A unit on Z: is one the formatter never asks for: refused at start, not shown later as
+# a missing driver.
+run 2 --screen none --unit path=z.img,blocks=64,letters=Z
+grep -q "^formatter: z.img: letters=Z: reaches Z:, beyond Y:" err || fail "the unit on Z: is not refused"
+[ ! -e z.img ] || fail "a refused start created z.img"
+
 # No terminal for the terminal screen: a clear message and status 2.
 run 2 --unit path=a.img,blocks=64
 grep -q "no terminal" err || fail "no message about the missing terminal"

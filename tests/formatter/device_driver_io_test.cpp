@@ -5,6 +5,7 @@
 #include "formatter/device/driver_io.h"
 #include "formatter/device/requests.h"
 #include "formatter/shell/heap.h"
+#include "pc/modrv/requests.h"
 #include "pc/modrv_fixture.h"
 
 namespace {
@@ -138,13 +139,18 @@ TEST_F(DriverIo, FindDriverLooksAtDriveNumbersZeroTo25) {
   EXPECT_EQ(FindDriver(), 0);
   ModrvStop(false);
 
-  // Z: is drive 26, beyond the drive numbers asked.
-  Start({"path=z.img,blocks=64,letters=Z"});
+  // Z: is drive 26, beyond the drive numbers asked. The host gives no unit Z: for that
+  // reason, so the unit is moved there as a DOS whose driver took Z: would have it.
+  Start({"path=z.img,blocks=64,letters=Y"});
+  ModrvUnit* unit = ModrvUnitForDrive(25);
+  DosUnregisterBlockDriver(25);
+  ASSERT_TRUE(DosRegisterBlockDriver(26, ModrvDriver(), unit));
   EXPECT_EQ(FindDriver(), 0xFFFF);
 
   // Started from Z:, the default drive (0) is that unit, and only drive 0 answers.
   DosSetBootDrive(26);
   EXPECT_EQ(FindDriver(), 0);
+  DosUnregisterBlockDriver(26);
   ModrvStop(false);
 
   ModrvSetNoDriver();

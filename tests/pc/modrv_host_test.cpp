@@ -154,7 +154,8 @@ TEST_F(ModrvHost, RefusedStartsNameTheFaultAndWriteNothing) {
   const std::vector<Case> cases = {
       {{"path=new.img", "path=other.img,letters=D-E", "path=third.img,letters=E"}, "E: is claimed by two units"},
       {{"path=new.img,letters=C"}, "takes C:, the boot drive"},
-      {{"path=other.img,letters=D-Z", "path=new.img"}, "no drive letter is left"},
+      {{"path=other.img,letters=D-Y", "path=new.img"}, "no drive letter is left"},
+      {{"path=new.img", "path=other.img,letters=X-Z"}, "reaches Z:, beyond Y:"},
       {{"path=new.img", "path=locked.img"}, "locked.img: the image is in use by another program"},
       {{"path=new.img", "path=" + dir_}, ": not an image file or a block device"},
       {{"path=new.img", "path=ro.img,block=512,blocks=9"}, "ro.img: the image is read-only and shorter"},
@@ -333,6 +334,15 @@ TEST_F(ModrvBlockDevice, WhatTheDeviceDoesNotHaveIsRefused) {
   std::string error = StartRefused({"path=" + device_});
   EXPECT_NE(error.find("in use"), std::string::npos) << error;
   close(holder);
+
+  // The same device under a second node is one medium for two units, not one held by
+  // another program.
+  struct stat info {};
+  ASSERT_EQ(stat(device_.c_str(), &info), 0);
+  std::string alias = Path("alias");
+  ASSERT_EQ(mknod(alias.c_str(), S_IFBLK | 0600, info.st_rdev), 0) << alias;
+  error = StartRefused({"path=" + device_, "path=" + alias});
+  EXPECT_NE(error.find("alias: given for two units"), std::string::npos) << error;
 }
 
 TEST_F(ModrvBlockDevice, AReadOnlyDeviceIsWriteProtected) {

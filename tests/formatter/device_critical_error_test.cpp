@@ -1,0 +1,113 @@
+// A device error that needs the user's answer, from the driver stand-in's fault setting to
+// the formatter's own window and back: block transfers on real images, the Ignore/Retry
+// window naming the boot drive, "R" repeating the request and "I" failing it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "device_screen_support.h"
+#include "formatter/device/requests.h"
+#include "formatter/shell/critical_error.h"
+#include "formatter/shell/main_flow.h"
+#include "formatter/shell/screen.h"
+#include "formatter/shell/windows.h"
+
+namespace {
+class CriticalError : public DeviceScreenTest {
+ protected:
+  void SetUp() override {
+    DeviceScreenTest::SetUp();
+    FillScreen(kBackgroundCharacter, kAttrBackground);
+    background_ = BiosPage();
+    bootDrive = 3;
+    InstallCriticalErrorHandler();
+  }
+  void TearDown() override {
+    DosSetCriticalErrorVector(nullptr);
+    DeviceScreenTest::TearDown();
+  }
+
+  // Block transfers the unit on D: was asked for, failed ones included.
+  size_t Transfers(bool send) const {
+    size_t n = 0;
+    for (const ModrvLogEntry& entry : ModrvUnitForDrive(kDriveD)->log) {
+      n += entry.send == send && entry.code == (send ? 5 : 10);
+    }
+    return n;
+  }
+
+  TextPage background_;
+};
+
+const std::vector<std::string> kReadFault = {"  File is not found. ", "      Drive  C:      ", " <I>Ignore  <R>Retry "};
+const std::vector<std::string> kNotReady = {"  Not ready reading  ", "      Drive  C:      ", " <I>Ignore  <R>Retry "};
+
+std::vector<uint8_t> ImageBytes(const std::string& path, off_t offset, size_t size) {
+  std::vector<uint8_t> bytes(size, 0xEE);
+  int fd = open(path.c_str(), O_RDONLY);
+  EXPECT_GE(fd, 0) << path;
+  EXPECT_EQ(pread(fd, bytes.data(), size, offset), static_cast<ssize_t>(size)) << path;
+  close(fd);
+  return bytes;
+}
+
+struct CriticalCase {
+  const char* what;
+  const char* fault;       // the unit key that raises the error
+  bool write;
+  const char* keys;        // every key the windows take
+  uint16_t status;         // what the transfer returns
+  size_t windows;          // how often the window opened
+  const std::vector<std::string>* window;
+};
+
+// Block 2 of a 2048-byte medium carries a pattern before the fault is set; a read that gets
+// through returns it, a write that gets through replaces it.
+TEST_F(CriticalError, TheDriversErrorIsAnsweredInTheFormattersWindow) {
+  const CriticalCase cases[] = {
+      // Esc, Enter and other keys leave the window standing; "r" repeats the read, which
+      // fails again and asks again; "i" fails it.
+      {"read fault, retried then ignored", "critical=read-fault", false, "Esc Enter x r i", 0xFFFF, 2, &kReadFault},
+      {"not ready once, retried", "critical=not-ready:1", false, "R", 0, 1, &kNotReady},
+      {"not ready on a write, ignored", "critical=not-ready", true, "I", 0xFFFF, 1, &kNotReady},
+      {"not ready twice on a write, retried", "critical=not-ready:2", true, "r R", 0, 2, &kNotReady},
+  };
+  const std::vector<uint8_t> before = Pattern(2048, 0x21);
+  const std::vector<uint8_t> after = Pattern(2048, 0x43);
+  for (const CriticalCase& c : cases) {
+    Start({"path=a.img,blocks=64"});
+    uint16_t transferred = 0;
+    std::vector<uint8_t> data = before;
+    ASSERT_EQ(WriteBlocks(kDriveD, 2, 1, data.data(), 2048, &transferred), 0) << c.what;
+    std::string error;
+    ASSERT_TRUE(ModrvSetUnitKey(ModrvUnitForDrive(kDriveD), c.fault, &error)) << error;
+    size_t transfersBefore = Transfers(c.write);
+    StartScreenTest();
+    FillScreen(kBackgroundCharacter, kAttrBackground);
+    ScriptKeys(c.keys);
+
+    data = c.write ? after : std::vector<uint8_t>(2048, 0);
+    uint16_t status = c.write ? WriteBlocks(kDriveD, 2, 1, data.data(), 2048, &transferred)
+                              : ReadBlocks(kDriveD, 2, 1, data.data(), 2048, &transferred);
+    EXPECT_EQ(status, c.status) << c.what;
+    EXPECT_EQ(KeysLeft(), 0u) << c.what;
+    for (size_t wait = 0; wait < WaitCount(); ++wait) {
+      EXPECT_TRUE(WindowIsShown(PageAtWait(wait), {28, 9, *c.window, kAttrCritical, true})) << c.what << ", wait " << wait;
+    }
+    // The unit was asked once for every window, and once more when the last "R" got through.
+    bool passed = c.status == 0;
+    EXPECT_EQ(Transfers(c.write) - transfersBefore, c.windows + (passed ? 1 : 0)) << c.what;
+    EXPECT_TRUE(SamePage(BiosPage(), background_)) << c.what << ": the window is gone";
+
+    std::vector<uint8_t> onImage = ImageBytes(Path("a.img"), 2 * 2048, 2048);
+    if (c.write) {
+      EXPECT_EQ(onImage, passed ? after : before) << c.what;
+    } else {
+      EXPECT_EQ(data, passed ? before : std::vector<uint8_t>(2048, 0)) << c.what;
+    }
+    ModrvStop(false);
+  }
+}
+}  // namespace
