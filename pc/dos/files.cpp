@@ -42,6 +42,17 @@ OpenFile* FindHandle(uint16_t handle) {
 
 bool ReadOnlyMode(mode_t mode) { return (mode & 0222) == 0; }
 
+// A DOS disk holds files and directories only. A host pipe, socket or device in a mapped
+// directory is no file: opening a pipe would wait for a writer forever, and a device such
+// as /dev/zero never ends. Such entries are refused with access denied. On a plain file
+// the descriptor goes back to ordinary blocking reads and writes.
+bool IsPlainFile(int fd) {
+  struct stat info{};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 uint16_t StoredAttributes(const std::string& host) {
   uint8_t value = 0;
   if (getxattr(host.c_str(), kAttributeName, &value, 1) != 1) return 0;
@@ -102,11 +113,17 @@ uint16_t DosOpenFile(const char* path, uint8_t access, uint16_t* handle) {
   struct stat info{};
   uint16_t status = ResolveExisting(path, &resolved, &info);
   if (status != kDosOk) return status;
-  if (S_ISDIR(info.st_mode)) return kDosAccessDenied;
+  if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
   if (access != kDosOpenRead && ReadOnlyMode(info.st_mode)) return kDosAccessDenied;
   static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-  int fd = open(resolved.host.c_str(), flags[access] | O_CLOEXEC);
+  // Opened without waiting, so that an entry that turned into a pipe since the check cannot
+  // hold the program up; what was opened is checked again before it is used.
+  int fd = open(resolved.host.c_str(), flags[access] | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return DosErrorFromErrno(errno);
+  if (!IsPlainFile(fd)) {
+    close(fd);
+    return kDosAccessDenied;
+  }
   return AllocateHandle(fd, access, resolved.host, handle);
 }
 
@@ -120,12 +137,16 @@ uint16_t DosCreateFile(const char* path, uint16_t attributes, uint16_t* handle) 
   if (resolved.exists) {
     struct stat info{};
     if (stat(resolved.host.c_str(), &info) != 0) return DosErrorFromErrno(errno);
-    if (S_ISDIR(info.st_mode) || ReadOnlyMode(info.st_mode)) return kDosAccessDenied;
-    fd = open(resolved.host.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+    if (!S_ISREG(info.st_mode) || ReadOnlyMode(info.st_mode)) return kDosAccessDenied;
+    fd = open(resolved.host.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
   } else {
-    fd = open(resolved.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open(resolved.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
   }
   if (fd < 0) return DosErrorFromErrno(errno);
+  if (!IsPlainFile(fd)) {
+    close(fd);
+    return kDosAccessDenied;
+  }
   if (attributes & kDosAttributeReadOnly) {
     struct stat info{};
     if (fstat(fd, &info) == 0) fchmod(fd, info.st_mode & ~0222);

@@ -6,6 +6,8 @@
 // kept in the extended attribute "user.dos.attrib" (one byte) where the host file system
 // allows it, and read as clear where it does not. A file without write bits is read-only
 // for DOS even to root: opening it for writing, creating over it or deleting it fails with 5.
+// A host entry that is neither a file nor a directory (a pipe, a socket, a device) is no
+// file to DOS: opening it or creating over it fails with 5 at once.
 #pragma once
 #include <cstdint>
 

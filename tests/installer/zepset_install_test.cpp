@@ -2,6 +2,7 @@
 // version directions, the installation path and system drive prompts with their defaults and
 // refusals, the driver prototype lines and the install or re-install question.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -210,6 +211,19 @@ TEST_F(ZepsetInstall, YesNoAnswersAndASecondPass) {
                          "\a" + ask + "\a" + ask + kMenu + "\nPATH [****]: " + kDrive + "\n" + ask + "CANCELLED\n" +
                          kEnd);
   EXPECT_EQ(Listing(tree.root.string()), before);
+}
+
+TEST_F(ZepsetInstall, PipesInTheTreeAreNoFilesAndHoldNothingUp) {
+  // A pipe where the read-me and the driver file should be: the read-me cannot be opened,
+  // and the driver does not count as installed, so the ordinary question is asked.
+  WriteMessages(BaseMessages() + "*[ReInstallConfirm]\nAGAIN TO %s? \n");
+  ASSERT_EQ(mkfifo(tree.Path("a/README.TXT").c_str(), 0666), 0);
+  tree.Dir("c/MO");
+  ASSERT_EQ(mkfifo(tree.Path("c/MO/KVMODRV.SYS").c_str(), 0666), 0);
+  ZepsetRun run = Run("1\n2\nC:\\MO\n\nn\n3\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kStart + kMenu + "no read-me A:\\README.TXT\n" + kMenu + "\nPATH [****]: " + kDrive + kConfirm +
+                         "CANCELLED\n" + kEnd);
 }
 
 TEST_F(ZepsetInstall, InstallingIntoTheProgramsOwnDirectoryAsksNothing) {

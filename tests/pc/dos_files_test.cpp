@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,29 @@ TEST_F(DosFiles, ReadOnlyFileIsRefusedEvenToRoot) {
   EXPECT_NE(HostMode("c/Locked.txt") & 0200, 0u);
   EXPECT_EQ(DosDeleteFile("C:\\LOCKED.TXT"), kDosOk);
   EXPECT_FALSE(tree.Exists("c/Locked.txt"));
+}
+
+TEST_F(DosFiles, PipesAndDevicesAreNoFiles) {
+  // A pipe nobody writes to would hold an open for reading forever: the alarm ends the test
+  // program instead of letting it hang.
+  ASSERT_EQ(mkfifo(tree.Path("c/Pipe.sys").c_str(), 0666), 0);
+  std::string error;
+  ASSERT_TRUE(DosMapDrive('D', "/dev", &error)) << error;
+  alarm(10);
+  for (const char* path : {"C:\\PIPE.SYS", "D:\\NULL", "D:\\ZERO"}) {
+    SCOPED_TRACE(path);
+    uint16_t handle = 0;
+    EXPECT_EQ(DosOpenFile(path, kDosOpenRead, &handle), kDosAccessDenied);
+    EXPECT_EQ(DosOpenFile(path, kDosOpenWrite, &handle), kDosAccessDenied);
+    EXPECT_EQ(DosCreateFile(path, 0, &handle), kDosAccessDenied);
+    uint16_t status = 0;
+    EXPECT_EQ(DosStreamOpen(path, "r", &status), nullptr);
+    EXPECT_EQ(status, kDosAccessDenied);
+  }
+  alarm(0);
+  struct stat info{};
+  ASSERT_EQ(stat(tree.Path("c/Pipe.sys").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));  // creating over it left it as it was
 }
 
 TEST_F(DosFiles, AttributesRoundTripThroughModeAndExtendedAttribute) {
