@@ -62,6 +62,9 @@ int SetUpPc(const HostOptions& options, std::vector<uint16_t>* keys) {
     bool added = unit.image ? ModrvAddImage(unit.text.c_str(), &error) : ModrvAddUnitSpec(unit.text.c_str(), &error);
     if (!added) return BadOptions(error);
   }
+  // The terminal is checked before any image is opened, so that a refusal for want of a
+  // terminal leaves no image created or extended behind it.
+  if (options.screen == HostScreen::kTerminal && !TermCheck(&error)) return CannotStart(error);
   if (!ModrvStart(&error)) return CannotStart(error);
   return 0;
 }

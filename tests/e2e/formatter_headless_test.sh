@@ -68,9 +68,15 @@ done
 run 2 --screen none --unit path=$work/no-such-dir/x.img
 grep -q "no-such-dir/x.img" err || fail "the image is not named"
 
-# No terminal for the terminal screen: a clear message and status 2.
-run 2 --unit path=a.img,blocks=64
+# No terminal for the terminal screen: a clear message naming the way out, status 2, and
+# no image created for the run that did not start (neither one given nor the default).
+run 2 --unit path=fresh.img,blocks=64
 grep -q "no terminal" err || fail "no message about the missing terminal"
+grep -qF -- "--screen none" err || fail "the message does not name --screen none"
+[ ! -e fresh.img ] || fail "an image was created for a run refused for want of a terminal"
+mkdir empty
+(cd empty && run 2)
+[ ! -e empty/MO.IMG ] || fail "the default image was created for a run refused for want of a terminal"
 
 run 0 --version
 [ "$(cat out)" = "formatter 2.03" ] || fail "--version says $(cat out)"

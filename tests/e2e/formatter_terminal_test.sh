@@ -128,11 +128,19 @@ tmux -L "$server" send-keys -t no-driver: Escape
 [ "$(wait_exit no-driver)" = 1 ] || fail "status after message 4 is not 1"
 terminal_given_back no-driver
 
-# A terminal smaller than 80x25: a message and status 2, nothing drawn.
-start small 60 20 --no-driver
+# A terminal smaller than 80x25: a message and status 2, no image created for the run.
+start small 60 20 --unit "path=$work/small.img,blocks=64"
 [ "$(wait_exit small)" = 2 ] || fail "a 60x20 terminal did not give status 2"
 grep -q "80x25" "$work/small/stderr" || fail "no message about the terminal size"
+[ ! -e "$work/small.img" ] || fail "an image was created for a run refused for its terminal"
 terminal_given_back small
+
+# The same refusal sends nothing at all to the terminal (no screen switch, no cursor
+# movement): everything the program wrote to it, recorded by script(1), is free of escapes.
+script -q -c "stty rows 20 cols 60; TERM=xterm-256color '$FORMATTER' --no-driver" "$work/small/typescript" \
+  < /dev/null > /dev/null 2>&1 || true
+grep -q "80x25" "$work/small/typescript" || fail "script(1) did not record the size message"
+if grep -q $'\e' "$work/small/typescript"; then fail "the refused run sent escape sequences to the terminal"; fi
 
 # Ctrl-C at the unit list: the terminal is given back.
 start interrupt 80 25 --unit "path=$work/interrupt.img,blocks=64"
