@@ -64,9 +64,16 @@ for args in "--frobnicate" "--screen=tty" "--dos-version=five" "--keys Return" "
   sed -n 2p err | grep -q '^usage: formatter' || fail "$args: no usage after the fault"
 done
 
-# An image that cannot be opened: named with the reason, status 2, before any screen.
-run 2 --screen none --unit path=$work/no-such-dir/x.img
+# An image that cannot be opened: named with the reason, status 2, before any screen;
+# the screen dump asked for is not left behind by the run that did not start.
+run 2 --screen none --unit path=$work/no-such-dir/x.img --dump-screen refused.dump
 grep -q "no-such-dir/x.img" err || fail "the image is not named"
+[ ! -e refused.dump ] || fail "a run refused at start left a screen dump"
+
+# A screen dump that cannot be written is refused at start with status 2, not found out
+# after the run (which would end with the 1 of message 4).
+run 2 --screen none --no-driver --keys Enter --dump-screen "$work/no-such-dir/dump"
+grep -q "no-such-dir/dump" err || fail "the unwritable dump is not named"
 
 # No terminal for the terminal screen: a clear message naming the way out, status 2, and
 # no image created for the run that did not start (neither one given nor the default).
