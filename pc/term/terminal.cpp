@@ -261,7 +261,7 @@ bool TermStart(std::string* error) {
   static bool hooked = false;
   if (!hooked) {
     std::atexit(RestoreAtExit);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RestoreOnSignal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, RestoreOnSignal);
     hooked = true;
   }
   return true;

@@ -14,7 +14,7 @@ bool TermCheck(std::string* error);
 // Takes over the terminal on standard input and output. False with a message, the
 // terminal untouched, when there is no terminal or it is smaller than 80x25. Once
 // started the terminal is given back on every way out: TermRestore, exit(), and the
-// signals INT, TERM and HUP.
+// signals INT, TERM, HUP and QUIT (Ctrl-\ reaches the program as QUIT).
 bool TermStart(std::string* error);
 
 // The front-end record over the started terminal.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real formatter in a real terminal (tmux): the painted background, the title and
 # message 18 under DOS 4.01 in their colours, message 4 without the driver, a key ending
-# the program with the terminal given back, the 80x25 check, and Ctrl-C, SIGTERM and SIGHUP.
+# the program with the terminal given back, the 80x25 check, and Ctrl-C, Ctrl-\, SIGTERM and SIGHUP.
 set -euo pipefail
 # Screen text is compared by character, not by byte.
 export LC_ALL=C.UTF-8
@@ -30,9 +30,9 @@ start() {
   shift 3
   mkdir -p "$work/$name"
   {
-    # The script outlives a Ctrl-C meant for the program (it catches SIGINT, so the
+    # The script outlives a Ctrl-C or Ctrl-\ meant for the program (it catches them, so the
     # program gets the default action).
-    echo "trap true INT"
+    echo "trap true INT QUIT"
     echo "cd '$work/$name'"
     printf 'LANG=C.UTF-8 sh -c '"'"'echo $$ > pid; exec "$0" "$@"'"'"' %q' "$FORMATTER"
     printf ' %q' "$@"
@@ -148,6 +148,13 @@ wait_for interrupt "Select a Drive Unit"
 tmux -L "$server" send-keys -t interrupt: C-c
 [ "$(wait_exit interrupt)" = 130 ] || fail "Ctrl-C did not end the program by SIGINT"
 terminal_given_back interrupt
+
+# Ctrl-\ at the unit list (SIGQUIT, which the raw keyboard still delivers): the same.
+start quit 80 25 --unit "path=$work/quit.img,blocks=64"
+wait_for quit "Select a Drive Unit"
+tmux -L "$server" send-keys -t quit: 'C-\'
+[ "$(wait_exit quit)" = 131 ] || fail "Ctrl-\\ did not end the program by SIGQUIT"
+terminal_given_back quit
 
 # SIGTERM and SIGHUP sent to the program alone: the terminal is given back as well.
 for signal in TERM:143 HUP:129; do
