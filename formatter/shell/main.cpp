@@ -57,11 +57,15 @@ int SetUpPc(const HostOptions& options, std::vector<uint16_t>* keys) {
   if (options.dosVersionGiven) DosSetVersion(options.dosVersion);
   if (options.bootDrive != 0) DosSetBootDrive(options.bootDrive);
   if (!options.bootImage.empty() && !DosSetBootImage(options.bootImage.c_str(), &error)) return CannotStart(error);
+  if (!options.dumpScreen.empty() && !CheckDumpPath(options.dumpScreen.c_str(), &error)) return CannotStart(error);
   if (options.noDriver) ModrvSetNoDriver();
   for (const HostUnit& unit : options.units) {
     bool added = unit.image ? ModrvAddImage(unit.text.c_str(), &error) : ModrvAddUnitSpec(unit.text.c_str(), &error);
     if (!added) return BadOptions(error);
   }
+  // The terminal is checked before any image is opened, so that a refusal for want of a
+  // terminal leaves no image created or extended behind it.
+  if (options.screen == HostScreen::kTerminal && !TermCheck(&error)) return CannotStart(error);
   if (!ModrvStart(&error)) return CannotStart(error);
   return 0;
 }

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "pc/bios/cp437.h"
 
@@ -27,6 +29,18 @@ std::string PageAttributesAsHex(const TextPage& page) {
     text.push_back('\n');
   }
   return text;
+}
+
+bool CheckDumpPath(const char* path, std::string* error) {
+  bool existed = access(path, F_OK) == 0;
+  int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = std::string("cannot write the screen dump ") + path + ": " + std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  if (!existed) unlink(path);
+  return true;
 }
 
 bool DumpPage(const TextPage& page, const char* path, std::string* error) {

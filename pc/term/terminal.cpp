@@ -18,6 +18,7 @@
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <term.h>
 
 namespace {
 // While the program polls, the page is drawn at most this often.
@@ -192,18 +193,42 @@ void RestoreOnSignal(int signal) {
 void RestoreAtExit() { Restore(); }
 
 constexpr FrontEnd kTerminal{Repaint, WaitKey, PollKey, IdleRepaint, Bell, Restore};
+
+// True, with the message, when the page does not fit.
+bool TooSmall(int termColumns, int termRows, std::string* error) {
+  if (termRows >= kPageRows && termColumns >= kPageColumns) return false;
+  *error = "the terminal is " + std::to_string(termColumns) + "x" + std::to_string(termRows) +
+           "; the formatter needs at least 80x25";
+  return true;
+}
 }  // namespace
 
-bool TermStart(std::string* error) {
+bool TermCheck(std::string* error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    *error = "no terminal: standard input and output must be a terminal (or use --terminal none)";
+    *error = "no terminal: standard input and output must be a terminal (or use --screen none)";
     return false;
   }
   const char* type = std::getenv("TERM");
   if (type == nullptr || *type == '\0') {
-    *error = "no terminal: TERM is not set (or use --terminal none)";
+    *error = "no terminal: TERM is not set (or use --screen none)";
     return false;
   }
+  // Loading the terminal's description sends nothing to it, and gives the size curses
+  // will use (the window size, or LINES and COLUMNS where they are set).
+  int status = 0;
+  if (setupterm(type, STDOUT_FILENO, &status) != OK) {
+    *error = std::string("no usable terminal: the terminal type \"") + type + "\" is unknown";
+    return false;
+  }
+  int termRows = tigetnum(const_cast<char*>("lines"));
+  int termColumns = tigetnum(const_cast<char*>("cols"));
+  del_curterm(cur_term);
+  return !TooSmall(termColumns, termRows, error);
+}
+
+bool TermStart(std::string* error) {
+  if (!TermCheck(error)) return false;
+  const char* type = std::getenv("TERM");
   std::setlocale(LC_ALL, "");
   utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   terminal = newterm(type, stdout, stdin);
@@ -211,15 +236,14 @@ bool TermStart(std::string* error) {
     *error = std::string("no usable terminal: the terminal type \"") + type + "\" is unknown";
     return false;
   }
-  int rows = 0;
-  int columns = 0;
-  getmaxyx(stdscr, rows, columns);
-  if (rows < kPageRows || columns < kPageColumns) {
+  int termRows = 0;
+  int termColumns = 0;
+  getmaxyx(stdscr, termRows, termColumns);
+  if (TooSmall(termColumns, termRows, error)) {
+    // Shrunk since the check: give the terminal back at once.
     endwin();
     delscreen(terminal);
     terminal = nullptr;
-    *error = "the terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
-             "; the formatter needs at least 80x25";
     return false;
   }
   cbreak();  // Ctrl-C still interrupts
@@ -237,7 +261,7 @@ bool TermStart(std::string* error) {
   static bool hooked = false;
   if (!hooked) {
     std::atexit(RestoreAtExit);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RestoreOnSignal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, RestoreOnSignal);
     hooked = true;
   }
   return true;

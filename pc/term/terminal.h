@@ -6,10 +6,15 @@
 
 #include "pc/bios/front_end.h"
 
+// Whether TermStart can take this terminal: standard input and output are a terminal
+// of a known type, at least 80x25. False with a message; nothing is sent to the terminal,
+// so a program can check before it sets up anything else and refuse cleanly.
+bool TermCheck(std::string* error);
+
 // Takes over the terminal on standard input and output. False with a message, the
 // terminal untouched, when there is no terminal or it is smaller than 80x25. Once
 // started the terminal is given back on every way out: TermRestore, exit(), and the
-// signals INT, TERM and HUP.
+// signals INT, TERM, HUP and QUIT (Ctrl-\ reaches the program as QUIT).
 bool TermStart(std::string* error);
 
 // The front-end record over the started terminal.

@@ -64,9 +64,11 @@ for args in "--frobnicate" "--screen=tty" "--dos-version=five" "--keys Return" "
   sed -n 2p err | grep -q '^usage: formatter' || fail "$args: no usage after the fault"
 done
 
-# An image that cannot be opened: named with the reason, status 2, before any screen.
-run 2 --screen none --unit path=$work/no-such-dir/x.img
+# An image that cannot be opened: named with the reason, status 2, before any screen;
+# the screen dump asked for is not left behind by the run that did not start.
+run 2 --screen none --unit path=$work/no-such-dir/x.img --dump-screen refused.dump
 grep -q "no-such-dir/x.img" err || fail "the image is not named"
+[ ! -e refused.dump ] || fail "a run refused at start left a screen dump"
 
 # A unit on Z: is one the formatter never asks for: refused at start, not shown later as
 # a missing driver.
@@ -74,9 +76,20 @@ run 2 --screen none --unit path=z.img,blocks=64,letters=Z
 grep -q "^formatter: z.img: letters=Z: reaches Z:, beyond Y:" err || fail "the unit on Z: is not refused"
 [ ! -e z.img ] || fail "a refused start created z.img"
 
-# No terminal for the terminal screen: a clear message and status 2.
-run 2 --unit path=a.img,blocks=64
+# A screen dump that cannot be written is refused at start with status 2, not found out
+# after the run (which would end with the 1 of message 4).
+run 2 --screen none --no-driver --keys Enter --dump-screen "$work/no-such-dir/dump"
+grep -q "no-such-dir/dump" err || fail "the unwritable dump is not named"
+
+# No terminal for the terminal screen: a clear message naming the way out, status 2, and
+# no image created for the run that did not start (neither one given nor the default).
+run 2 --unit path=fresh.img,blocks=64
 grep -q "no terminal" err || fail "no message about the missing terminal"
+grep -qF -- "--screen none" err || fail "the message does not name --screen none"
+[ ! -e fresh.img ] || fail "an image was created for a run refused for want of a terminal"
+mkdir empty
+(cd empty && run 2)
+[ ! -e empty/MO.IMG ] || fail "the default image was created for a run refused for want of a terminal"
 
 run 0 --version
 [ "$(cat out)" = "formatter 2.03" ] || fail "--version says $(cat out)"

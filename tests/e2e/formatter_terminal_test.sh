@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real formatter in a real terminal (tmux): the painted background, the title and
 # message 18 under DOS 4.01 in their colours, message 4 without the driver, a key ending
-# the program with the terminal given back, the 80x25 check, and Ctrl-C, SIGTERM and SIGHUP.
+# the program with the terminal given back, the 80x25 check, and Ctrl-C, Ctrl-\, SIGTERM and SIGHUP.
 set -euo pipefail
 # Screen text is compared by character, not by byte.
 export LC_ALL=C.UTF-8
@@ -30,9 +30,9 @@ start() {
   shift 3
   mkdir -p "$work/$name"
   {
-    # The script outlives a Ctrl-C meant for the program (it catches SIGINT, so the
+    # The script outlives a Ctrl-C or Ctrl-\ meant for the program (it catches them, so the
     # program gets the default action).
-    echo "trap true INT"
+    echo "trap true INT QUIT"
     echo "cd '$work/$name'"
     printf 'LANG=C.UTF-8 sh -c '"'"'echo $$ > pid; exec "$0" "$@"'"'"' %q' "$FORMATTER"
     printf ' %q' "$@"
@@ -128,11 +128,19 @@ tmux -L "$server" send-keys -t no-driver: Escape
 [ "$(wait_exit no-driver)" = 1 ] || fail "status after message 4 is not 1"
 terminal_given_back no-driver
 
-# A terminal smaller than 80x25: a message and status 2, nothing drawn.
-start small 60 20 --no-driver
+# A terminal smaller than 80x25: a message and status 2, no image created for the run.
+start small 60 20 --unit "path=$work/small.img,blocks=64"
 [ "$(wait_exit small)" = 2 ] || fail "a 60x20 terminal did not give status 2"
 grep -q "80x25" "$work/small/stderr" || fail "no message about the terminal size"
+[ ! -e "$work/small.img" ] || fail "an image was created for a run refused for its terminal"
 terminal_given_back small
+
+# The same refusal sends nothing at all to the terminal (no screen switch, no cursor
+# movement): everything the program wrote to it, recorded by script(1), is free of escapes.
+script -q -c "stty rows 20 cols 60; TERM=xterm-256color '$FORMATTER' --no-driver" "$work/small/typescript" \
+  < /dev/null > /dev/null 2>&1 || true
+grep -q "80x25" "$work/small/typescript" || fail "script(1) did not record the size message"
+if grep -q $'\e' "$work/small/typescript"; then fail "the refused run sent escape sequences to the terminal"; fi
 
 # Ctrl-C at the unit list: the terminal is given back.
 start interrupt 80 25 --unit "path=$work/interrupt.img,blocks=64"
@@ -140,6 +148,13 @@ wait_for interrupt "Select a Drive Unit"
 tmux -L "$server" send-keys -t interrupt: C-c
 [ "$(wait_exit interrupt)" = 130 ] || fail "Ctrl-C did not end the program by SIGINT"
 terminal_given_back interrupt
+
+# Ctrl-\ at the unit list (SIGQUIT, which the raw keyboard still delivers): the same.
+start quit 80 25 --unit "path=$work/quit.img,blocks=64"
+wait_for quit "Select a Drive Unit"
+tmux -L "$server" send-keys -t quit: 'C-\'
+[ "$(wait_exit quit)" = 131 ] || fail "Ctrl-\\ did not end the program by SIGQUIT"
+terminal_given_back quit
 
 # SIGTERM and SIGHUP sent to the program alone: the terminal is given back as well.
 for signal in TERM:143 HUP:129; do
