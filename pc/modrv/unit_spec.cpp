@@ -338,6 +338,9 @@ bool ModrvParseUnitSpec(const char* spec, ModrvUnit* unit, std::string* error) {
     *error = "empty unit spec";
     return false;
   }
+  // Fault keys add up (several bad block ranges); any other key given twice is a slip
+  // whose first value would silently lose, so it is refused.
+  std::vector<std::string_view> seen;
   while (true) {
     size_t comma = rest.find(',');
     std::string_view item = rest.substr(0, comma);
@@ -345,6 +348,11 @@ bool ModrvParseUnitSpec(const char* spec, ModrvUnit* unit, std::string* error) {
       *error = "unit spec \"" + std::string(spec) + "\": an empty item between commas";
       return false;
     }
+    std::string_view key = item.substr(0, item.find('='));
+    if (!IsFaultKey(key) && std::find(seen.begin(), seen.end(), key) != seen.end()) {
+      return Fail(error, item, "the key is given twice");
+    }
+    seen.push_back(key);
     if (!ModrvApplyUnitKey(unit, item, false, error)) return false;
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);

@@ -61,6 +61,8 @@ TEST_F(ModrvHost, MalformedSpecsAreRefusedWithOneLineNamingTheFault) {
       {"path=a.img,format-state=0", "1 to 255"},
       {"path=a.img,critical=on-fire", "not-ready or read-fault"},
       {"path=a.img,fail-request=0", "N+"},
+      {"path=a.img,path=b.img", "given twice"},
+      {"path=a.img,block=512,blocks=64,block=2048", "given twice"},
   };
   for (const Case& c : cases) {
     std::string error;
