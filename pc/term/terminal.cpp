@@ -101,8 +101,24 @@ void DrawCell(int row, int column, const TextCell& cell) {
   }
 }
 
+// A terminal made smaller than the page while the program runs: say so instead of a
+// page cut off without notice, until it is large enough again.
+bool ShowTooSmall() {
+  if (LINES >= kPageRows && COLS >= kPageColumns) return false;
+  erase();
+  char text[96];
+  std::snprintf(text, sizeof text, "The terminal is %dx%d; enlarge it to %dx%d.", COLS, LINES, kPageColumns,
+                kPageRows);
+  mvaddnstr(0, 0, text, COLS);
+  refresh();
+  drawnOnce = false;
+  lastRepaint = std::chrono::steady_clock::now();
+  return true;
+}
+
 void Repaint() {
   if (terminal == nullptr) return;
+  if (ShowTooSmall()) return;
   if (drawnOnce && drawnVersion == BiosPageVersion()) return;
   const TextPage& page = BiosPage();
   for (int row = 0; row < kPageRows; ++row) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real formatter in a real terminal (tmux): the painted background, the title and
 # message 18 under DOS 4.01 in their colours, message 4 without the driver, a key ending
-# the program with the terminal given back, the 80x25 check, and Ctrl-C, Ctrl-\, SIGTERM and SIGHUP.
+# the program with the terminal given back, the 80x25 check at start and while running, and Ctrl-C, Ctrl-\, SIGTERM and SIGHUP.
 set -euo pipefail
 # Screen text is compared by character, not by byte.
 export LC_ALL=C.UTF-8
@@ -127,6 +127,18 @@ line no-driver 14 | grep -qF "║Push any key and quit.                         
 tmux -L "$server" send-keys -t no-driver: Escape
 [ "$(wait_exit no-driver)" = 1 ] || fail "status after message 4 is not 1"
 terminal_given_back no-driver
+
+# A terminal made smaller while the program runs says so, and the page comes back whole
+# once it is 80x25 again.
+start shrunk 80 25 --no-driver
+wait_for shrunk "Not found the corect Device Driver."
+tmux -L "$server" resize-window -t shrunk: -x 60 -y 20
+wait_for shrunk "The terminal is 60x20; enlarge it to 80x25."
+tmux -L "$server" resize-window -t shrunk: -x 80 -y 25
+wait_for shrunk "Not found the corect Device Driver."
+line shrunk 2 | grep -qF "Magneto-optical Disk Formatter   Ver2.03" || fail "the title is not back after the resize"
+tmux -L "$server" send-keys -t shrunk: Escape
+[ "$(wait_exit shrunk)" = 1 ] || fail "status after message 4 is not 1 after a resize"
 
 # A terminal smaller than 80x25: a message and status 2, no image created for the run.
 start small 60 20 --unit "path=$work/small.img,blocks=64"
