@@ -44,15 +44,6 @@ class CriticalError : public DeviceScreenTest {
 const std::vector<std::string> kReadFault = {"  File is not found. ", "      Drive  C:      ", " <I>Ignore  <R>Retry "};
 const std::vector<std::string> kNotReady = {"  Not ready reading  ", "      Drive  C:      ", " <I>Ignore  <R>Retry "};
 
-std::vector<uint8_t> ImageBytes(const std::string& path, off_t offset, size_t size) {
-  std::vector<uint8_t> bytes(size, 0xEE);
-  int fd = open(path.c_str(), O_RDONLY);
-  EXPECT_GE(fd, 0) << path;
-  EXPECT_EQ(pread(fd, bytes.data(), size, offset), static_cast<ssize_t>(size)) << path;
-  close(fd);
-  return bytes;
-}
-
 struct CriticalCase {
   const char* what;
   const char* fault;       // the unit key that raises the error
@@ -101,7 +92,7 @@ TEST_F(CriticalError, TheDriversErrorIsAnsweredInTheFormattersWindow) {
     EXPECT_EQ(Transfers(c.write) - transfersBefore, c.windows + (passed ? 1 : 0)) << c.what;
     EXPECT_TRUE(SamePage(BiosPage(), background_)) << c.what << ": the window is gone";
 
-    std::vector<uint8_t> onImage = ImageBytes(Path("a.img"), 2 * 2048, 2048);
+    std::vector<uint8_t> onImage = FileBytes(Path("a.img"), 2 * 2048, 2048);
     if (c.write) {
       EXPECT_EQ(onImage, passed ? after : before) << c.what;
     } else {

@@ -20,15 +20,6 @@ const ModrvLogEntry* LastRequest(uint8_t drive, bool send, uint8_t code) {
   return found;
 }
 
-std::vector<uint8_t> FileBytes(const std::string& path, off_t offset, size_t size) {
-  std::vector<uint8_t> bytes(size, 0xEE);
-  int fd = open(path.c_str(), O_RDONLY);
-  EXPECT_GE(fd, 0) << path;
-  EXPECT_EQ(pread(fd, bytes.data(), size, offset), static_cast<ssize_t>(size)) << path;
-  close(fd);
-  return bytes;
-}
-
 struct TransferCase {
   uint32_t blockLength;
   uint32_t sector;

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -81,6 +82,17 @@ inline uint8_t LockCall(uint8_t drive, uint8_t function, uint16_t* error = nullp
   uint16_t result = DosLockMedium(drive, parameters);
   if (error != nullptr) *error = result;
   return parameters[1];
+}
+
+// `size` bytes of a host file from `offset`, as the medium holds them; 0xEE marks bytes
+// that could not be read.
+inline std::vector<uint8_t> FileBytes(const std::string& path, off_t offset, size_t size) {
+  std::vector<uint8_t> bytes(size, 0xEE);
+  int fd = open(path.c_str(), O_RDONLY);
+  EXPECT_GE(fd, 0) << path;
+  EXPECT_EQ(pread(fd, bytes.data(), size, offset), static_cast<ssize_t>(size)) << path;
+  close(fd);
+  return bytes;
 }
 
 inline std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {

@@ -7,7 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "formatter/shell/screen.h"
+#include "formatter/shell/windows.h"
 #include "support/screen_test.h"
+
+// A screen painted with the formatter's background, kept in `background` so a test can
+// check what a window leaves behind.
+class PaintedScreenTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    FillScreen(kBackgroundCharacter, kAttrBackground);
+    background = BiosPage();
+  }
+  TextPage background;
+};
 
 // Stands for a separator row among the rows of ExpectWindow.
 inline const std::string kSeparatorRow = "\x01separator";

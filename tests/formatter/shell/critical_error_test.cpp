@@ -11,17 +11,14 @@
 #include "support/window_check.h"
 
 namespace {
-class CriticalErrorTest : public ScreenTest {
+class CriticalErrorTest : public PaintedScreenTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
-    FillScreen(kBackgroundCharacter, kAttrBackground);
-    background = BiosPage();
+    PaintedScreenTest::SetUp();
     bootDrive = 3;
     InstallCriticalErrorHandler();
   }
   void TearDown() override { DosSetCriticalErrorVector(nullptr); }
-  TextPage background;
 };
 
 const std::vector<std::string> kReadFault = {"  File is not found. ", "      Drive  C:      ", " <I>Ignore  <R>Retry "};

@@ -10,15 +10,7 @@
 #include "support/window_check.h"
 
 namespace {
-class DialogTest : public ScreenTest {
- protected:
-  void SetUp() override {
-    ScreenTest::SetUp();
-    FillScreen(kBackgroundCharacter, kAttrBackground);
-    background = BiosPage();
-  }
-  TextPage background;
-};
+using DialogTest = PaintedScreenTest;
 
 TEST_F(DialogTest, FormatConfirmation) {
   ScriptKeys("Down Up Down Enter");

@@ -7,15 +7,7 @@
 #include "support/window_check.h"
 
 namespace {
-class FixedWindowTest : public ScreenTest {
- protected:
-  void SetUp() override {
-    ScreenTest::SetUp();
-    FillScreen(kBackgroundCharacter, kAttrBackground);
-    background = BiosPage();
-  }
-  TextPage background;
-};
+using FixedWindowTest = PaintedScreenTest;
 
 const std::string kTitle =
     Repeat(18, ' ') + "Magneto-optical Disk Formatter   Ver2.03" + Repeat(6, ' ');

@@ -8,15 +8,7 @@
 #include "support/window_check.h"
 
 namespace {
-class FormatTypeMenuTest : public ScreenTest {
- protected:
-  void SetUp() override {
-    ScreenTest::SetUp();
-    FillScreen(kBackgroundCharacter, kAttrBackground);
-    background = BiosPage();
-  }
-  TextPage background;
-};
+using FormatTypeMenuTest = PaintedScreenTest;
 
 // The window is 40 wide at column 20, row 10; the items stand at window column 7.
 constexpr int kX = 20;

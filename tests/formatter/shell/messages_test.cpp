@@ -13,15 +13,12 @@
 #include "support/window_check.h"
 
 namespace {
-class MessageTest : public ScreenTest {
+class MessageTest : public PaintedScreenTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
     HeapSetFault(0, false);
-    FillScreen(kBackgroundCharacter, kAttrBackground);
-    background = BiosPage();
+    PaintedScreenTest::SetUp();
   }
-  TextPage background;
 };
 
 std::vector<std::string> Lines(const char* const* list) {

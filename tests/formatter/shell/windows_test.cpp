@@ -9,16 +9,13 @@
 #include "support/window_check.h"
 
 namespace {
-class WindowTest : public ScreenTest {
+class WindowTest : public PaintedScreenTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
     HeapSetFault(0, false);
-    FillScreen(kBackgroundCharacter, kAttrBackground);
-    background = BiosPage();
+    PaintedScreenTest::SetUp();
   }
   void TearDown() override { HeapSetFault(0, false); }
-  TextPage background;
 };
 
 TEST_F(WindowTest, TwoGroupsWithShadowAndTheScreenComesBack) {
