@@ -5,6 +5,7 @@
 
 #include "formatter/device/driver_io.h"
 #include "formatter/shell/status.h"
+#include "pc/bytes/le_bytes.h"
 #include "pc/dos/far_pointer.h"
 
 namespace {
@@ -40,22 +41,6 @@ constexpr uint16_t kUnitInfoLength = 20;
 constexpr uint16_t kMediumInfoLength = 10;
 constexpr uint16_t kUnitIdentLength = 55;
 constexpr uint16_t kProbeLength = 22;
-
-void WriteLe16(uint8_t* at, uint16_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void WriteLe32(uint8_t* at, uint32_t value) {
-  WriteLe16(at, static_cast<uint16_t>(value));
-  WriteLe16(at + 2, static_cast<uint16_t>(value >> 16));
-}
-
-uint16_t ReadLe16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
-
-uint32_t ReadLe32(const uint8_t* at) {
-  return ReadLe16(at) | (static_cast<uint32_t>(ReadLe16(at + 2)) << 16);
-}
 
 uint16_t SendShort(uint16_t drive, uint8_t code) {
   uint8_t packet[kSendLength] = {};

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
+#include "pc/bytes/le_bytes.h"
 #include "pc/dos/far_pointer.h"
 #include "pc/modrv/format_unit.h"
 #include "pc/modrv/medium.h"
 #include "pc/modrv/modrv_unit.h"
-#include "pc/modrv/packet_bytes.h"
 
 namespace {
 constexpr size_t kLogLimit = 4096;

@@ -45,7 +45,7 @@ TEST_F(ModrvFaultsTest, NotReadyReportsMediumType0xFFAndFailsMediumRequests) {
   EXPECT_EQ(Receive(kDriveD, 17, 61).error, 0);
   Reply medium = Receive(kDriveD, 7, 16);
   ASSERT_EQ(medium.error, 0);
-  EXPECT_EQ(Le16(&medium.bytes[6]), 0xFF);
+  EXPECT_EQ(ReadLe16(&medium.bytes[6]), 0xFF);
   std::vector<uint8_t> data;
   EXPECT_EQ(ReadSectors(kDriveD, 0, 4, &data), 21);
   EXPECT_EQ(WriteSectors(kDriveD, 0, Pattern(2048, 1)), 21);
@@ -53,7 +53,7 @@ TEST_F(ModrvFaultsTest, NotReadyReportsMediumType0xFFAndFailsMediumRequests) {
 
   std::string error;
   ASSERT_TRUE(ModrvSetUnitKey(ModrvUnitForDrive(kDriveD), "not-ready=0", &error)) << error;
-  EXPECT_EQ(Le16(&Receive(kDriveD, 7, 16).bytes[6]), 1);
+  EXPECT_EQ(ReadLe16(&Receive(kDriveD, 7, 16).bytes[6]), 1);
   EXPECT_EQ(ReadSectors(kDriveD, 0, 4, &data), 0);
 }
 
@@ -77,7 +77,7 @@ TEST_F(ModrvFaultsTest, AReplyLengthCanBeSetPerRequest) {
   // The requests themselves still answer in any buffer that holds their reply.
   Reply medium = Receive(kDriveD, 7, 300);
   ASSERT_EQ(medium.error, 0);
-  EXPECT_EQ(Le32(&medium.bytes[8]), 64u);
+  EXPECT_EQ(ReadLe32(&medium.bytes[8]), 64u);
   EXPECT_EQ(Receive(kDriveD, 4, 26).error, 0);
 }
 
@@ -151,9 +151,9 @@ TEST_F(ModrvFaultsTest, RunningUnitsTakeFaultKeysButNotSetUpKeys) {
   }
   EXPECT_FALSE(ModrvSetUnitKey(unit, "pos=1", &error)) << "pos does not fit a SCSI unit";
   ASSERT_TRUE(ModrvSetUnitKey(unit, "wp", &error)) << error;
-  EXPECT_EQ(Le16(&Receive(kDriveD, 7, 16).bytes[6]), 0x8001);
+  EXPECT_EQ(ReadLe16(&Receive(kDriveD, 7, 16).bytes[6]), 0x8001);
   ASSERT_TRUE(ModrvSetUnitKey(unit, "type=0xFF", &error)) << error;
-  EXPECT_EQ(Le16(&Receive(kDriveD, 7, 16).bytes[6]), 0x80FF);
+  EXPECT_EQ(ReadLe16(&Receive(kDriveD, 7, 16).bytes[6]), 0x80FF);
 }
 
 }  // namespace

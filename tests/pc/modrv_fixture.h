@@ -17,6 +17,7 @@
 #include "pc/dos/critical.h"
 #include "pc/dos/dos_system.h"
 #include "pc/dos/far_pointer.h"
+#include "pc/bytes/le_bytes.h"
 #include "pc/dos/ioctl.h"
 #include "pc/modrv/modrv_host.h"
 #include "pc/modrv/modrv_unit.h"
@@ -27,8 +28,6 @@ struct Reply {
   std::array<uint8_t, 512> bytes;
 };
 
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t Le32(const uint8_t* p) { return static_cast<uint32_t>(Le16(p) | Le16(p + 2) << 16); }
 
 // Receive request `code` with transfer length `length`; `parameter` goes to offset 1.
 inline Reply Receive(uint8_t drive, uint8_t code, uint16_t length = 256, uint8_t parameter = 0) {
@@ -43,7 +42,7 @@ inline Reply Receive(uint8_t drive, uint8_t code, uint16_t length = 256, uint8_t
 
 inline uint16_t ReplyLength(uint8_t drive, uint8_t code) {
   Reply reply = Receive(drive, 0, 256, code);
-  return reply.error == 0 ? Le16(&reply.bytes[1]) : 0;
+  return reply.error == 0 ? ReadLe16(&reply.bytes[1]) : 0;
 }
 
 inline uint16_t Send(uint8_t drive, uint8_t code, uint16_t length = 10) {

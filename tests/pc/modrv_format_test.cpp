@@ -64,7 +64,7 @@ TEST_F(ModrvFormat, A640MBImageIsClearedWithoutWritingItAndPollingCostsLittle) {
   std::vector<uint8_t> data;
   ASSERT_EQ(ReadSectors(kDriveD, 200000 * 4, 4, &data), 0);
   EXPECT_EQ(data, std::vector<uint8_t>(2048, 0));
-  EXPECT_EQ(Le16(&Receive(kDriveD, 7, 16).bytes[6]), 1) << "0x81 became 1";
+  EXPECT_EQ(ReadLe16(&Receive(kDriveD, 7, 16).bytes[6]), 1) << "0x81 became 1";
 }
 
 TEST_F(ModrvFormat, TheStateRunsThenEndsAndTheMediumTypeFollows) {
@@ -83,7 +83,7 @@ TEST_F(ModrvFormat, TheStateRunsThenEndsAndTheMediumTypeFollows) {
   for (const Case& c : cases) {
     Start({c.spec});
     ASSERT_EQ(WriteSectors(kDriveD, 0, Pattern(2048, 7)), 0);
-    EXPECT_EQ(Le16(&Receive(kDriveD, 7, 16).bytes[6]), c.typeBefore) << c.spec;
+    EXPECT_EQ(ReadLe16(&Receive(kDriveD, 7, 16).bytes[6]), c.typeBefore) << c.spec;
     Clock::time_point start = Clock::now();
     ASSERT_EQ(Send(kDriveD, 2), 0) << c.spec;
     EXPECT_EQ(FormatState(kDriveD), 0) << c.spec << ": running";
@@ -93,7 +93,7 @@ TEST_F(ModrvFormat, TheStateRunsThenEndsAndTheMediumTypeFollows) {
     EXPECT_EQ(PollToTheEnd(kDriveD, 5), c.endState) << c.spec;
     EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), 0.2) << c.spec;
     EXPECT_EQ(FormatState(kDriveD), c.endState) << c.spec << ": the end state stays";
-    EXPECT_EQ(Le16(&Receive(kDriveD, 7, 16).bytes[6]), c.typeAfter) << c.spec;
+    EXPECT_EQ(ReadLe16(&Receive(kDriveD, 7, 16).bytes[6]), c.typeAfter) << c.spec;
     ASSERT_EQ(ReadSectors(kDriveD, 0, 4, &data), 0) << c.spec;
     EXPECT_EQ(data, std::vector<uint8_t>(2048, 0)) << c.spec << ": cleared";
     ModrvStop(false);
@@ -105,7 +105,7 @@ TEST_F(ModrvFormat, AFormatEndsOnTimeWhateverTheUnitIsAsked) {
   Start({"path=a.img,blocks=64,type=0x84,format-seconds=0.1"});
   ASSERT_EQ(Send(kDriveD, 2), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_EQ(Le16(&Receive(kDriveD, 7, 16).bytes[6]), 4) << "no poll needed to finish";
+  EXPECT_EQ(ReadLe16(&Receive(kDriveD, 7, 16).bytes[6]), 4) << "no poll needed to finish";
   std::vector<uint8_t> data;
   EXPECT_EQ(ReadSectors(kDriveD, 0, 4, &data), 0);
 }

@@ -87,9 +87,9 @@ TEST_F(ModrvHost, WithNoUnitMOIMGInTheCurrentDirectoryIsA640MBMediumOnD) {
   EXPECT_EQ(unit.bytes[6 + 1], 0) << "host adapter 0";
   EXPECT_EQ(unit.bytes[6 + 2], 5) << "SCSI ID 5";
   Reply medium = Receive(kDriveD, 7, 16);
-  EXPECT_EQ(Le16(&medium.bytes[6]), 1);
-  EXPECT_EQ(Le32(&medium.bytes[8]), 310352u);
-  EXPECT_EQ(Le32(&medium.bytes[12]), 2048u);
+  EXPECT_EQ(ReadLe16(&medium.bytes[6]), 1);
+  EXPECT_EQ(ReadLe32(&medium.bytes[8]), 310352u);
+  EXPECT_EQ(ReadLe32(&medium.bytes[12]), 2048u);
 
   testing::internal::CaptureStderr();
   ModrvStop(true);
@@ -215,7 +215,7 @@ TEST_F(ModrvHost, BlocksDefaultToTheFileSizeAndAShorterCountServesPartOfIt) {
   std::string image = Path("sized.img");
   ASSERT_EQ(truncate((std::ofstream(image), image.c_str()), 3 * 1024 * 1024 + 1000), 0);
   Start({"path=sized.img,block=1024", "path=sized2.img,blocks=10,block=512"});
-  EXPECT_EQ(Le32(&Receive(kDriveD, 7, 16).bytes[8]), 3072u) << "a partial last block is not served";
+  EXPECT_EQ(ReadLe32(&Receive(kDriveD, 7, 16).bytes[8]), 3072u) << "a partial last block is not served";
   EXPECT_EQ(FileSize(image), 3 * 1024 * 1024 + 1000) << "the file is not cut";
   std::vector<uint8_t> data;
   EXPECT_EQ(ReadSectors(kDriveE, 9, 1, &data), 0);
@@ -244,7 +244,7 @@ TEST_F(ModrvHost, AReadOnlyImageIsAWriteProtectedMedium) {
   std::ofstream(image) << std::string(16 * 2048, 'p');
   ASSERT_EQ(chmod(image.c_str(), 0444), 0);
   Start({"path=ro.img,type=4"});
-  EXPECT_EQ(Le16(&Receive(kDriveD, 7, 16).bytes[6]), 0x8004);
+  EXPECT_EQ(ReadLe16(&Receive(kDriveD, 7, 16).bytes[6]), 0x8004);
   EXPECT_EQ(WriteSectors(kDriveD, 0, Pattern(2048, 9)), 19) << "write protected";
   EXPECT_EQ(Send(kDriveD, 2), 19) << "no low-level format either";
   std::vector<uint8_t> data;
@@ -281,8 +281,8 @@ class ModrvBlockDevice : public ModrvTest {
 TEST_F(ModrvBlockDevice, SizeAndBlockLengthComeFromTheDevice) {
   Start({"path=" + device_});
   Reply medium = Receive(kDriveD, 7, 16);
-  EXPECT_EQ(Le32(&medium.bytes[8]), 2048u);
-  EXPECT_EQ(Le32(&medium.bytes[12]), 2048u);
+  EXPECT_EQ(ReadLe32(&medium.bytes[8]), 2048u);
+  EXPECT_EQ(ReadLe32(&medium.bytes[12]), 2048u);
   std::vector<uint8_t> data = Pattern(8 * 2048, 3);
   ASSERT_EQ(WriteSectors(kDriveD, 100 * 4, data), 0);
   std::vector<uint8_t> back;
@@ -313,7 +313,7 @@ TEST_F(ModrvBlockDevice, TheLowLevelFormatClearsTheDevice) {
   EXPECT_EQ(data, std::vector<uint8_t>(64 * 2048, 0));
   ASSERT_EQ(ReadSectors(kDriveD, 2047 * 4, 4, &data), 0);
   EXPECT_EQ(data, std::vector<uint8_t>(2048, 0));
-  EXPECT_EQ(Le16(&Receive(kDriveD, 7, 16).bytes[6]), 1);
+  EXPECT_EQ(ReadLe16(&Receive(kDriveD, 7, 16).bytes[6]), 1);
 }
 
 TEST_F(ModrvBlockDevice, WhatTheDeviceDoesNotHaveIsRefused) {
@@ -350,7 +350,7 @@ TEST_F(ModrvBlockDevice, WhatTheDeviceDoesNotHaveIsRefused) {
 TEST_F(ModrvBlockDevice, AReadOnlyDeviceIsWriteProtected) {
   ASSERT_EQ(RunCommand("blockdev --setro " + device_).status, 0);
   Start({"path=" + device_});
-  EXPECT_EQ(Le16(&Receive(kDriveD, 7, 16).bytes[6]), 0x8001);
+  EXPECT_EQ(ReadLe16(&Receive(kDriveD, 7, 16).bytes[6]), 0x8001);
   EXPECT_EQ(WriteSectors(kDriveD, 0, Pattern(2048, 1)), 19);
 }
 

@@ -21,7 +21,7 @@ TEST_F(ModrvRequests, ReplyLengthsAreWhatEachReplyNeeds) {
   for (const Case& c : cases) {
     Reply reply = Receive(kDriveD, 0, 256, c.code);
     ASSERT_EQ(reply.error, 0) << "request " << int(c.code);
-    EXPECT_EQ(Le16(&reply.bytes[1]), c.length) << "request " << int(c.code);
+    EXPECT_EQ(ReadLe16(&reply.bytes[1]), c.length) << "request " << int(c.code);
     EXPECT_EQ(reply.length, 3) << "request " << int(c.code);
   }
   for (uint8_t unknown : {2, 5, 8, 11, 255}) {
@@ -80,14 +80,14 @@ TEST_F(ModrvRequests, MediumInformationGivesTypeBlockCountAndLength) {
   Reply reply = Receive(kDriveD, 7, 16);
   ASSERT_EQ(reply.error, 0);
   EXPECT_EQ(reply.length, 16);
-  EXPECT_EQ(Le16(&reply.bytes[6]), 0x81);
-  EXPECT_EQ(Le32(&reply.bytes[8]), 3000u);
-  EXPECT_EQ(Le32(&reply.bytes[12]), 1024u);
+  EXPECT_EQ(ReadLe16(&reply.bytes[6]), 0x81);
+  EXPECT_EQ(ReadLe32(&reply.bytes[8]), 3000u);
+  EXPECT_EQ(ReadLe32(&reply.bytes[12]), 1024u);
   reply = Receive(kDriveE, 7, 16);
   ASSERT_EQ(reply.error, 0);
-  EXPECT_EQ(Le16(&reply.bytes[6]), 0x8001) << "write protection is bit 15 of the type";
-  EXPECT_EQ(Le32(&reply.bytes[8]), 77u);
-  EXPECT_EQ(Le32(&reply.bytes[12]), 2048u);
+  EXPECT_EQ(ReadLe16(&reply.bytes[6]), 0x8001) << "write protection is bit 15 of the type";
+  EXPECT_EQ(ReadLe32(&reply.bytes[8]), 77u);
+  EXPECT_EQ(ReadLe32(&reply.bytes[12]), 2048u);
 }
 
 TEST_F(ModrvRequests, UnitIdentificationHoldsTheNameFromOffsetThree) {
