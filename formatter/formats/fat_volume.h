@@ -1,0 +1,28 @@
+// The FAT volume builder: the one place where a FAT12 or FAT16 volume is laid down (boot
+// sector with its parameter block, both FATs, root directory), its label written, and the
+// boot drive's boot code copied onto a medium. Every routine returns a 16-bit status
+// (formatter/shell/status.h) and frees what it takes on every path.
+#pragma once
+#include <cstdint>
+
+// Writes an empty volume of `volumeBlocks` blocks from `startBlock` on `drive`. `formatType`
+// 1 (Super Floppy) fixes the geometry fields at 25 sectors and 1 head; other callers give
+// `heads` and `sectorsPerTrack`. `label` is 11 characters and a NUL. *freeMegabytes is set
+// only on success. Result 0, 0xF001 or 0xF003.
+uint16_t BuildFatVolume(uint16_t drive, uint32_t startBlock, uint32_t volumeBlocks, uint16_t reservedBlocks,
+                        uint16_t formatType, const char* label, uint16_t* freeMegabytes, uint16_t heads,
+                        uint16_t sectorsPerTrack);
+
+// Puts `label` into the volume whose boot sector is at `startBlock`, just written by
+// BuildFatVolume. Result 0, 0xF001, 0xF002 or 0xF003.
+uint16_t WriteVolumeLabel(uint16_t drive, uint32_t startBlock, const char* label);
+
+// Fills the first 32 bytes of `entry` with the volume-label directory entry. Result 0.
+uint16_t MakeLabelEntry(uint8_t* entry, const char* label);
+
+// Copies the boot drive's boot code into the boot sector at `bootBlock` on `drive`.
+// Result 0 (copied, or skipped by the user), 0xF001, 0xF002 or 0xF003.
+uint16_t CopyBootCode(uint16_t drive, uint32_t bootBlock);
+
+// 1 when `block` looks like a FAT boot sector, else 0.
+uint16_t IsFatBootSector(const uint8_t* block);
