@@ -16,6 +16,7 @@ enum : uint16_t {
   kDosInvalidAccessCode = 12,
   kDosInvalidDrive = 15,
   kDosRemoveCurrentDirectory = 16,
+  kDosNotSameDevice = 17,
   kDosSeekError = 25,
   kDosWriteFault = 29,
   kDosReadFault = 30,
