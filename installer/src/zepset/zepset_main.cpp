@@ -10,6 +10,7 @@
 #include "installer/src/zepset/check_dos_version.h"
 #include "installer/src/zepset/dos_runtime.h"
 #include "installer/src/zepset/install_path.h"
+#include "installer/src/zepset/option_editor.h"
 #include "installer/src/zepset/string_helpers.h"
 #include "installer/src/zepset/zepset_state.h"
 #include "pc/dos/console.h"
@@ -117,7 +118,10 @@ void InstExcute() {
   GetInstallPathName();
   GetSystemDrive();
   if (CheckAlreadyInstalled() != 0) return;
-  // The pass goes on with the driver options of each prototype, the copy of the package
-  // and the system files; until those steps are built the pass ends here, before anything
-  // is written, and the menu comes back.
+  for (int16_t TableIndex = 0; TableIndex < kPrototypeEntries && DeviceDriverProttype[TableIndex][0] != '\0';
+       ++TableIndex) {
+    GetOptionList(TableIndex);
+  }
+  // The pass goes on with the copy of the package and the system files; until those steps
+  // are built the pass ends here, before anything is written, and the menu comes back.
 }
