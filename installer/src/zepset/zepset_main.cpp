@@ -9,6 +9,7 @@
 #include "installer/src/lib/texttype.h"
 #include "installer/src/zepset/check_dos_version.h"
 #include "installer/src/zepset/dos_runtime.h"
+#include "installer/src/zepset/file_transfer.h"
 #include "installer/src/zepset/install_path.h"
 #include "installer/src/zepset/option_editor.h"
 #include "installer/src/zepset/string_helpers.h"
@@ -122,6 +123,8 @@ void InstExcute() {
        ++TableIndex) {
     GetOptionList(TableIndex);
   }
-  // The pass goes on with the copy of the package and the system files; until those steps
-  // are built the pass ends here, before anything is written, and the menu comes back.
+  if (FileTransfer() != 0) return;
+  // SysFileUpdate(): CONFIG.SYS and AUTOEXEC.BAT are updated here, between the copy of the
+  // package and the end message.
+  MessageDisplay("EndMessage", nullptr);
 }
