@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "formatter/shell/main_flow.h"
 #include "formatter/shell/status.h"
 
 PartitionInfo partitions[kPartitionRows];
@@ -49,14 +50,21 @@ uint16_t FreeRegion(uint32_t start, uint32_t size) {
   return kStatusOk;
 }
 
+// `size` raised to whole cylinders; false when the geometry has no cylinder or the result
+// does not fit 32 bits.
+bool RoundedToCylinders(uint32_t size, uint32_t* rounded) {
+  uint32_t cylinder = static_cast<uint16_t>(heads * sectorsPerTrack);
+  if (cylinder == 0) return false;  // a geometry no layout can be built on
+  uint64_t wide = (static_cast<uint64_t>(size) + cylinder - 1) / cylinder * cylinder;
+  if (wide > UINT32_MAX) return false;
+  *rounded = static_cast<uint32_t>(wide);
+  return true;
+}
+
 // AT mode: whole cylinders, taken from the front of the last extent (the space after the
 // last partition).
 uint16_t AllocateCylinders(uint32_t* size, uint32_t* start) {
-  uint32_t cylinder = static_cast<uint16_t>(heads * sectorsPerTrack);
-  if (cylinder == 0) return kStatusNoFreeSpace;  // a geometry no layout can be built on
-  uint64_t rounded = (static_cast<uint64_t>(*size) + cylinder - 1) / cylinder * cylinder;
-  if (rounded > UINT32_MAX) return kStatusNoFreeSpace;
-  *size = static_cast<uint32_t>(rounded);
+  if (!RoundedToCylinders(*size, size)) return kStatusNoFreeSpace;
   if (freeCount == 0) return kStatusNoFreeSpace;
   FreeExtent& last = freeExtents[freeCount - 1];
   if (last.size < *size) return kStatusNoFreeSpace;
@@ -139,6 +147,20 @@ void TotalFree(uint32_t* size) {
 
 uint16_t AllocateExtent(uint16_t mode, uint32_t* size, uint32_t* start) {
   return mode == kEditorModeAt ? AllocateCylinders(size, start) : AllocateBestFit(*size, start);
+}
+
+uint32_t BlocksToMegabytes(uint32_t blocks) {
+  // Taken in 64 bits: a region of 4 GB or more must not show as a small figure.
+  return static_cast<uint32_t>(static_cast<uint64_t>(blocks) * CurrentUnit.blockLength >> 20);
+}
+
+uint16_t RegionFitsFatVolume(uint16_t mode, uint32_t size) {
+  uint32_t volume = size;
+  if (mode == kEditorModeAt) {
+    if (!RoundedToCylinders(size, &volume)) return 0;
+    volume = volume > sectorsPerTrack ? volume - sectorsPerTrack : 0;
+  }
+  return BlocksToMegabytes(volume) < kFatVolumeMegabyteLimit ? 1 : 0;
 }
 
 uint16_t HasChanges() {

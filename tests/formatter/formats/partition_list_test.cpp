@@ -9,30 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "formatter/formats/partition_test_lists.h"
+#include "formatter/shell/main_flow.h"
 #include "formatter/shell/status.h"
 
 namespace {
-// The free list as {size, start} pairs in list order.
-using Extents = std::vector<std::pair<uint32_t, uint32_t>>;
-
-void SetFree(const Extents& extents) {
-  std::memset(freeExtents, 0xA5, sizeof freeExtents);
-  freeCount = static_cast<uint16_t>(extents.size());
-  for (size_t i = 0; i < extents.size(); ++i) freeExtents[i] = FreeExtent{extents[i].first, extents[i].second};
-}
-
-Extents Free() {
-  Extents extents;
-  for (uint16_t i = 0; i < freeCount; ++i) extents.emplace_back(freeExtents[i].size, freeExtents[i].start);
-  return extents;
-}
-
-std::string Show(const Extents& extents) {
-  std::string text;
-  for (const auto& e : extents) text += "{" + std::to_string(e.first) + " at " + std::to_string(e.second) + "} ";
-  return text;
-}
-
 PartitionInfo Row(int16_t number, uint32_t start, uint32_t size, uint8_t isNew, const char* label = "NEW        ") {
   PartitionInfo record{};
   record.number = number;
@@ -278,5 +259,40 @@ TEST_F(PartitionListTest, AFullListRefusesARegionThatTouchesNoExtent) {
   EXPECT_EQ(PutPartition(7, &record), kStatusOk);
   EXPECT_EQ(freeCount, kFreeExtentPlaces - 1);
   EXPECT_EQ(freeExtents[0].size, 30u);
+}
+// The builder makes FAT volumes below 1024 MB; the region is judged as it will be taken.
+TEST_F(PartitionListTest, RegionsWhoseVolumeTheBuilderMakes) {
+  struct Case {
+    uint16_t mode;
+    uint16_t heads;
+    uint16_t sectors;
+    uint32_t blockLength;
+    uint32_t size;
+    uint16_t fits;
+  } cases[] = {
+      {kEditorModeNsr, 64, 32, 512, 1023u << 11, 1},
+      {kEditorModeNsr, 64, 32, 512, (1024u << 11) - 1, 1},
+      {kEditorModeNsr, 64, 32, 512, 1024u << 11, 0},
+      {kEditorModeNsr, 64, 32, 2048, 1024u << 9, 0},
+      // 1023 MB: 256 cylinders of 2048 less a track stay below 1024 MB ...
+      {kEditorModeAt, 64, 32, 2048, 1023u << 9, 1},
+      // ... 131 cylinders of 16065 less a track do not.
+      {kEditorModeAt, 255, 63, 512, 1023u << 11, 0},
+      // The first track is not part of the volume.
+      {kEditorModeAt, 64, 32, 512, 1024u << 11, 1},
+      {kEditorModeAt, 64, 32, 512, (1024u << 11) + 1, 0},
+      // 4 GB of blocks and more is no small figure.
+      {kEditorModeNsr, 64, 32, 2048, 0x200000, 0},
+      {kEditorModeAt, 0, 0, 512, 2048, 0},
+  };
+  UnitRecord saved = CurrentUnit;
+  for (const Case& c : cases) {
+    heads = c.heads;
+    sectorsPerTrack = c.sectors;
+    CurrentUnit.blockLength = c.blockLength;
+    EXPECT_EQ(RegionFitsFatVolume(c.mode, c.size), c.fits)
+        << c.size << " blocks of " << c.blockLength << " in mode " << c.mode << " with " << c.heads << " x " << c.sectors;
+  }
+  CurrentUnit = saved;
 }
 }  // namespace
