@@ -97,13 +97,23 @@ void CreateRow(uint16_t mode, uint16_t r, const int16_t* markers, const WindowRe
   PutPartition(r, &record);
 }
 
-// Leaving: 0 to apply, 1 to quit, 2 to go back to the list.
+// The answers on leaving; the first two are the editor's results.
+enum : uint16_t {
+  kLeaveApply = 0,
+  kLeaveQuit = 1,
+  kLeaveBackToList = 2,
+};
+
+// With changes: " Register " applies them, anything else quits. Without: " Yes " quits,
+// anything else goes back to the list.
 uint16_t AskLeave() {
   uint16_t choice = 0;
   if (HasChanges() != 0) {
-    return ChoiceDialog(kDialogChangeToNew, kChoiceRegisterAbort, &choice) == 0 && choice == 0 ? 0 : 1;
+    bool apply = ChoiceDialog(kDialogChangeToNew, kChoiceRegisterAbort, &choice) == 0 && choice == 0;
+    return apply ? kLeaveApply : kLeaveQuit;
   }
-  return ChoiceDialog(kDialogQuitEditing, kChoiceYesNo, &choice) == 0 && choice == 0 ? 1 : 2;
+  bool quit = ChoiceDialog(kDialogQuitEditing, kChoiceYesNo, &choice) == 0 && choice == 0;
+  return quit ? kLeaveQuit : kLeaveBackToList;
 }
 }  // namespace
 
@@ -120,7 +130,8 @@ void DrawPartitionRows(int16_t* rowMarkers, const WindowRec* window, uint16_t ca
     PutField(window, kOsNameColumn, line, row.osName, sizeof row.osName - 1);
     PutMegabytes(window, line, kAttrEditor, row.size);
   }
-  PutStringInWindow(kListColumn, kEndItemLine, window, kAttrEditor, cannotAdd != 0 ? kQuitItems[0] : kRowItems[kDoneItem]);
+  const char* endItem = cannotAdd != 0 ? kQuitItems[0] : kRowItems[kDoneItem];
+  PutStringInWindow(kListColumn, kEndItemLine, window, kAttrEditor, endItem);
 }
 
 uint16_t PartitionEditor(uint16_t mode, uint16_t cannotAdd) {
@@ -143,7 +154,7 @@ uint16_t PartitionEditor(uint16_t mode, uint16_t cannotAdd) {
                                 kEditorKeys, kAttrEditor);
     if (selection == kDoneItem || key == kKeyEsc) {
       uint16_t leave = AskLeave();
-      if (leave == 2) continue;
+      if (leave == kLeaveBackToList) continue;
       CloseWindow(&window);
       return leave;
     }
