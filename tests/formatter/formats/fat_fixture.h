@@ -2,6 +2,9 @@
 // CurrentUnit set from it as the main flow sets it, the text page with scripted keys, and a
 // fixed clock, so that serial numbers and label entries are the same on every run.
 #pragma once
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -35,6 +38,20 @@ class FormatsTest : public DeviceScreenTest {
     CurrentUnit.blockCount = blocks;
     CurrentUnit.blockLength = length;
     CurrentUnit.mediumType = 1;
+  }
+
+  // Bytes into the image file at a byte offset, before the unit is started.
+  void Put(const std::string& image, uint64_t offset, const std::vector<uint8_t>& bytes) {
+    int fd = open(Path(image).c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  }
+  void Size(const std::string& image, uint64_t bytes) {
+    int fd = open(Path(image).c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(bytes)), 0);
+    close(fd);
   }
 
   std::vector<uint8_t> Block(const std::string& image, uint32_t block, uint32_t length) {
