@@ -14,8 +14,9 @@
 # reports for it (int 13h function 08h). --reboot lets the machine restart instead of ending
 # QEMU. A wait gives up after --timeout seconds (20 unless told).
 #
-# Or source it and call qemu_boot_start, qemu_boot_wait, qemu_boot_key, qemu_boot_screen and
-# qemu_boot_stop yourself (set QEMU_BOOT_REBOOT=1 before the start to allow restarts).
+# Or source it (also under set -euo pipefail) and call qemu_boot_start, qemu_boot_wait,
+# qemu_boot_key, qemu_boot_screen and qemu_boot_stop yourself, with
+# `trap qemu_boot_stop EXIT` (set QEMU_BOOT_REBOOT=1 before the start to allow restarts).
 
 QEMU_BOOT_DIR=""
 QEMU_BOOT_PID=""
@@ -121,18 +122,21 @@ qemu_boot_key() { qemu_boot_monitor "sendkey $1"; }
 qemu_boot_stop() {
   if [ -n "$QEMU_BOOT_PID" ]; then
     if kill -0 "$QEMU_BOOT_PID" 2> /dev/null; then
-      qemu_boot_monitor quit
+      qemu_boot_monitor quit || true
       for _ in $(seq 50); do
         kill -0 "$QEMU_BOOT_PID" 2> /dev/null || break
         sleep 0.02
       done
-      kill -KILL "$QEMU_BOOT_PID" 2> /dev/null
+      kill -KILL "$QEMU_BOOT_PID" 2> /dev/null || true
     fi
-    wait "$QEMU_BOOT_PID" 2> /dev/null
+    wait "$QEMU_BOOT_PID" 2> /dev/null || true
     QEMU_BOOT_PID=""
   fi
-  [ -n "$QEMU_BOOT_DIR" ] && rm -rf "$QEMU_BOOT_DIR"
-  QEMU_BOOT_DIR=""
+  if [ -n "$QEMU_BOOT_DIR" ]; then
+    rm -rf "$QEMU_BOOT_DIR"
+    QEMU_BOOT_DIR=""
+  fi
+  return 0
 }
 
 qemu_boot_main() {

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "formatter/formats/master_boot.h"
 #include "pc/bytes/le_bytes.h"
 #include "pc/dos/absolute_disk.h"
+#include "support/boot_code.h"
 #include "support/qemu_boot.h"
 
 namespace {
@@ -45,30 +44,7 @@ start:  cli
         call hex16
 halt:   hlt
         jmp short halt
-puts:   lodsb
-        test al, al
-        jz .end
-        call putc
-        jmp short puts
-.end:   ret
-hex16:  push ax
-        mov al, ah
-        call hex8
-        pop ax
-hex8:   push ax
-        mov cl, 4
-        shr al, cl
-        call nibble
-        pop ax
-        and al, 0x0F
-nibble: add al, '0'
-        cmp al, '9'
-        jbe putc
-        add al, 7
-putc:   mov ah, 0x0E
-        mov bx, 0x0007
-        int 0x10
-        ret
+%include "boot_print.inc"
 ownText:   db "OWN BOOT CODE drive=", 0
 sptText:   db " spt=", 0
 headsText: db " heads=", 0
@@ -126,11 +102,9 @@ TEST_F(BootCodeBoot, TheBuiltInBootDrivesCodeRunsFromTheCopy) {
 // The boot image's code finds the parameter block as the master boot record patched it: the
 // BIOS drive 0x80 and QEMU's 63 sectors and 16 heads in place of 0, 32 and 64.
 TEST_F(BootCodeBoot, ABootImagesOwnCodeRunsFromTheCopy) {
-  std::ofstream(Path("own.asm")) << kOwnCodeSource;
-  CommandResult nasm = RunCommand("nasm -f bin -o '" + Path("own.bin") + "' '" + Path("own.asm") + "'");
-  ASSERT_EQ(nasm.status, 0) << nasm.output;
-  std::ifstream binary(Path("own.bin"), std::ios::binary);
-  std::vector<uint8_t> code((std::istreambuf_iterator<char>(binary)), std::istreambuf_iterator<char>());
+  std::string complaint;
+  std::vector<uint8_t> code = AssembleBootCode(Path(""), kOwnCodeSource, "", &complaint);
+  ASSERT_FALSE(code.empty()) << complaint;
   ASSERT_LE(code.size(), 0x1FEu - 0x3E);
   code.resize(0x1FE - 0x3E, 0);
   // A FAT16 boot drive of mkfs.fat's making, its code replaced by ours.
