@@ -138,6 +138,8 @@ uint16_t ReadNsrVolume(uint16_t drive, uint16_t* partitionCount) {
   }
   HeapRelease(block);
   if (status == kStatusOk) status = CheckLayout();
+  // Nothing of a refused medium is offered to the editor or the writer.
+  if (status != kStatusOk) ForgetVolume();
   *partitionCount = nsrPartitionCount;
   return status;
 }

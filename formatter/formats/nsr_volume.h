@@ -44,7 +44,8 @@ extern uint16_t nsrPartitionCount;
 // ten partition descriptors, a partition number of 10 or more, or more than 61 free extents;
 // 0xF304, a main sequence not at 257 or longer than 255 blocks, a sequence without an
 // unallocated space descriptor, two partitions with one number, or an extent or partition
-// outside the partition space or overlapping another.
+// outside the partition space or overlapping another. On any failure the lists are left
+// empty.
 uint16_t ReadNsrVolume(uint16_t drive, uint16_t* partitionCount);
 
 // Fills the partition list from nsrPartitions: row n for partition number n, with the label
