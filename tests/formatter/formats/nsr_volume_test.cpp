@@ -12,6 +12,7 @@
 #include "formatter/shell/heap.h"
 #include "formatter/shell/status.h"
 #include "nsr_test_support.h"
+#include "pc/host_tools.h"
 
 namespace {
 using Blocks = std::vector<std::pair<uint32_t, uint32_t>>;  // {blocks, first block}
@@ -398,5 +399,46 @@ TEST_F(NsrVolume, NoLocalTimeWritesNothing) {
   std::vector<uint8_t> before = Image();
   EXPECT_EQ(WriteNsrVolume(kDriveD, 0), kStatusUnknown);
   EXPECT_EQ(Image(), before);
+}
+}  // namespace
+
+namespace {
+// What Linux and udftools make of the volume, recorded here: blkid -p reports a UDF file
+// system of the unit's block size; udfinfo accepts it (it warns of the logical volume, file
+// set and integrity descriptors that an NSR volume of this kind does not have) and finds the
+// recognition sequence, both anchors, both sequences and each partition, with no overlap.
+TEST_F(NsrVolume, RealToolsRecogniseTheVolume) {
+  if (!HaveTool("blkid") || !HaveTool("udfinfo")) GTEST_SKIP() << "blkid or udfinfo is not installed";
+  for (uint32_t blockLength : {512u, 2048u}) {
+    const uint32_t n = 8192;
+    Serve(n, blockLength, "scsi", 0, "probe" + std::to_string(blockLength) + ".img");
+    ClearPartitions();
+    WriteNew({Row(0, 512, 2048), Row(3, 2560, 1024)}, {{n - 1024 - 3072, 3584}});
+    ModrvStop(false);
+
+    CommandResult blkid = RunCommand("blkid -p -o export '" + path_ + "'");
+    EXPECT_EQ(blkid.status, 0) << blkid.output;
+    EXPECT_NE(blkid.output.find("TYPE=udf\n"), std::string::npos) << blkid.output;
+    EXPECT_NE(blkid.output.find("BLOCK_SIZE=" + std::to_string(blockLength) + "\n"), std::string::npos) << blkid.output;
+
+    CommandResult udfinfo = RunCommand("udfinfo --blocksize=" + std::to_string(blockLength) + " '" + path_ + "'");
+    EXPECT_EQ(udfinfo.status, 0) << udfinfo.output;
+    const uint32_t recognition = 32768 / blockLength;
+    const std::string expected[] = {
+        "blocksize=" + std::to_string(blockLength),
+        "blocks=" + std::to_string(n),
+        "start=" + std::to_string(recognition) + ", blocks=" + std::to_string(3 * 2048 / blockLength) + ", type=VRS",
+        "start=256, blocks=1, type=ANCHOR",
+        "start=257, blocks=255, type=MVDS",
+        "start=512, blocks=2048, type=PSPACE",
+        "start=2560, blocks=1024, type=PSPACE",
+        "start=" + std::to_string(n - 512) + ", blocks=255, type=RVDS",
+        "start=" + std::to_string(n - 257) + ", blocks=1, type=ANCHOR",
+    };
+    for (const std::string& line : expected) {
+      EXPECT_NE(udfinfo.output.find("\n" + line + "\n"), std::string::npos) << line << " in\n" << udfinfo.output;
+    }
+    EXPECT_EQ(udfinfo.output.find("overlaps"), std::string::npos) << udfinfo.output;
+  }
 }
 }  // namespace
