@@ -291,7 +291,8 @@ TEST_F(PartitionListTest, RegionsWhoseVolumeTheBuilderMakes) {
     sectorsPerTrack = c.sectors;
     CurrentUnit.blockLength = c.blockLength;
     EXPECT_EQ(RegionFitsFatVolume(c.mode, c.size), c.fits)
-        << c.size << " blocks of " << c.blockLength << " in mode " << c.mode << " with " << c.heads << " x " << c.sectors;
+        << c.size << " blocks of " << c.blockLength << " in mode " << c.mode << " with " << c.heads << " x "
+        << c.sectors;
   }
   CurrentUnit = saved;
 }
