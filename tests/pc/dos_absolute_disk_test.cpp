@@ -99,9 +99,9 @@ TEST_F(AbsoluteDisk, TheBootCodeIsWhatItsAssemblyMakes) {
 
   std::vector<uint8_t> boot(512);
   ASSERT_EQ(DosAbsoluteRead(2, 0, 1, boot.data()), 0);
-  std::vector<uint8_t> inSector(boot.begin() + kBootCodeOffset, boot.begin() + kBootCodeOffset + code.size());
+  std::vector<uint8_t> inSector(boot.begin() + kFatBootCode, boot.begin() + kFatBootCode + code.size());
   EXPECT_EQ(inSector, code);
-  for (size_t i = kBootCodeOffset + code.size(); i < 510; ++i) ASSERT_EQ(boot[i], 0) << "offset " << i;
+  for (size_t i = kFatBootCode + code.size(); i < 510; ++i) ASSERT_EQ(boot[i], 0) << "offset " << i;
 }
 
 // QEMU's monitor on a unix socket: one command at a time.
