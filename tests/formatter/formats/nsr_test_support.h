@@ -15,6 +15,7 @@
 #include "formatter/shell/main_flow.h"
 #include "pc/bytes/le_bytes.h"
 #include "pc/dos/dos_system.h"
+#include "pc/host_tools.h"
 #include "support/ecma167_reader.h"
 
 namespace nsr_test {
@@ -62,10 +63,20 @@ class NsrTest : public DeviceScreenTest {
       ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
     }
     close(fd);
-    Start({"path=" + name + ",kind=" + kind + ",block=" + std::to_string(blockLength) + ",blocks=" +
-           std::to_string(blocks)});
+    spec_ = "path=" + name + ",kind=" + kind + ",block=" + std::to_string(blockLength) + ",blocks=" +
+            std::to_string(blocks);
+    Start({spec_});
     CurrentUnit = UnitRecord{kDriveD, 5, static_cast<uint16_t>(kind == "ide" ? 2 : 1), blocks, blockLength, 1, 1};
     blockLength_ = blockLength;
+  }
+
+  // Stops the driver, so that other programs may open the image, and runs `command` (sh)
+  // on it; then serves the same image again. The command's exit status.
+  int WhileStopped(const std::string& command) {
+    ModrvStop(false);
+    int status = RunCommand(command).status;
+    Start({spec_});
+    return status;
   }
 
   // A fault setting of the unit ("write-error=258", "read-error=256", ...).
@@ -127,5 +138,6 @@ class NsrTest : public DeviceScreenTest {
   }
 
   std::string path_;
+  std::string spec_;
   uint32_t blockLength_ = 512;
 };
