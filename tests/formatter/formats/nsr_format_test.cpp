@@ -186,46 +186,33 @@ TEST_F(NsrFormatTest, LeavingTheEditorWritesNothing) {
 // Media the flow refuses with a message, the image left as it was.
 struct RefusedCase {
   const char* name;
-  void (*spoil)(NsrFormatTest* test);
+  void (*spoil)(NsrTest* t);
   uint16_t status;
   const std::vector<std::string>* message;
 };
 
-class RefusedMedium : public NsrFormatTest, public ::testing::WithParamInterface<RefusedCase> {
- public:
-  void Put(uint32_t block, const std::vector<uint8_t>& bytes) { PutBlock(block, bytes); }
-  std::vector<uint8_t> Make(uint16_t tag, uint32_t block, const std::vector<uint8_t>& body = {}) {
-    return Descriptor(tag, block, body);
-  }
-  std::vector<uint8_t> Free(const std::vector<std::pair<uint32_t, uint32_t>>& extents) { return UnallocatedBody(extents); }
-};
+class RefusedMedium : public NsrFormatTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 // The good volume: rows 0 (512, 2 MB) and 3 (4608, 2 MB), free from 8704, N = 20480.
 const RefusedCase kRefused[] = {
-    {"LogicalVolumeDescriptor", [](NsrFormatTest* t) {
-       auto* r = static_cast<RefusedMedium*>(t);
-       r->Put(259, r->Make(6, 259));
+    {"LogicalVolumeDescriptor", [](NsrTest* t) {
+       t->PutBlock(259, t->Descriptor(6, 259));
      }, kStatusNsrUnknownDescriptor, &kMessage22},
-    {"NoTerminator", [](NsrFormatTest* t) {
-       auto* r = static_cast<RefusedMedium*>(t);
-       r->Put(261, r->Make(1, 261));
-       for (uint32_t b = 262; b < 512; ++b) r->Put(b, r->Make(1, b));
+    {"NoTerminator", [](NsrTest* t) {
+       t->PutBlock(261, t->Descriptor(1, 261));
+       for (uint32_t b = 262; b < 512; ++b) t->PutBlock(b, t->Descriptor(1, b));
      }, kStatusNsrNoTerminator, &kMessage16},
-    {"OverlappingPartitions", [](NsrFormatTest* t) {
-       auto* r = static_cast<RefusedMedium*>(t);
-       r->Put(260, r->Make(5, 260, nsr_test::PartitionBody(6, 3, 4000, 4096)));
+    {"OverlappingPartitions", [](NsrTest* t) {
+       t->PutBlock(260, t->Descriptor(5, 260, nsr_test::PartitionBody(6, 3, 4000, 4096)));
      }, kStatusNsrIllegalLayout, &kMessage16},
-    {"ExtentOverTheDescriptors", [](NsrFormatTest* t) {
-       auto* r = static_cast<RefusedMedium*>(t);
-       r->Put(258, r->Make(7, 258, r->Free({{20480 - 1024 - 8192, 8704}, {200, 260}})));
+    {"ExtentOverTheDescriptors", [](NsrTest* t) {
+       t->PutBlock(258, t->Descriptor(7, 258, t->UnallocatedBody({{20480 - 1024 - 8192, 8704}, {200, 260}})));
      }, kStatusNsrIllegalLayout, &kMessage16},
-    {"NoUnallocatedSpaceDescriptor", [](NsrFormatTest* t) {
-       auto* r = static_cast<RefusedMedium*>(t);
-       r->Put(258, r->Make(1, 258));
+    {"NoUnallocatedSpaceDescriptor", [](NsrTest* t) {
+       t->PutBlock(258, t->Descriptor(1, 258));
      }, kStatusNsrIllegalLayout, &kMessage16},
-    {"PartitionNumberTwelve", [](NsrFormatTest* t) {
-       auto* r = static_cast<RefusedMedium*>(t);
-       r->Put(260, r->Make(5, 260, nsr_test::PartitionBody(15, 12, 4608, 4096)));
+    {"PartitionNumberTwelve", [](NsrTest* t) {
+       t->PutBlock(260, t->Descriptor(5, 260, nsr_test::PartitionBody(15, 12, 4608, 4096)));
      }, kStatusNsrTooMany, &kMessage14},
 };
 

@@ -90,6 +90,8 @@ class NsrTest : public DeviceScreenTest {
   std::vector<uint8_t> Block(uint32_t block) const { return FileBytes(path_, off_t{block} * blockLength_, blockLength_); }
   std::vector<uint8_t> Image() const { return FileBytes(path_, 0, static_cast<size_t>(FileSize(path_))); }
 
+  // The hand-made media of the tests that spoil a volume use these from their case tables.
+ public:
   void PutBlock(uint32_t block, const std::vector<uint8_t>& bytes) const {
     int fd = open(path_.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
@@ -124,7 +126,8 @@ class NsrTest : public DeviceScreenTest {
     return body;
   }
 
-  // Lays out a free row as the editor leaves a created one.
+ protected:
+  // Lays out a row as the editor leaves a created one.
   static void PutNewRow(int16_t row, uint32_t start, uint32_t size, const char* label) {
     PartitionInfo& record = partitions[row];
     std::memset(&record, 0, sizeof record);

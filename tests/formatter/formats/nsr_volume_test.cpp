@@ -265,109 +265,96 @@ TEST_F(NsrVolume, SixtyOneFreeExtentsFillTheBlock) {
 struct HostileCase {
   const char* name;
   uint16_t status;
-  // Changes the good volume (rows 0 at 512..1511 and 1 at 1512..2011, free from 2012)
-  // through `current`.
-  void (*spoil)();
+  // Changes the good volume: rows 0 at 512..1511 and 1 at 1512..2011, free from 2012.
+  void (*spoil)(NsrTest* t);
 };
 
-class Hostile : public NsrVolume, public ::testing::WithParamInterface<HostileCase> {
- public:
-  // Spoilers reach the fixture's helpers through these.
-  void Put(uint32_t block, const std::vector<uint8_t>& bytes) { PutBlock(block, bytes); }
-  std::vector<uint8_t> Make(uint16_t tag, uint32_t block, const std::vector<uint8_t>& body = {}) {
-    return Descriptor(tag, block, body);
-  }
-  std::vector<uint8_t> Free(const Blocks& extents) { return UnallocatedBody(extents); }
-};
-
-Hostile* current = nullptr;
+class Hostile : public NsrVolume, public ::testing::WithParamInterface<HostileCase> {};
 
 const uint32_t kN = 8192;
 const Blocks kGoodFree = {{kN - 1024 - 1500, 2012}};
 
 const HostileCase kHostile[] = {
     {"LogicalVolumeDescriptor", kStatusNsrUnknownDescriptor,
-     [] { current->Put(260, current->Make(6, 260)); }},
+     [](NsrTest* t) { t->PutBlock(260, t->Descriptor(6, 260)); }},
     {"AnchorInTheSequence", kStatusNsrUnknownDescriptor,
-     [] { current->Put(258, current->Make(2, 258)); }},
+     [](NsrTest* t) { t->PutBlock(258, t->Descriptor(2, 258)); }},
     {"NoTerminator", kStatusNsrNoTerminator,
-     [] {
-       for (uint32_t b = 261; b < 512; ++b) current->Put(b, current->Make(1, b));
+     [](NsrTest* t) {
+       for (uint32_t b = 261; b < 512; ++b) t->PutBlock(b, t->Descriptor(1, b));
      }},
     {"NoUnallocatedSpaceDescriptor", kStatusNsrIllegalLayout,
-     [] { current->Put(258, current->Make(1, 258)); }},
+     [](NsrTest* t) { t->PutBlock(258, t->Descriptor(1, 258)); }},
     {"MainSequenceElsewhere", kStatusNsrIllegalLayout,
-     [] {
+     [](NsrTest* t) {
        std::vector<uint8_t> body(16, 0);
        WriteLe32(&body[0], 255 * 512);
        WriteLe32(&body[4], 300);
-       current->Put(256, current->Make(2, 256, body));
+       t->PutBlock(256, t->Descriptor(2, 256, body));
      }},
     {"MainSequenceIntoThePartitionSpace", kStatusNsrIllegalLayout,
-     [] {
+     [](NsrTest* t) {
        std::vector<uint8_t> body(16, 0);
        WriteLe32(&body[0], 256 * 512);
        WriteLe32(&body[4], 257);
-       current->Put(256, current->Make(2, 256, body));
+       t->PutBlock(256, t->Descriptor(2, 256, body));
      }},
     {"OverlappingPartitions", kStatusNsrIllegalLayout,
-     [] {
-       current->Put(260, current->Make(5, 260, nsr_test::PartitionBody(4, 1, 1500, 512)));
+     [](NsrTest* t) {
+       t->PutBlock(260, t->Descriptor(5, 260, nsr_test::PartitionBody(4, 1, 1500, 512)));
      }},
     {"FreeExtentOverTheDescriptors", kStatusNsrIllegalLayout,
-     [] {
-       current->Put(258, current->Make(7, 258, current->Free({{100, 300}, {kN - 1024 - 1500, 2012}})));
+     [](NsrTest* t) {
+       t->PutBlock(258, t->Descriptor(7, 258, t->UnallocatedBody({{100, 300}, {kN - 1024 - 1500, 2012}})));
      }},
     {"FreeExtentOverAPartition", kStatusNsrIllegalLayout,
-     [] {
-       current->Put(258, current->Make(7, 258, current->Free({{kN - 1024 - 1400, 1912}})));
+     [](NsrTest* t) {
+       t->PutBlock(258, t->Descriptor(7, 258, t->UnallocatedBody({{kN - 1024 - 1400, 1912}})));
      }},
     {"PartitionOverTheEndReserve", kStatusNsrIllegalLayout,
-     [] {
-       current->Put(258, current->Make(7, 258, current->Free({})));
-       current->Put(260, current->Make(5, 260, nsr_test::PartitionBody(4, 1, 1512, kN - 1024 - 999)));
+     [](NsrTest* t) {
+       t->PutBlock(258, t->Descriptor(7, 258, t->UnallocatedBody({})));
+       t->PutBlock(260, t->Descriptor(5, 260, nsr_test::PartitionBody(4, 1, 1512, kN - 1024 - 999)));
      }},
     {"PartitionBeforeThePartitionSpace", kStatusNsrIllegalLayout,
-     [] {
-       current->Put(259, current->Make(5, 259, nsr_test::PartitionBody(3, 0, 511, 1001)));
+     [](NsrTest* t) {
+       t->PutBlock(259, t->Descriptor(5, 259, nsr_test::PartitionBody(3, 0, 511, 1001)));
      }},
     {"TwoPartitionsWithOneNumber", kStatusNsrIllegalLayout,
-     [] {
-       current->Put(260, current->Make(5, 260, nsr_test::PartitionBody(4, 0, 1512, 500)));
+     [](NsrTest* t) {
+       t->PutBlock(260, t->Descriptor(5, 260, nsr_test::PartitionBody(4, 0, 1512, 500)));
      }},
     {"PartitionNumberTen", kStatusNsrTooMany,
-     [] {
-       current->Put(260, current->Make(5, 260, nsr_test::PartitionBody(13, 10, 1512, 500)));
+     [](NsrTest* t) {
+       t->PutBlock(260, t->Descriptor(5, 260, nsr_test::PartitionBody(13, 10, 1512, 500)));
      }},
     {"ElevenPartitionDescriptors", kStatusNsrTooMany,
-     [] {
-       current->Put(258, current->Make(7, 258, current->Free({})));
+     [](NsrTest* t) {
+       t->PutBlock(258, t->Descriptor(7, 258, t->UnallocatedBody({})));
        for (uint16_t i = 0; i < 11; ++i) {
-         current->Put(259 + i, current->Make(5, 259 + i, nsr_test::PartitionBody(3 + i, i % 10, 3000 + 100 * i, 50)));
+         t->PutBlock(259 + i, t->Descriptor(5, 259 + i, nsr_test::PartitionBody(3 + i, i % 10, 3000 + 100 * i, 50)));
        }
-       current->Put(270, current->Make(8, 270));
+       t->PutBlock(270, t->Descriptor(8, 270));
      }},
     {"SixtyTwoFreeExtents", kStatusNsrTooMany,
-     [] {
-       std::vector<uint8_t> block = current->Make(7, 258, current->Free({}));
+     [](NsrTest* t) {
+       std::vector<uint8_t> block = t->Descriptor(7, 258, t->UnallocatedBody({}));
        WriteLe32(&block[20], 62);
-       current->Put(258, block);
+       t->PutBlock(258, block);
      }},
 };
 
 TEST_P(Hostile, IsRefused) {
-  current = this;
   Serve(kN, 512);
   WriteNew({Row(0, 512, 1000), Row(1, 1512, 500)}, Extents(kGoodFree.begin(), kGoodFree.end()));
   uint16_t count = 0;
   ASSERT_EQ(ReadNsrVolume(kDriveD, &count), kStatusOk) << "the good volume";
   ASSERT_EQ(count, 2);
-  GetParam().spoil();
+  GetParam().spoil(this);
   EXPECT_EQ(ReadNsrVolume(kDriveD, &count), GetParam().status);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(nsrPartitionCount, 0);
   EXPECT_EQ(freeCount, 0) << "nothing of a refused medium, nor of the one before, is offered";
-  current = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, Hostile, ::testing::ValuesIn(kHostile), [](const auto& info) { return std::string(info.param.name); });
