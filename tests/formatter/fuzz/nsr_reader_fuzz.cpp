@@ -16,25 +16,12 @@
 
 #include "formatter/formats/nsr_volume.h"
 #include "formatter/formats/partition_list.h"
-#include "formatter/shell/main_flow.h"
 #include "pc/bytes/le_bytes.h"
 #include "pc/modrv/modrv_host.h"
 #include "pc/modrv/modrv_unit.h"
+#include "support/fuzz_medium.h"
 
 namespace {
-std::string image;
-
-void SetUpOnce() {
-  if (!image.empty()) return;
-  // Made in the current directory, which the test script runs in and removes afterwards.
-  char pattern[] = "nsr-fuzz-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) std::abort();
-  char* full = realpath(pattern, nullptr);
-  if (full == nullptr) std::abort();
-  image = std::string(full) + "/medium.img";
-  std::free(full);
-}
-
 void Check(bool holds) {
   if (!holds) std::abort();
 }
@@ -69,7 +56,7 @@ void CheckAcceptedLayout(uint32_t blocks) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  SetUpOnce();
+  const std::string& image = FuzzImagePath("nsr-fuzz");
   if (size < 3) return 0;
   const uint32_t lengths[] = {512, 1024, 2048};
   uint32_t length = lengths[data[0] % 3];
@@ -90,22 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   close(fd);
 
-  std::string error;
-  std::string spec = "path=" + image + ",blocks=" + std::to_string(blocks) + ",block=" + std::to_string(length);
-  if (!ModrvAddUnitSpec(spec.c_str(), &error) || !ModrvStart(&error)) std::abort();
-  CurrentUnit.drive = 4;  // D:, the first unit's letter
-  CurrentUnit.kind = 1;
-  CurrentUnit.blockCount = blocks;
-  CurrentUnit.blockLength = length;
+  ServeFuzzMedium(image, blocks, length);
   uint16_t count = 0;
-  uint16_t status = ReadNsrVolume(4, &count);
+  uint16_t status = ReadNsrVolume(kFuzzDrive, &count);
   if (status == 0) {
     CheckAcceptedLayout(blocks);
-    status = ReadNsrPartitionInfo(4);
+    status = ReadNsrPartitionInfo(kFuzzDrive);
     Check(status == 0 || status == 0xF002);
-    ModrvUnit* unit = ModrvUnitForDrive(4);
+    ModrvUnit* unit = ModrvUnitForDrive(kFuzzDrive);
     unit->log.clear();
-    Check(WriteNsrVolume(4, 2) == 0);
+    Check(WriteNsrVolume(kFuzzDrive, 2) == 0);
     const uint32_t perBlock = length / 512;
     for (const ModrvLogEntry& entry : unit->log) {
       if (entry.send && entry.code == 5) Check(entry.sector / perBlock >= 258 && entry.sector / perBlock <= 269);
