@@ -4,6 +4,7 @@
 // of refused media (with the image unchanged) and of failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,21 @@ const std::vector<std::string> kMessage14 = {"Too many NSR Partitions.", "Cannot
 // Creates rows 0 (5 MB, "FIRST") and 3 (3 MB, no label) and registers them; then the notice.
 constexpr const char* kTwoPartitions =
     "Enter 5 Enter \"first\" Enter Down Down Down Enter 3 Enter Enter Esc Enter Enter";
+
+// The pages as they stood whenever the flow read the clock (the primary descriptor's time,
+// each FAT volume's serial number): what the progress windows showed while the work went on.
+std::vector<TextPage> pagesAtClock;
+DosTime ClockKeepingPages() {
+  pagesAtClock.push_back(BiosPage());
+  return nsr_test::FixedTime();
+}
+
+bool PageShows(const TextPage& page, const std::string& text) {
+  for (int row = 0; row < 25; ++row) {
+    if (CellText(page, 0, row, 80).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
 
 class NsrFormatTest : public NsrTest {
  protected:
@@ -76,9 +92,24 @@ TEST_P(NewNsrVolume, TwoPartitionsEachWithAFatVolume) {
   const uint32_t n = 40 * 1024 * 1024 / c.blockLength;  // 40 MB
   Serve(n, c.blockLength, c.kind, 0xEE);
   ScriptKeys(kTwoPartitions);
+  pagesAtClock.clear();
+  DosSetClockSource(ClockKeepingPages);
   EXPECT_EQ(NsrFormat(kDriveD, 0), kFlowDone);
   EXPECT_EQ(KeysLeft(), 0u);
   EXPECT_TRUE(Showed(kDone, kAttrWindow)) << "notice 2";
+  // The progress window while the structure is written, then one naming each partition.
+  std::vector<std::string> progress;
+  for (const TextPage& page : pagesAtClock) {
+    if (PageShows(page, "< Partition  0 >")) {
+      progress.push_back("0");
+    } else if (PageShows(page, "< Partition  3 >")) {
+      progress.push_back("3");
+    } else if (PageShows(page, "     Formatting Now     ")) {
+      progress.push_back("structure");
+    }
+  }
+  progress.erase(std::unique(progress.begin(), progress.end()), progress.end());
+  EXPECT_EQ(progress, (std::vector<std::string>{"structure", "0", "3"}));
 
   ecma167::Volume v = ReadBack();
   ASSERT_TRUE(v.faults.empty()) << ecma167::Faults(v);
