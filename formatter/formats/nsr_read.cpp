@@ -10,6 +10,7 @@
 #include "formatter/shell/heap.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/status.h"
+#include "pc/bytes/fat_boot_sector.h"
 #include "pc/bytes/le_bytes.h"
 
 NsrExtent mainVdsExtent;
@@ -18,9 +19,6 @@ uint8_t nsrPartitions[kNsrPartitionPlaces][PartitionRecord::kKeptLength];
 uint16_t nsrPartitionCount;
 
 namespace {
-constexpr size_t kBootLabelOffset = 0x2B;
-constexpr size_t kLabelLength = 11;
-
 // Fields of a kept partition, whose bytes start at descriptor offset 20.
 uint16_t KeptNumber(const uint8_t* kept) { return ReadLe16(kept + PartitionRecord::kNumber - PartitionRecord::kKeptFirst); }
 uint32_t KeptStart(const uint8_t* kept) { return ReadLe32(kept + PartitionRecord::kStart - PartitionRecord::kKeptFirst); }
@@ -165,13 +163,13 @@ uint16_t ReadNsrPartitionInfo(uint16_t drive) {
     status = ReadBlock(drive, row.start, block);
     if (status != kStatusOk) break;
     if (IsFatBootSector(block) != 0) {
-      std::memcpy(row.label, block + kBootLabelOffset, kLabelLength);
+      std::memcpy(row.label, block + kFatBootLabel, kFatBootLabelSize);
       std::strcpy(row.osName, "DOS");
     } else {
-      std::memset(row.label, ' ', kLabelLength);
+      std::memset(row.label, ' ', kFatBootLabelSize);
       std::strcpy(row.osName, "UNKOWN");
     }
-    row.label[kLabelLength] = '\0';
+    row.label[kFatBootLabelSize] = '\0';
   }
   HeapRelease(block);
   return status;

@@ -161,6 +161,13 @@ TEST_F(NsrFormatTest, ReEditingKeepsWhatIsKept) {
   ScriptKeys("Down Enter 2 Enter \"added\" Enter Esc Enter Enter");
   EXPECT_EQ(NsrFormat(kDriveD, 2), kFlowDone);
   EXPECT_EQ(KeysLeft(), 0u);
+  // The kept rows as read back: labels from their FAT boot sectors.
+  EXPECT_STREQ(partitions[0].label, "FIRST      ");
+  EXPECT_STREQ(partitions[0].osName, "DOS");
+  EXPECT_EQ(partitions[0].diskNumber, 0);
+  EXPECT_STREQ(partitions[3].label, "           ");
+  EXPECT_STREQ(partitions[3].osName, "DOS");
+  EXPECT_EQ(partitions[3].isNew, 0);
 
   ecma167::Volume v = ReadBack();
   ASSERT_TRUE(v.faults.empty()) << ecma167::Faults(v);
