@@ -390,10 +390,16 @@ TEST_F(NsrVolume, NoLocalTimeWritesNothing) {
 }  // namespace
 
 namespace {
-// What Linux and udftools make of the volume, recorded here: blkid -p reports a UDF file
-// system of the unit's block size; udfinfo accepts it (it warns of the logical volume, file
-// set and integrity descriptors that an NSR volume of this kind does not have) and finds the
-// recognition sequence, both anchors, both sequences and each partition, with no overlap.
+// What Linux and udftools make of the volume, recorded here. blkid -p (util-linux 2.38)
+// prints BLOCK_SIZE="2048" TYPE="udf" USAGE="filesystem" for 2048-byte blocks. udfinfo
+// (udftools 2.3) exits 0; it warns that the logical volume, implementation use and integrity
+// descriptors and the file set are not found, which an NSR volume of this kind does not
+// have, and lists for 2048-byte blocks and N = 8192:
+//   start=16, blocks=3, type=VRS          start=2560, blocks=1024, type=PSPACE
+//   start=256, blocks=1, type=ANCHOR      start=7680, blocks=255, type=RVDS
+//   start=257, blocks=255, type=MVDS      start=7935, blocks=1, type=ANCHOR
+//   start=512, blocks=2048, type=PSPACE
+// udfinfo lists two partition spaces at the most, so layouts of more are read otherwise.
 TEST_F(NsrVolume, RealToolsRecogniseTheVolume) {
   if (!HaveTool("blkid") || !HaveTool("udfinfo")) GTEST_SKIP() << "blkid or udfinfo is not installed";
   for (uint32_t blockLength : {512u, 2048u}) {
@@ -407,6 +413,7 @@ TEST_F(NsrVolume, RealToolsRecogniseTheVolume) {
     EXPECT_EQ(blkid.status, 0) << blkid.output;
     EXPECT_NE(blkid.output.find("TYPE=udf\n"), std::string::npos) << blkid.output;
     EXPECT_NE(blkid.output.find("BLOCK_SIZE=" + std::to_string(blockLength) + "\n"), std::string::npos) << blkid.output;
+    EXPECT_NE(blkid.output.find("USAGE=filesystem\n"), std::string::npos) << blkid.output;
 
     CommandResult udfinfo = RunCommand("udfinfo --blocksize=" + std::to_string(blockLength) + " '" + path_ + "'");
     EXPECT_EQ(udfinfo.status, 0) << udfinfo.output;
