@@ -18,11 +18,12 @@ fail() {
   exit 1
 }
 
-# run UNIT KEYS: the formatter with one unit, a key script that ends with the reboot notice.
+# run UNIT KEYS [STATUS]: the formatter with one unit and a key script; status 0 (the script
+# ends with the reboot notice closed) unless another is given.
 run() {
   local status=0
   "$FORMATTER" --screen none --unit "$1" --keys "$2" --dump-screen dump < /dev/null > out 2> err || status=$?
-  [ "$status" = 0 ] || fail "formatter --unit $1 --keys '$2' gave status $status"
+  [ "$status" = "${3:-0}" ] || fail "formatter --unit $1 --keys '$2' gave status $status"
 }
 
 # The partitions udfinfo finds, one "start blocks" line each.
@@ -71,7 +72,6 @@ new_two='Enter N Enter 5 Enter "first" Enter Down Down Down Enter 3 Enter Enter 
 
 # A new volume on an IDE unit of 512-byte blocks: FAT volumes with 16 heads and 63 sectors.
 run path=ide.img,kind=ide,block=512,blocks=81920 "$new_two"
-grep -q "Have to reboot the system" dump && fail "the reboot notice is still on screen at the end"
 blkid -p -o export ide.img | grep -qx "TYPE=udf" || fail "blkid does not see a UDF volume"
 blkid -p -o export ide.img | grep -qx "BLOCK_SIZE=512" || fail "blkid does not see 512-byte blocks"
 mapfile -t parts < <(partitions ide.img 512)
@@ -100,8 +100,10 @@ mapfile -t parts < <(descriptors ide.img 512)
 check_fat ide.img 512 16896 4096 16 63 ADDED
 mtype -i ide.img@@$((512 * 512)) ::KEPT.TXT | cmp -s - /etc/hostname || fail "the kept file changed"
 
-# A SCSI unit of 2048-byte blocks: 64 heads and 32 sectors.
-run path=scsi.img,block=2048,blocks=20480 "$new_two"
+# A SCSI unit of 2048-byte blocks: 64 heads and 32 sectors. The script stops at the end of
+# the run (status 3) with the reboot notice on screen.
+run path=scsi.img,block=2048,blocks=20480 "${new_two% Enter}" 3
+grep -qF "║ Have to reboot the system to save the changes ║" dump || fail "no reboot notice at the end of the run"
 blkid -p -o export scsi.img | grep -qx "BLOCK_SIZE=2048" || fail "blkid does not see 2048-byte blocks"
 mapfile -t parts < <(partitions scsi.img 2048)
 [ "${parts[*]}" = "512 2560 3072 1536" ] || fail "partitions on 2048-byte blocks: ${parts[*]}"
