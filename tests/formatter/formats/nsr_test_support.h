@@ -15,7 +15,7 @@
 #include "formatter/shell/main_flow.h"
 #include "pc/bytes/le_bytes.h"
 #include "pc/dos/dos_system.h"
-#include "pc/host_tools.h"
+#include "support/host_tools.h"
 #include "support/ecma167_reader.h"
 
 namespace nsr_test {

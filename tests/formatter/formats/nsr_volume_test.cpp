@@ -12,7 +12,7 @@
 #include "formatter/shell/heap.h"
 #include "formatter/shell/status.h"
 #include "nsr_test_support.h"
-#include "pc/host_tools.h"
+#include "support/host_tools.h"
 
 namespace {
 using Blocks = std::vector<std::pair<uint32_t, uint32_t>>;  // {blocks, first block}
