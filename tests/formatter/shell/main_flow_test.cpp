@@ -129,10 +129,10 @@ TEST_F(MainFlowTest, QuitAtTheFirstListEndsWithoutNotice) {
   EXPECT_TRUE(ShowsUnitList(PageAtWait(0)));
   EXPECT_EQ(bootDrive, 1);
   EXPECT_EQ(MediumChanges(), 0u);
-  // The critical-error handler is in place and names the boot drive.
+  // The critical-error handler is in place and names the drive DOS reports (AL 4: E:).
   ScriptKeys("i");
   EXPECT_EQ(DosRaiseCriticalError(0x0004, 0x000B, nullptr), kCriticalIgnore);
-  EXPECT_EQ(CellText(PageAtWait(1), 29, 11, 21), "      Drive  A:      ");
+  EXPECT_EQ(CellText(PageAtWait(1), 29, 11, 21), "      Drive  E:      ");
 }
 
 TEST_F(MainFlowTest, FlowsGetTheUnitAndRepaintTheirWay) {
