@@ -75,7 +75,8 @@ grep -q "no-such-dir/x.img" err || fail "the image is not named"
 run 2 --screen none --unit path=z.img,blocks=64,letters=Z
 grep -q '^formatter: bad unit key "letters=Z": .* within A to Y$' err || fail "the unit on Z: is not refused"
 [ ! -e z.img ] || fail "a refused start created z.img"
-"$FORMATTER" --help | grep -q "letters=D|D-F .*A to Y" || fail "--help does not give letters as A to Y"
+"$FORMATTER" --help > help.txt
+grep -q "letters=D|D-F .*A to Y" help.txt || fail "--help does not give letters as A to Y"
 
 # A word given by mistake (--keys Enter Esc, the quotes forgotten) is no image: refused at
 # start with one line naming it and saying how to make one, status 2, nothing created.
@@ -102,6 +103,15 @@ run 3 --screen none --unit path=empty.img,blocks=64 --keys Enter
 grep -qx "MO unit D: served from empty.img (64 blocks of 2048 bytes, extended from 0 to 64 blocks)" err ||
   fail "the empty image given its size is not served at that size"
 [ "$(stat -c %s empty.img)" = $((64 * 2048)) ] || fail "empty.img is not 64 blocks long"
+
+# A unit of 4096-byte blocks is served, so the formatter's own refusal is what shows:
+# message 20 for a type 1 medium; a type 0x81 medium is taken for a low-level format
+# (message 26, then the question naming its drive).
+run 3 --screen none --unit path=big.img,blocks=64,block=4096 --keys Enter --dump-screen dump
+row 11 | grep -qF "The block length is not 512 or 1024 or 2048 bytes." || fail "no message 20 for a 4096-byte unit"
+row 12 | grep -qF "Cannot treat the disk." || fail "message 20's second line"
+run 3 --screen none --unit path=big.img,blocks=64,block=4096,type=0x81 --keys "Enter Enter" --dump-screen dump
+row 11 | grep -qF "About to low level format disk in drive D:" || fail "the 0x81 medium of 4096-byte blocks is not taken"
 
 # With no unit at all, the default MO.IMG is made as a 640 MB medium, and said so.
 mkdir default

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real formatter in a real terminal (tmux): the painted background, the title and
 # message 18 under DOS 4.01 in their colours, message 4 without the driver, a key ending
-# the program with the terminal given back, the 80x25 check at start and while running, and Ctrl-C, Ctrl-\, SIGTERM and SIGHUP.
+# the program with the terminal given back, the 80x25 check at start and while running (keys
+# typed while the terminal is too small are dropped), and Ctrl-C, Ctrl-\, SIGTERM and SIGHUP,
+# after which the files served are named as after a normal quit.
 set -euo pipefail
 # Screen text is compared by character, not by byte.
 export LC_ALL=C.UTF-8
@@ -22,69 +24,8 @@ fail() {
   exit 1
 }
 
-# start NAME WIDTH HEIGHT ARGS...: the formatter in a terminal session of its own. The
-# pane's script records the program's process id, then its exit status and the terminal
-# modes it left behind.
-start() {
-  local name=$1 width=$2 height=$3
-  shift 3
-  mkdir -p "$work/$name"
-  {
-    # The script outlives a Ctrl-C or Ctrl-\ meant for the program (it catches them, so the
-    # program gets the default action).
-    echo "trap true INT QUIT"
-    echo "cd '$work/$name'"
-    printf 'LANG=C.UTF-8 sh -c '"'"'echo $$ > pid; exec "$0" "$@"'"'"' %q' "$FORMATTER"
-    printf ' %q' "$@"
-    echo ' 2>stderr'
-    echo 'echo $? > exit'
-    echo 'stty -a > stty'
-    echo 'sleep 60'
-  } > "$work/$name/run.sh"
-  tmux -L "$server" -f /dev/null -u new-session -d -s "$name" -x "$width" -y "$height" "bash '$work/$name/run.sh'"
-}
-
-capture() { tmux -L "$server" capture-pane -p ${2:-} -t "$1:" > "$work/screen"; }
-
-# wait_for NAME TEXT: polls the pane (at most 10 s) until TEXT is on it and the screen has
-# stopped changing (the terminal may still be drawing the rest of it).
-wait_for() {
-  local previous=""
-  for _ in $(seq 100); do
-    capture "$1"
-    if grep -qF -- "$2" "$work/screen"; then
-      [ "$(cat "$work/screen")" = "$previous" ] && return 0
-      previous=$(cat "$work/screen")
-    fi
-    sleep 0.1
-  done
-  fail "\"$2\" never appeared in $1, or the screen kept changing"
-}
-
-# wait_exit NAME: polls (at most 10 s) for the program's exit status.
-wait_exit() {
-  for _ in $(seq 100); do
-    [ -s "$work/$1/exit" ] && { cat "$work/$1/exit"; return 0; }
-    sleep 0.1
-  done
-  fail "$1 did not end"
-}
-
-line() { sed -n "$(($2 + 1))p" "$work/screen"; }
-
-# cells ROW COLUMN COUNT: COUNT characters of the captured row from COLUMN (from 0).
-cells() {
-  local text
-  text=$(sed -n "$(($1 + 1))p" "$work/screen")
-  printf '%s' "${text:$2:$3}"
-}
-
-terminal_given_back() {
-  grep -qw -- "icanon" "$work/$1/stty" || fail "$1 left the terminal without canonical input"
-  grep -qw -- "echo" "$work/$1/stty" || fail "$1 left the terminal without echo"
-  grep -qw -- "-icanon" "$work/$1/stty" && fail "$1 left the terminal in raw input"
-  return 0
-}
+# shellcheck source=../support/tmux.sh
+source "$(dirname "$0")/../support/tmux.sh"
 
 shade=$(printf '\xe2\x96\x92%.0s' $(seq 80))
 
@@ -140,6 +81,36 @@ line shrunk 2 | grep -qF "Magneto-optical Disk Formatter   Ver2.03" || fail "the
 tmux -L "$server" send-keys -t shrunk: Escape
 [ "$(wait_exit shrunk)" = 1 ] || fail "status after message 4 is not 1 after a resize"
 
+# Keys typed while the notice stands answer nothing: Enter at the low-level question in a
+# shrunk terminal leaves the medium as it was, and the question is back unchanged once the
+# terminal is 80x25 again.
+printf 'MARK' | dd of="$work/resize.img" bs=2048 seek=10 conv=notrunc status=none
+truncate -s $((64 * 2048)) "$work/resize.img"
+start resize 80 25 --unit "path=$work/resize.img,format-seconds=0"
+wait_for resize "Select a Drive Unit"
+keys resize Enter
+wait_for resize "Select the Format Type to Make"
+keys resize 1
+wait_for resize "About to low level format disk in drive D:"
+cp "$work/screen" "$work/question"
+resize resize 60 20
+wait_for resize "The terminal is 60x20; enlarge it to 80x25."
+taken=$(reads resize)
+keys resize Enter
+wait_read resize "$taken"
+resize resize 80 25
+wait_for resize "About to low level format disk in drive D:"
+cmp -s "$work/screen" "$work/question" || fail "the question is not back as it was"
+[ "$(dd if="$work/resize.img" bs=2048 skip=10 count=1 status=none | head -c 4)" = MARK ] ||
+  fail "Enter typed under the notice erased the medium"
+# The question still answers: Esc is Abort, back to the list; Esc there ends the program.
+keys resize Escape
+wait_for resize "Select a Drive Unit"
+keys resize Escape
+[ "$(wait_exit resize)" = 0 ] || fail "status after the resize case is not 0"
+[ "$(dd if="$work/resize.img" bs=2048 skip=10 count=1 status=none | head -c 4)" = MARK ] ||
+  fail "the medium was erased"
+
 # A terminal smaller than 80x25: a message and status 2, no image created for the run.
 start small 60 20 --unit "path=$work/small.img,blocks=64"
 [ "$(wait_exit small)" = 2 ] || fail "a 60x20 terminal did not give status 2"
@@ -160,6 +131,11 @@ wait_for interrupt "Select a Drive Unit"
 tmux -L "$server" send-keys -t interrupt: C-c
 [ "$(wait_exit interrupt)" = 130 ] || fail "Ctrl-C did not end the program by SIGINT"
 terminal_given_back interrupt
+served() {
+  grep -qx "MO unit D: served from $work/$2 (64 blocks of 2048 bytes, created)" "$work/$1/stderr" ||
+    fail "$1 did not name the file it served: $(cat "$work/$1/stderr")"
+}
+served interrupt interrupt.img
 
 # Ctrl-\ at the unit list (SIGQUIT, which the raw keyboard still delivers): the same.
 start quit 80 25 --unit "path=$work/quit.img,blocks=64"
@@ -167,6 +143,7 @@ wait_for quit "Select a Drive Unit"
 tmux -L "$server" send-keys -t quit: 'C-\'
 [ "$(wait_exit quit)" = 131 ] || fail "Ctrl-\\ did not end the program by SIGQUIT"
 terminal_given_back quit
+served quit quit.img
 
 # SIGTERM and SIGHUP sent to the program alone: the terminal is given back as well.
 for signal in TERM:143 HUP:129; do
@@ -177,6 +154,7 @@ for signal in TERM:143 HUP:129; do
   kill -s "$name" "$program"
   [ "$(wait_exit "signal-$name")" = "$status" ] || fail "SIG$name did not end the program by that signal"
   terminal_given_back "signal-$name"
+  served "signal-$name" "$name.img"
 done
 
 echo "formatter terminal checks passed"

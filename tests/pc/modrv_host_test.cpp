@@ -295,7 +295,8 @@ TEST_F(ModrvHost, AReadOnlyImageIsAWriteProtectedMedium) {
             std::string(16 * 2048, 'p'));
 }
 
-// A loop device stands for a real MO drive: 2048-byte logical blocks.
+// A loop device stands for a real MO drive: 2048-byte logical blocks (or the fixture's
+// sectorSize_).
 class ModrvBlockDevice : public ModrvTest {
  protected:
   void SetUp() override {
@@ -303,8 +304,10 @@ class ModrvBlockDevice : public ModrvTest {
     if (getuid() != 0 || !HaveTool("losetup")) GTEST_SKIP() << "losetup needs root";
     backing_ = Path("backing.img");
     ASSERT_EQ(truncate((std::ofstream(backing_), backing_.c_str()), 4 * 1024 * 1024), 0);
-    CommandResult attach = RunCommand("losetup -b 2048 -f --show '" + backing_ + "'");
+    CommandResult attach =
+        RunCommand("losetup -b " + std::to_string(sectorSize_) + " -f --show '" + backing_ + "'");
     if (attach.status != 0) GTEST_SKIP() << "losetup is not usable here: " << attach.output;
+    // Only the device this test attached is ever detached.
     device_ = attach.output.substr(0, attach.output.find('\n'));
     // The read-only flag of a loop device outlives its detaching; start writable.
     RunCommand("blockdev --setrw " + device_);
@@ -316,6 +319,7 @@ class ModrvBlockDevice : public ModrvTest {
   }
   std::string backing_;
   std::string device_;
+  int sectorSize_ = 2048;
 };
 
 TEST_F(ModrvBlockDevice, SizeAndBlockLengthComeFromTheDevice) {
@@ -339,6 +343,63 @@ TEST_F(ModrvBlockDevice, SizeAndBlockLengthComeFromTheDevice) {
   std::vector<uint8_t> stored(data.size());
   in.read(reinterpret_cast<char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
   EXPECT_EQ(stored, data) << "written through the device into its backing file";
+}
+
+// Blocks written go through the device's page cache; while another program holds the
+// device open, only the driver's own flush puts them in the backing file before it lets
+// the device go.
+TEST_F(ModrvBlockDevice, WritesAreInTheBackingFileOnceTheDeviceIsLetGo) {
+  int holder = open(device_.c_str(), O_RDONLY);
+  ASSERT_GE(holder, 0);
+  Start({"path=" + device_});
+  std::vector<uint8_t> data = Pattern(16 * 2048, 0x5A);
+  ASSERT_EQ(WriteSectors(kDriveD, 300 * 4, data), 0);
+  ModrvStop(false);
+  EXPECT_EQ(FileBytes(backing_, 300 * 2048, data.size()), data) << "the written blocks are not in the backing file";
+  close(holder);
+}
+
+// The kernel writes a loop device's backing file behind the driver's back and takes no lock
+// on it: the image is refused by name while the device is attached, and served after.
+TEST_F(ModrvBlockDevice, AnImageAttachedToALoopDeviceIsRefused) {
+  std::string error = StartRefused({"path=backing.img"});
+  EXPECT_EQ(error, backing_ + ": the image is in use: " + device_ + " is attached to it (losetup -d " + device_ +
+                       " lets it go)");
+  ModrvStop(false);
+  // Under another name (a hard link) it is the same file.
+  std::string link = Path("other-name.img");
+  ASSERT_EQ(::link(backing_.c_str(), link.c_str()), 0);
+  error = StartRefused({"path=other-name.img"});
+  EXPECT_NE(error.find("is attached to it"), std::string::npos) << error;
+  ModrvStop(false);
+
+  ASSERT_EQ(RunCommand("losetup -d " + device_).status, 0);
+  device_.clear();
+  Start({"path=backing.img"});
+  EXPECT_EQ(ReadLe32(&Receive(kDriveD, 7, 16).bytes[8]), 2048u);
+}
+
+// A device of 4096-byte sectors is served at that length, so that the formatter's own
+// refusal of it is what the user sees.
+class ModrvLargeSectorDevice : public ModrvBlockDevice {
+ protected:
+  void SetUp() override {
+    sectorSize_ = 4096;
+    ModrvBlockDevice::SetUp();
+  }
+};
+
+TEST_F(ModrvLargeSectorDevice, IsServedWithItsBlockLength) {
+  Start({"path=" + device_ + ",type=0x81"});
+  Reply medium = Receive(kDriveD, 7, 16);
+  EXPECT_EQ(ReadLe16(&medium.bytes[6]), 0x81);
+  EXPECT_EQ(ReadLe32(&medium.bytes[8]), 1024u);
+  EXPECT_EQ(ReadLe32(&medium.bytes[12]), 4096u);
+  // Block 10 is sectors 80 to 87.
+  std::vector<uint8_t> data = Pattern(4096, 0x33);
+  ASSERT_EQ(WriteSectors(kDriveD, 80, data), 0);
+  ModrvStop(false);
+  EXPECT_EQ(FileBytes(backing_, 10 * 4096, 4096), data);
 }
 
 TEST_F(ModrvBlockDevice, TheLowLevelFormatClearsTheDevice) {
