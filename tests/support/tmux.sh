@@ -5,6 +5,7 @@
 #   start NAME WIDTH HEIGHT ARGS...   the formatter in a session of its own, in $work/NAME
 #   capture NAME [-e]                 the pane into $work/screen
 #   wait_for NAME TEXT                until TEXT is on the pane and the screen is still
+#   wait_for_re NAME REGEX            until a line of the pane matches REGEX
 #   wait_exit NAME                    the program's exit status, once it has ended
 #   line NAME ROW, cells ROW COLUMN COUNT   the captured screen's row, or part of it
 #   keys NAME KEY...                  tmux send-keys
@@ -50,6 +51,17 @@ wait_for() {
     sleep 0.1
   done
   fail "\"$2\" never appeared in $1, or the screen kept changing"
+}
+
+# wait_for_re NAME REGEX: polls the pane (at most 10 s) until the extended regular
+# expression matches a line of it.
+wait_for_re() {
+  for _ in $(seq 200); do
+    capture "$1"
+    grep -Eq -- "$2" "$work/screen" && return 0
+    sleep 0.05
+  done
+  fail "no \"$2\" on the pane of $1"
 }
 
 # wait_exit NAME: polls (at most 10 s) for the program's exit status.
