@@ -373,7 +373,12 @@ TEST_F(ModrvBlockDevice, AnImageAttachedToALoopDeviceIsRefused) {
   EXPECT_NE(error.find("is attached to it"), std::string::npos) << error;
   ModrvStop(false);
 
+  // The kernel lets the file go once nothing holds the device (udev may still be probing
+  // it just after it was attached).
   ASSERT_EQ(RunCommand("losetup -d " + device_).status, 0);
+  std::string attached = "/sys/block/" + device_.substr(device_.rfind('/') + 1) + "/loop";
+  for (int i = 0; i < 200 && access(attached.c_str(), F_OK) == 0; ++i) usleep(25000);
+  ASSERT_NE(access(attached.c_str(), F_OK), 0) << device_ << " stays attached";
   device_.clear();
   Start({"path=backing.img"});
   EXPECT_EQ(ReadLe32(&Receive(kDriveD, 7, 16).bytes[8]), 2048u);

@@ -29,8 +29,10 @@ start() {
     printf 'LANG=C.UTF-8 sh -c '"'"'echo $$ > pid; exec "$0" "$@"'"'"' %q' "$FORMATTER"
     printf ' %q' "$@"
     echo ' 2>stderr'
-    echo 'echo $? > exit'
+    # The modes first: once the status is there, a test reads both.
+    echo 'status=$?'
     echo 'stty -a > stty'
+    echo 'echo $status > exit'
     echo 'sleep 60'
   } > "$work/$name/run.sh"
   tmux -L "$server" -f /dev/null -u new-session -d -s "$name" -x "$width" -y "$height" "bash '$work/$name/run.sh'"
