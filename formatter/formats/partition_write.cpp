@@ -231,8 +231,9 @@ uint16_t AppendRows(uint16_t drive, const RowSet& fresh, uint8_t* buffer) {
     extBase = EntryStart(TableEntry(tableImages[0].entries, extended));
   }
   // The new EBR goes where the first new region starts, which the editor took from the free
-  // extent that begins where the last kept region ends: the link points right there.
-  MakeLinkTo(first.start, extBase, TableEntry(table, freeEntry));
+  // extent that begins where the last kept region ends: the link points right there (the
+  // MBR's extended entry with an absolute start).
+  MakeLinkTo(first.start, tableCount > 1 ? extBase : 0, TableEntry(table, freeEntry));
   std::memcpy(last.entries, table, kTableBytes);
   status = WriteBlock(drive, last.sector, buffer);
   if (status != kStatusOk) return status;
