@@ -131,8 +131,9 @@ bool PrimariesOnMedium() {
 // The shape this program (and DOS FDISK) writes, the only one whose changes it can make
 // without writing into a partition it keeps: regions that follow each other from block 0,
 // each made of its table sector, one track, and the FAT partition, which therefore starts
-// one track after its table sector; the MBR holds the first partition before the extended
-// entry, which starts where that region ends; every EBR holds its partition in entry 0 and
+// one track after its table sector; the MBR holds the first partition in entry 0 (whose end
+// gave the geometry) and may hold the extended entry after it, starting where that region
+// ends; every EBR holds its partition in entry 0 and
 // at most one link, and stands where the region before it ends; the last EBR has no link.
 // A layout made otherwise (sfdisk's partitions at block 2048, say) would make the next new
 // partition land inside an existing one.
@@ -152,7 +153,8 @@ bool HasOwnShape(const ChainWalk& walk) {
       extendedSlot = e;
     }
   }
-  if (fatSlot < 0) return false;
+  // The geometry was taken from entry 0's end: it must be that partition's.
+  if (fatSlot != 0) return false;
   if (extendedSlot >= 0 && (extendedSlot < fatSlot || walk.extBase != regionEnd)) return false;
   const uint64_t extEnd = uint64_t{walk.extBase} + walk.extBlocks;
   for (uint16_t i = 1; i < tableCount; ++i) {
