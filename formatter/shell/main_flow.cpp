@@ -3,6 +3,7 @@
 
 #include "formatter/device/driver_io.h"
 #include "formatter/formats/detect_format.h"
+#include "formatter/formats/super_floppy.h"
 #include "formatter/shell/critical_error.h"
 #include "formatter/shell/messages.h"
 #include "formatter/shell/screen.h"
@@ -17,7 +18,7 @@ constexpr uint16_t kDriverFound = 0;
 // line each; a flow not built yet stays null.
 const FormatRoutines kFormatRoutines = {
     DetectExistingFormat,
-    nullptr,  // Super Floppy
+    SuperFloppyFormat,
     nullptr,  // NSR
     nullptr,  // AT hard-disk type
 };
