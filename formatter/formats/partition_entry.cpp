@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "formatter/formats/fat_volume.h"
+#include "formatter/formats/fat_layout.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/shell/main_flow.h"
 #include "pc/bytes/le_bytes.h"
@@ -47,8 +47,11 @@ void SectorToChs(uint32_t block, uint8_t* head, uint16_t* sectorCylinder) {
 uint8_t FatSystemType(uint32_t volumeBlocks) {
   // The FAT builder decides FAT12 or FAT16 by its own size rule, which counts the volume
   // without its reserved block; the type follows that decision, so that a volume the
-  // builder makes FAT12 is never announced as FAT16 (or the other way round).
-  if (FatVolumeType(volumeBlocks, kReservedBlocks) == kFatType12) return kSystemFat12;
+  // builder makes FAT12 is never announced as FAT16 (or the other way round). A volume the
+  // builder would refuse (the editor never makes one) is typed as the largest FAT16.
+  FatLayout layout{};
+  uint16_t planned = PlanFatVolume(volumeBlocks, kReservedBlocks, CurrentUnit.blockLength, &layout);
+  if (planned == 0 && layout.fatBits == 12) return kSystemFat12;
   uint32_t megabytes = (volumeBlocks * CurrentUnit.blockLength) >> kMegabyteShift;
   return megabytes < kFat16LargeMegabytes ? kSystemFat16Small : kSystemFat16Large;
 }

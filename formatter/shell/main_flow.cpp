@@ -2,6 +2,7 @@
 #include "formatter/shell/main_flow.h"
 
 #include "formatter/device/driver_io.h"
+#include "formatter/formats/at_hdd_format.h"
 #include "formatter/formats/detect_format.h"
 #include "formatter/formats/super_floppy.h"
 #include "formatter/shell/critical_error.h"
@@ -20,7 +21,7 @@ const FormatRoutines kFormatRoutines = {
     DetectExistingFormat,
     SuperFloppyFormat,
     nullptr,  // NSR
-    nullptr,  // AT hard-disk type
+    AtHddFormat,
 };
 
 bool StartFormatter() {

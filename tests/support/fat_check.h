@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "pc/host_tools.h"
+#include "support/host_tools.h"
 
 struct FatToolReport {
   int fsckStatus;

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "formatter/formats/fat_volume.h"
+#include "formatter/formats/fat_layout.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/shell/main_flow.h"
 #include "pc/bytes/le_bytes.h"
@@ -86,21 +86,22 @@ struct TypeCase {
   uint8_t type;
 };
 
-// The type follows what the builder makes: FAT12 below 16 MB (counted without the
-// reserved block), FAT16 below 32 MB, FAT16 from 32 MB.
+// The type follows what the builder makes: FAT12 (0x01) for its small volumes, FAT16
+// below 32 MB (0x04), FAT16 from 32 MB (0x06). A volume of 16 MB has 15 MB after its
+// reserved block, yet more clusters than FAT12 can number: the builder makes it FAT16, so
+// it is 0x04.
 TEST(PartitionEntry, SystemTypeFollowsTheBuilder) {
   const TypeCase cases[] = {
-      {512, 15 * 2048, 0x01},          {512, 16 * 2048, 0x01},  // 16 MB with the reserved block is 15 MB of FAT
-      {512, 16 * 2048 + 1, 0x04},      {512, 32 * 2048 - 1, 0x04},
-      {512, 32 * 2048, 0x06},          {512, 1000 * 2048, 0x06},
-      {2048, 15 * 512 + 511, 0x01},    {2048, 16 * 512 + 1, 0x04},
-      {2048, 32 * 512, 0x06},
+      {512, 15 * 2048, 0x01},     {512, 16 * 2048, 0x04},      {512, 16 * 2048 + 1, 0x04},
+      {512, 32 * 2048 - 1, 0x04}, {512, 32 * 2048, 0x06},      {512, 1000 * 2048, 0x06},
+      {2048, 15 * 512, 0x01},     {2048, 15 * 512 + 511, 0x04}, {2048, 32 * 512, 0x06},
   };
   for (const TypeCase& c : cases) {
     CurrentUnit.blockLength = c.blockLength;
     EXPECT_EQ(FatSystemType(c.volumeBlocks), c.type) << c.volumeBlocks << " blocks of " << c.blockLength;
-    bool fat12 = FatVolumeType(c.volumeBlocks, 1) == kFatType12;
-    EXPECT_EQ(fat12, c.type == 0x01) << c.volumeBlocks;
+    FatLayout layout{};
+    ASSERT_EQ(PlanFatVolume(c.volumeBlocks, 1, c.blockLength, &layout), 0);
+    EXPECT_EQ(layout.fatBits == 12, c.type == 0x01) << c.volumeBlocks;
   }
 }
 }  // namespace

@@ -11,7 +11,7 @@
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
 #include "formatter/shell/status.h"
-#include "pc/host_tools.h"
+#include "support/host_tools.h"
 
 namespace {
 constexpr uint32_t kBlocks = 40000;  // 19 whole cylinders of 64 x 32, and a part

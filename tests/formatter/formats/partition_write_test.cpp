@@ -13,7 +13,7 @@
 #include "formatter/formats/partition_tables.h"
 #include "formatter/shell/status.h"
 #include "formatter/shell/windows.h"
-#include "pc/host_tools.h"
+#include "support/host_tools.h"
 
 namespace {
 constexpr uint32_t kBlocks = 60000;
