@@ -17,6 +17,7 @@ class AtTest : public DeviceScreenTest {
     image_ = Path("at.img");
     Start({"path=at.img,blocks=" + std::to_string(blocks) + ",block=" + std::to_string(blockLength) +
            ",kind=" + kind + (extra.empty() ? "" : "," + extra)});
+    bootDrive = 3;  // C:, as the main flow reads it at start
     CurrentUnit = UnitRecord{kDriveD, 0, static_cast<uint16_t>(kind == "ide" ? 2 : 1), blocks, blockLength, 1, 1};
     return image_;
   }
