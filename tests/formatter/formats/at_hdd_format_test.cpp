@@ -3,12 +3,14 @@
 // fsck.fat and mtools read it at its offset, the system type against the FAT type the tools
 // find, an existing layout edited (kept partitions untouched, appended ones reachable), the
 // NSR area erased first, and a write failure at every write of a whole layout.
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "formatter/device/requests.h"
 #include "formatter/formats/at_fixture.h"
 #include "formatter/formats/at_hdd_format.h"
+#include "formatter/formats/detect_format.h"
 #include "formatter/formats/partition_image.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/shell/status.h"
@@ -175,5 +177,161 @@ TEST_F(AtHddFormatTest, NewLayoutsAsSfdiskFsckAndMtoolsReadThem) {
       EXPECT_EQ(extended.size, c.blocks - regions[1].first);
     }
   }
+}
+
+// The cylinder, head and sector bytes of `block` in 16 x 63 (cylinder modulo 1024).
+std::vector<uint8_t> IdeChs(uint32_t block) {
+  uint32_t cylinder = block / 1008, head = block % 1008 / 63, sector = block % 63 + 1;
+  return {static_cast<uint8_t>(head), static_cast<uint8_t>(sector | (cylinder >> 2 & 0xC0)),
+          static_cast<uint8_t>(cylinder & 0xFF)};
+}
+
+// The medium already carries two partitions with files in them: two more are appended, the
+// kept volumes stay byte for byte, the new ones are reachable through the grown chain, and
+// CHS values past cylinder 1023 are written modulo 1024.
+TEST_F(AtHddFormatTest, AppendingKeepsPartitionsAndReachesTheNewOnes) {
+  if (!HaveTool("sfdisk") || !HaveTool("mcopy")) GTEST_SKIP() << "checker tools missing";
+  const uint32_t blocks = 1200000;  // 1190 cylinders of 16 x 63 and a part
+  StartUnit(blocks, 512, "ide");
+  ScriptKeys((CreateKeys({300, 100}, {"KEPT0", "KEPT1"}) + DoneKeys(1) + "Enter").c_str());
+  ASSERT_EQ(AtHddFormat(kDriveD, 0), 0);
+  auto regions = Regions({300, 100, 100, 52}, 1008);
+  std::ofstream(Path("note.txt")) << "kept across the edit\n";
+  for (int i = 0; i < 2; ++i) {
+    std::string at = image_ + "@@" + std::to_string((uint64_t{regions[i].first} + 63) * 512);
+    CommandResult copy = RunCommand("mcopy -i '" + at + "' '" + Path("note.txt") + "' ::NOTE.TXT");
+    ASSERT_EQ(copy.status, 0) << copy.output;
+  }
+  uint64_t kept[2];
+  for (int i = 0; i < 2; ++i) kept[i] = HashBytes(image_, (uint64_t{regions[i].first} + 63) * 512, (uint64_t{regions[i].second} - 63) * 512);
+
+  uint16_t existing = 0;
+  ASSERT_EQ(DetectExistingFormat(kDriveD, &existing), 0);
+  ASSERT_EQ(existing, 4);
+  StartScreenTest();
+  ScriptKeys(("Down Down " + CreateKeys({100, 52}).substr(0) + DoneKeys(3) + "Enter").c_str());
+  // CreateKeys starts at the selected row: rows 2 and 3.
+  ASSERT_EQ(AtHddFormat(kDriveD, existing), 0);
+  EXPECT_EQ(KeysLeft(), 0u);
+  EXPECT_EQ(partitions[0].isNew, 0);
+  EXPECT_STREQ(partitions[1].label, "KEPT1      ");
+
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(HashBytes(image_, (uint64_t{regions[i].first} + 63) * 512, (uint64_t{regions[i].second} - 63) * 512),
+              kept[i]) << "partition " << i;
+    std::string at = image_ + "@@" + std::to_string((uint64_t{regions[i].first} + 63) * 512);
+    EXPECT_NE(RunCommand("mdir -i '" + at + "' ::").output.find("NOTE     TXT"), std::string::npos);
+  }
+  std::vector<Listed> listed = SfdiskDump(image_, 512);
+  ASSERT_EQ(listed.size(), 5u);
+  EXPECT_EQ(listed[1].start, regions[1].first);
+  EXPECT_EQ(listed[1].size, blocks - regions[1].first);
+  for (int i = 0; i < 4; ++i) {
+    const Listed& got = listed[i == 0 ? 0 : i + 1];
+    EXPECT_EQ(got.start, uint64_t{regions[i].first} + 63) << i;
+    EXPECT_EQ(got.size, uint64_t{regions[i].second} - 63) << i;
+  }
+  for (int i = 2; i < 4; ++i) {
+    FatToolReport report = CheckFatTools(image_, (uint64_t{regions[i].first} + 63) * 512,
+                                         (uint64_t{regions[i].second} - 63) * 512);
+    EXPECT_TRUE(FsckAccepts(report, true)) << "partition " << i;
+  }
+  CommandResult check = RunCommand("sfdisk -V " + image_);
+  EXPECT_NE(check.output.find("No errors detected"), std::string::npos) << check.output;
+  // The last partition runs from cylinder 1013 past 1023; the extended entry to cylinder 1190.
+  std::vector<uint8_t> ebr = FileBytes(image_, off_t{regions[3].first} * 512, 512);
+  const uint32_t first = regions[3].first + 63, last = regions[3].first + regions[3].second - 1;
+  ASSERT_GE(last / 1008, 1024u);
+  EXPECT_EQ(std::vector<uint8_t>(ebr.begin() + 0x1BF, ebr.begin() + 0x1C2), IdeChs(first));
+  EXPECT_EQ(std::vector<uint8_t>(ebr.begin() + 0x1C3, ebr.begin() + 0x1C6), IdeChs(last));
+  std::vector<uint8_t> mbr = FileBytes(image_, 0, 512);
+  EXPECT_EQ(std::vector<uint8_t>(mbr.begin() + 0x1D3, mbr.begin() + 0x1D6), IdeChs(blocks - 1));
+}
+
+// Deleting the last partition and making one in its place: the table is cut there and the
+// new one appended; the others stay.
+TEST_F(AtHddFormatTest, ReplacingTheLastPartitionThroughTheEditor) {
+  if (!HaveTool("sfdisk")) GTEST_SKIP() << "sfdisk is not installed";
+  StartUnit(102400);
+  ScriptKeys((CreateKeys({5, 5, 5}) + DoneKeys(2) + "Enter").c_str());
+  ASSERT_EQ(AtHddFormat(kDriveD, 0), 0);
+  auto regions = Regions({5, 5, 8}, 2048);
+  uint64_t kept1 = HashBytes(image_, (uint64_t{regions[1].first} + 32) * 512, (uint64_t{regions[1].second} - 32) * 512);
+  StartScreenTest();
+  // Row 2: Del, " Yes "; then Enter on the empty row, 8 MB, no label.
+  ScriptKeys(("Down Down Del Enter Enter \"8\" Enter Enter " + DoneKeys(2) + "Enter").c_str());
+  ASSERT_EQ(AtHddFormat(kDriveD, 4), 0);
+  EXPECT_EQ(KeysLeft(), 0u);
+  std::vector<Listed> listed = SfdiskDump(image_, 512);
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_EQ(listed[3].start, uint64_t{regions[2].first} + 32);
+  EXPECT_EQ(listed[3].size, uint64_t{regions[2].second} - 32);
+  EXPECT_EQ(HashBytes(image_, (uint64_t{regions[1].first} + 32) * 512, (uint64_t{regions[1].second} - 32) * 512),
+            kept1);
+  FatToolReport report = CheckFatTools(image_, (uint64_t{regions[2].first} + 32) * 512,
+                                       (uint64_t{regions[2].second} - 32) * 512);
+  EXPECT_TRUE(FsckAccepts(report, true));
+}
+
+// With an NSR format on the medium its recognition area and first anchor are erased before
+// the new MBR is written; with any other format they are not touched.
+TEST_F(AtHddFormatTest, NsrAreaIsErasedFirstOnlyWhenExistingIsTwo) {
+  for (uint16_t existing : {2, 0, 1}) {
+    SCOPED_TRACE(existing);
+    ModrvStop(false);
+    unlink(Path("at.img").c_str());
+    StartScreenTest();
+    StartUnit(102400);
+    std::vector<uint8_t> marks(512, 0xA5);
+    uint16_t transferred = 0;
+    ASSERT_EQ(WriteBlocks(kDriveD, 256, 1, marks.data(), 512, &transferred), 0);
+    Unit()->log.clear();
+    ScriptKeys((CreateKeys({20}) + DoneKeys(0) + "Enter").c_str());
+    ASSERT_EQ(AtHddFormat(kDriveD, existing), 0);
+    std::vector<uint32_t> sectors = WrittenSectors();
+    std::vector<uint32_t> erased;
+    for (uint32_t s = 64; s < 96; ++s) erased.push_back(s);
+    erased.push_back(256);
+    if (existing == 2) {
+      ASSERT_GT(sectors.size(), erased.size());
+      EXPECT_EQ(std::vector<uint32_t>(sectors.begin(), sectors.begin() + 33), erased);
+      EXPECT_EQ(sectors[33], 0u);
+      EXPECT_EQ(FileBytes(image_, 256 * 512, 512), std::vector<uint8_t>(512, 0));
+    } else {
+      EXPECT_EQ(sectors[0], 0u);
+      EXPECT_EQ(FileBytes(image_, 256 * 512, 512), marks);
+    }
+  }
+}
+
+// A failure at any one request of a whole layout's run: a write shows message 8, a read
+// message 7, and neither ever notice 1; the medium-changed notice alone does not matter.
+TEST_F(AtHddFormatTest, AFailedRequestAnywhereShowsItsMessageNeverNotice1) {
+  const std::string keys = CreateKeys({2, 1, 1}) + DoneKeys(2) + "Enter";
+  StartUnit(20480);
+  ScriptKeys(keys.c_str());
+  ASSERT_EQ(AtHddFormat(kDriveD, 0), 0);
+  std::vector<ModrvLogEntry> log(Unit()->log.begin(), Unit()->log.end());
+  ASSERT_EQ(log.size(), Unit()->requestCount);
+  size_t writes = 0;
+  for (size_t n = 1; n <= log.size(); ++n) {
+    const ModrvLogEntry& request = log[n - 1];
+    bool write = request.send && request.code == 5;
+    bool read = !request.send && request.code == 10;
+    if (!write && !read) continue;
+    writes += write;
+    SCOPED_TRACE(testing::Message() << "request " << n << (write ? " (write)" : " (read)"));
+    ModrvStop(false);
+    unlink(Path("at.img").c_str());
+    StartScreenTest();
+    StartUnit(20480, 512, "scsi", "fail-request=" + std::to_string(n));
+    ScriptKeys(keys.c_str());
+    EXPECT_EQ(AtHddFormat(kDriveD, 0), write ? kStatusWriteError : kStatusReadError);
+    EXPECT_EQ(KeysLeft(), 0u);
+    EXPECT_TRUE(BoxIsShown(PageAtWait(WaitCount() - 1), write ? kMessage8 : kMessage7, 0x4E))
+        << ShowPage(PageAtWait(WaitCount() - 1));
+    for (size_t w = 0; w < WaitCount(); ++w) EXPECT_FALSE(BoxIsShown(PageAtWait(w), kNotice1, 0x70)) << w;
+  }
+  EXPECT_GT(writes, 100u);
 }
 }  // namespace
