@@ -151,6 +151,8 @@ bool HasOwnShape(const ChainWalk& walk) {
       regionEnd = uint64_t{track} + EntryBlocks(entry);
     } else if (type == kSystemExtended) {
       extendedSlot = e;
+    } else if (!IsFreeEntry(entry)) {
+      return false;
     }
   }
   // The geometry was taken from entry 0's end: it must be that partition's.
@@ -166,9 +168,11 @@ bool HasOwnShape(const ChainWalk& walk) {
     }
     regionEnd = uint64_t{image.sector} + track + EntryBlocks(partition);
     if (regionEnd > extEnd) return false;
+    int links = 0;
     for (size_t e = 1; e < kTableEntryCount; ++e) {
       const uint8_t* entry = TableEntry(image.entries, e);
-      if (EntryType(entry) != kSystemExtended) continue;
+      if (IsFreeEntry(entry)) continue;
+      if (EntryType(entry) != kSystemExtended || ++links > 1) return false;
       if (uint64_t{EntryStart(entry)} + EntryBlocks(entry) > walk.extBlocks) return false;
     }
   }

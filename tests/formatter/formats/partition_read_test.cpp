@@ -163,6 +163,11 @@ const HostileCase kHostile[] = {
        PutTable(p, 0, 512, {{0x06, 32, 2048 - 32, 63, 32}, {0x05, 2048, kBlocks - 2048}});
        PutTable(p, 2048, 512, {{}, {0x06, 32, 2048 - 32}});
      }},
+    {"an EBR with a second, empty FAT entry",
+     [](const std::string& p) {
+       PutTable(p, 0, 512, {{0x06, 32, 2048 - 32, 63, 32}, {0x05, 2048, kBlocks - 2048}});
+       PutTable(p, 2048, 512, {{0x06, 32, 2048 - 32}, {}, {}, {0x01, 0, 0}});
+     }},
     {"eleven FAT partitions",
      [](const std::string& p) {
        // Two partitions in each of five EBRs: eleven with the MBR's, in only six tables.

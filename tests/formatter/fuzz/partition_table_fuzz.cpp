@@ -29,17 +29,19 @@ std::string imagePath;
 int imageFd = -1;
 std::vector<uint32_t> touched;  // blocks this input wrote, cleared before the next
 
+void RemoveImage() {
+  ModrvStop(false);
+  if (!imagePath.empty()) unlink(imagePath.c_str());
+}
+
 void SetUpOnce() {
   if (imageFd >= 0) return;
-  // Made in the current directory, which the test script runs in and removes afterwards.
-  char pattern[] = "partition-fuzz-XXXXXX";
+  char pattern[] = "/tmp/partition-fuzz-XXXXXX";
   int fd = mkstemp(pattern);
   if (fd < 0) std::abort();
   close(fd);
-  char* full = realpath(pattern, nullptr);
-  if (full == nullptr) std::abort();
-  imagePath = full;
-  std::free(full);
+  imagePath = pattern;
+  std::atexit(RemoveImage);
   std::string error;
   std::string spec = "path=" + imagePath + ",blocks=" + std::to_string(kBlocks) + ",block=512";
   if (!ModrvAddUnitSpec(spec.c_str(), &error) || !ModrvStart(&error)) std::abort();
