@@ -2,7 +2,7 @@
 // first AT partition can start the system the computer started from.
 #include <cstring>
 
-#include "formatter/device/requests.h"
+#include "formatter/formats/block_io.h"
 #include "formatter/formats/fat_volume.h"
 #include "formatter/shell/heap.h"
 #include "formatter/shell/main_flow.h"
@@ -45,16 +45,14 @@ CopySource ReadBootDriveSector(uint8_t* sector) {
 }
 
 uint16_t CopyInto(uint16_t drive, uint32_t bootBlock, const uint8_t* source, uint8_t* block) {
-  uint32_t length = CurrentUnit.blockLength;
-  uint16_t transferred = 0;
-  if (ReadBlocks(drive, bootBlock, 1, block, length, &transferred) != 0) return kStatusReadError;
+  uint16_t status = ReadOneBlock(drive, bootBlock, block);
+  if (status != kStatusOk) return status;
   std::memcpy(block + kFatBootCode, source + kFatBootCode, kFatBootCodeSize);
   // The copied program begins at 0x3E: the jump must lead there, or the processor would run
   // the OEM name and the parameter block as code.
   const uint8_t jumpToCode[kFatBootJumpSize] = {0xEB, 0x3C, 0x90};
   std::memcpy(block + kFatBootJump, jumpToCode, kFatBootJumpSize);
-  if (WriteBlocks(drive, bootBlock, 1, block, length, &transferred) != 0) return kStatusWriteError;
-  return kStatusOk;
+  return WriteOneBlock(drive, bootBlock, block);
 }
 }  // namespace
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "formatter/device/requests.h"
+#include "formatter/formats/block_io.h"
 #include "formatter/formats/fat_volume.h"
 #include "formatter/shell/heap.h"
 #include "formatter/shell/main_flow.h"
@@ -32,9 +32,6 @@ constexpr size_t kEntrySystemType = 4;
 constexpr size_t kEntryBlockCount = 12;
 constexpr size_t kHalfSectorMagic = 254;
 constexpr size_t kIplOffset = 4;
-constexpr uint32_t kRecognitionByte = 32768;
-constexpr uint32_t kDescriptorBytes = 2048;
-constexpr uint32_t kFirstAnchorBlock = 256;
 constexpr uint16_t kAnchorTag = 2;
 
 // Block 1 marks of media prepared under another maker's convention: three double-byte
@@ -62,15 +59,9 @@ bool PlausiblePartitionTable(const uint8_t* block) {
 
 bool DescriptorIs(const uint8_t* block, const char* identifier) { return std::memcmp(block + 1, identifier, 5) == 0; }
 
-uint16_t ReadOne(uint16_t drive, uint32_t block, uint8_t* buffer) {
-  uint16_t transferred = 0;
-  return ReadBlocks(drive, block, 1, buffer, CurrentUnit.blockLength, &transferred) == 0 ? kStatusOk
-                                                                                          : kStatusReadError;
-}
-
 // Steps 2 to 4: block 0 and block 1.
 uint16_t TestBootBlocks(uint16_t drive, uint8_t* buffer, uint16_t* existing) {
-  if (ReadOne(drive, 0, buffer) != 0) return kStatusReadError;
+  if (ReadOneBlock(drive, 0, buffer) != 0) return kStatusReadError;
   if (EndsWithMagic(buffer, kFatBootMagic)) {
     if (IsFatBootSector(buffer)) *existing |= kFoundSuperFloppy;
     if (PlausiblePartitionTable(buffer)) *existing |= kFoundPartitionTable;
@@ -79,7 +70,7 @@ uint16_t TestBootBlocks(uint16_t drive, uint8_t* buffer, uint16_t* existing) {
       EndsWithMagic(buffer, kFatBootMagic)) {
     *existing |= kFoundIpl;
   }
-  if (ReadOne(drive, 1, buffer) != 0) return kStatusReadError;
+  if (ReadOneBlock(drive, 1, buffer) != 0) return kStatusReadError;
   for (const uint8_t* mark : kMakerMarks) {
     if (std::memcmp(buffer, mark, sizeof kMakerMarks[0]) == 0) *existing |= kFoundMakerMark;
   }
@@ -90,21 +81,21 @@ uint16_t TestBootBlocks(uint16_t drive, uint8_t* buffer, uint16_t* existing) {
 // Steps 5 and 6: "BEA01", then "NSR02" before any "TEA01", then both anchors.
 uint16_t TestNsr(uint16_t drive, uint8_t* buffer, uint16_t* existing) {
   uint32_t length = CurrentUnit.blockLength;
-  uint32_t first = kRecognitionByte / length;
+  uint32_t first = kNsrRecognitionByte / length;
   // One descriptor place per step; a block longer than a descriptor still moves on.
-  uint32_t step = kDescriptorBytes / length != 0 ? kDescriptorBytes / length : 1;
-  if (ReadOne(drive, first, buffer) != 0) return kStatusReadError;
+  uint32_t step = kNsrDescriptorBytes / length != 0 ? kNsrDescriptorBytes / length : 1;
+  if (ReadOneBlock(drive, first, buffer) != 0) return kStatusReadError;
   if (!DescriptorIs(buffer, "BEA01")) return kStatusOk;
   // The scan goes on until a terminating descriptor or the end of the medium, where the
   // read fails.
   for (uint32_t block = first + step;; block += step) {
-    if (ReadOne(drive, block, buffer) != 0) return kStatusReadError;
+    if (ReadOneBlock(drive, block, buffer) != 0) return kStatusReadError;
     if (DescriptorIs(buffer, "TEA01")) return kStatusOk;
     if (DescriptorIs(buffer, "NSR02")) break;
   }
-  if (ReadOne(drive, kFirstAnchorBlock, buffer) != 0) return kStatusReadError;
+  if (ReadOneBlock(drive, kNsrFirstAnchorBlock, buffer) != 0) return kStatusReadError;
   if (ReadLe16(buffer) != kAnchorTag) return kStatusOk;
-  if (ReadOne(drive, CurrentUnit.blockCount - 257, buffer) != 0) return kStatusReadError;
+  if (ReadOneBlock(drive, CurrentUnit.blockCount - 257, buffer) != 0) return kStatusReadError;
   if (ReadLe16(buffer) == kAnchorTag) *existing |= kFoundNsr;
   return kStatusOk;
 }

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "formatter/device/requests.h"
+#include "formatter/formats/block_io.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/shell/heap.h"
 #include "formatter/shell/main_flow.h"
@@ -22,18 +22,6 @@ constexpr uint8_t kMediaFixedDisk = 0xF8;
 
 // A label counts as blank when it is 11 blanks and its NUL.
 bool IsBlankLabel(const char* label) { return std::memcmp(label, kBlankLabel, sizeof kBlankLabel) == 0; }
-
-uint16_t WriteOne(uint16_t drive, uint32_t block, uint8_t* buffer) {
-  uint16_t transferred = 0;
-  return WriteBlocks(drive, block, 1, buffer, CurrentUnit.blockLength, &transferred) == 0 ? kStatusOk
-                                                                                           : kStatusWriteError;
-}
-
-uint16_t ReadOne(uint16_t drive, uint32_t block, uint8_t* buffer) {
-  uint16_t transferred = 0;
-  return ReadBlocks(drive, block, 1, buffer, CurrentUnit.blockLength, &transferred) == 0 ? kStatusOk
-                                                                                          : kStatusReadError;
-}
 
 // Seconds since the start of 1980 by the DOS clock, the seed of the serial number.
 uint32_t ClockSeconds() {
@@ -99,15 +87,15 @@ uint16_t WriteFatsAndRoot(uint16_t drive, uint32_t startBlock, uint16_t reserved
   uint32_t fat1 = startBlock + reservedBlocks;
   for (uint32_t i = 0; i < 2u * layout.sectorsPerFat; ++i) {
     StepProgress();
-    if (WriteOne(drive, fat1 + i, buffer) != 0) return kStatusWriteError;
+    if (WriteOneBlock(drive, fat1 + i, buffer) != 0) return kStatusWriteError;
   }
   // Entries 0 and 1: the media byte and an end-of-chain mark.
   std::memset(buffer, 0xFF, layout.fatBits == 12 ? 3 : 4);
   buffer[0] = kMediaFixedDisk;
   StepProgress();
-  if (WriteOne(drive, fat1, buffer) != 0) return kStatusWriteError;
+  if (WriteOneBlock(drive, fat1, buffer) != 0) return kStatusWriteError;
   StepProgress();
-  if (WriteOne(drive, fat1 + layout.sectorsPerFat, buffer) != 0) return kStatusWriteError;
+  if (WriteOneBlock(drive, fat1 + layout.sectorsPerFat, buffer) != 0) return kStatusWriteError;
 
   StepProgress();
   std::memset(buffer, 0, length);
@@ -115,13 +103,13 @@ uint16_t WriteFatsAndRoot(uint16_t drive, uint32_t startBlock, uint16_t reserved
   uint32_t rootEnd = root + layout.rootBlocks;
   if (!IsBlankLabel(label)) {
     MakeLabelEntry(buffer, label);
-    if (WriteOne(drive, root, buffer) != 0) return kStatusWriteError;
+    if (WriteOneBlock(drive, root, buffer) != 0) return kStatusWriteError;
     std::memset(buffer, 0, length);
     ++root;
   }
   for (uint32_t block = root; block < rootEnd; ++block) {
     StepProgress();
-    if (WriteOne(drive, block, buffer) != 0) return kStatusWriteError;
+    if (WriteOneBlock(drive, block, buffer) != 0) return kStatusWriteError;
   }
   return kStatusOk;
 }
@@ -148,7 +136,7 @@ uint16_t BuildFatVolume(uint16_t drive, uint32_t startBlock, uint32_t volumeBloc
   WriteFatBootFields(buffer, BootFields(startBlock, volumeBlocks, reservedBlocks, formatType, label, heads,
                                         sectorsPerTrack, layout));
   StepProgress();
-  status = WriteOne(drive, startBlock, buffer);
+  status = WriteOneBlock(drive, startBlock, buffer);
   if (status == kStatusOk) status = WriteFatsAndRoot(drive, startBlock, reservedBlocks, label, layout, buffer);
   HeapRelease(buffer);
   if (status != kStatusOk) return status;
@@ -160,10 +148,10 @@ uint16_t WriteVolumeLabel(uint16_t drive, uint32_t startBlock, const char* label
   uint32_t length = CurrentUnit.blockLength;
   uint8_t* buffer = HeapAllocate(length);
   if (buffer == nullptr) return kStatusNoMemory;
-  uint16_t status = ReadOne(drive, startBlock, buffer);
+  uint16_t status = ReadOneBlock(drive, startBlock, buffer);
   if (status == kStatusOk) {
     std::memcpy(buffer + kFatBootLabel, label, kFatBootLabelSize);
-    status = WriteOne(drive, startBlock, buffer);
+    status = WriteOneBlock(drive, startBlock, buffer);
   }
   if (status == kStatusOk) {
     uint32_t root = startBlock + ReadLe16(buffer + kFatBootReservedSectors) +
@@ -173,7 +161,7 @@ uint16_t WriteVolumeLabel(uint16_t drive, uint32_t startBlock, const char* label
     // root directory is still empty.
     if (!IsBlankLabel(label)) {
       MakeLabelEntry(buffer, label);
-      status = WriteOne(drive, root, buffer);
+      status = WriteOneBlock(drive, root, buffer);
     }
   }
   HeapRelease(buffer);

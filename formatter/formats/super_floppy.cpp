@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formatter/device/requests.h"
+#include "formatter/formats/block_io.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
 #include "formatter/shell/heap.h"
@@ -16,10 +17,6 @@
 namespace {
 constexpr uint16_t kExecute = 0;
 constexpr uint32_t kUnknownBlockCount = 0xFFFFFFFF;
-constexpr uint32_t kRecognitionByte = 32768;
-constexpr uint32_t kDescriptorBytes = 2048;
-constexpr uint32_t kDescriptorPlaces = 8;
-constexpr uint32_t kFirstAnchorBlock = 256;
 
 // The medium's block count rounded down to 25 blocks (one track of the geometry the boot
 // sector names); 248801 to 248826 blocks give 248800 rather than 248825.
@@ -84,19 +81,16 @@ uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
 uint16_t EraseNsrRecognition(uint16_t drive) {
   uint32_t length = CurrentUnit.blockLength;
   // The buffer holds one block of any length the unit selection lets through.
-  uint8_t* buffer = HeapAllocate(length > kDescriptorBytes ? length : kDescriptorBytes);
+  uint8_t* buffer = HeapAllocate(length > kNsrDescriptorBytes ? length : kNsrDescriptorBytes);
   if (buffer == nullptr) return kStatusNoMemory;
-  std::memset(buffer, 0, length > kDescriptorBytes ? length : kDescriptorBytes);
-  uint32_t first = kRecognitionByte / length;
-  uint32_t perPlace = kDescriptorBytes / length;
+  std::memset(buffer, 0, length > kNsrDescriptorBytes ? length : kNsrDescriptorBytes);
+  uint32_t first = kNsrRecognitionByte / length;
+  uint32_t perPlace = kNsrDescriptorBytes / length;
   uint16_t status = kStatusOk;
-  uint16_t transferred = 0;
-  for (uint32_t block = first; block < first + kDescriptorPlaces * perPlace && status == kStatusOk; ++block) {
-    if (WriteBlocks(drive, block, 1, buffer, length, &transferred) != 0) status = kStatusWriteError;
+  for (uint32_t block = first; block < first + kNsrRecognitionPlaces * perPlace && status == kStatusOk; ++block) {
+    status = WriteOneBlock(drive, block, buffer);
   }
-  if (status == kStatusOk && WriteBlocks(drive, kFirstAnchorBlock, 1, buffer, length, &transferred) != 0) {
-    status = kStatusWriteError;
-  }
+  if (status == kStatusOk) status = WriteOneBlock(drive, kNsrFirstAnchorBlock, buffer);
   HeapRelease(buffer);
   return status;
 }

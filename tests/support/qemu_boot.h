@@ -16,12 +16,6 @@ struct BootResult {
   std::string screen;  // the last screen read, 25 lines of 80 (or QEMU's complaint)
 };
 
-inline std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 inline bool HaveQemu() { return HaveTool("qemu-system-i386") && HaveTool("socat"); }
 
 // Boots `disks` (the first is the boot disk, 0x80) and runs `steps`, the harness's step

@@ -4,36 +4,36 @@
 # own temporary directory for the monitor socket and the page dumps, so runs go in parallel.
 #
 # Run it with steps:
-#   qemu_boot.sh [--timeout SECONDS] [--reboot] --disk IMG [--geometry C,H,S] [--disk IMG2 ...] STEP...
+#   qemu_boot.sh [--timeout SECONDS] --disk IMG [--geometry C,H,S] [--disk IMG2 ...] STEP...
 #   STEP: --wait TEXT           until TEXT is on the screen
 #         --wait-count N TEXT   until TEXT is on the screen N times or more
 #         --key KEY             press KEY (a QEMU sendkey name: ret, spc, a, ...)
 # It prints the last screen read (25 lines) on standard output and exits 0 when every wait was
 # met, 1 when one timed out, 2 on a usage error or when QEMU did not start.
 # --geometry gives the preceding disk the cylinders, heads and sectors per track that the BIOS
-# reports for it (int 13h function 08h). --reboot lets the machine restart instead of ending
-# QEMU. A wait gives up after --timeout seconds (20 unless told).
+# reports for it (int 13h function 08h). A wait gives up after --timeout seconds (20 unless
+# told). A machine that resets itself ends QEMU (-no-reboot).
 #
-# Or source it and call qemu_boot_start, qemu_boot_wait, qemu_boot_key, qemu_boot_screen and
-# qemu_boot_stop yourself (set QEMU_BOOT_REBOOT=1 before the start to allow restarts).
+# Or source it (also under set -euo pipefail) and call qemu_boot_start, qemu_boot_wait,
+# qemu_boot_key, qemu_boot_screen and qemu_boot_stop yourself, with
+# `trap qemu_boot_stop EXIT`.
 
 QEMU_BOOT_DIR=""
 QEMU_BOOT_PID=""
 QEMU_BOOT_SCREEN=""
-QEMU_BOOT_REBOOT=${QEMU_BOOT_REBOOT:-0}
 
 # qemu_boot_start IMG[@C,H,S]...: starts QEMU with the images as the first, second, ... hard
 # disk and waits for its monitor. Returns 2 (with QEMU's own words on stderr) when it fails.
 qemu_boot_start() {
-  local args=() i=0 spec image geometry device c h s
+  local args=() i=0 given image geometry device c h s
   [ $# -ge 1 ] || { echo "qemu_boot_start: no disk image" >&2; return 2; }
   command -v qemu-system-i386 > /dev/null || { echo "qemu_boot_start: qemu-system-i386 is missing" >&2; return 2; }
   command -v socat > /dev/null || { echo "qemu_boot_start: socat is missing" >&2; return 2; }
   QEMU_BOOT_DIR=$(mktemp -d /tmp/qemu-boot-XXXXXX) || return 2
-  for spec in "$@"; do
-    image=$spec
+  for given in "$@"; do
+    image=$given
     geometry=""
-    if [[ $spec =~ ^(.*)@([0-9]+,[0-9]+,[0-9]+)$ ]]; then
+    if [[ $given =~ ^(.*)@([0-9]+,[0-9]+,[0-9]+)$ ]]; then
       image=${BASH_REMATCH[1]}
       geometry=${BASH_REMATCH[2]}
     fi
@@ -48,8 +48,7 @@ qemu_boot_start() {
     args+=(-device "$device")
     i=$((i + 1))
   done
-  [ "$QEMU_BOOT_REBOOT" = 1 ] || args+=(-no-reboot)
-  qemu-system-i386 -display none -nodefaults -vga std -accel tcg -m 16 \
+  qemu-system-i386 -display none -nodefaults -vga std -accel tcg -no-reboot -m 16 \
     -monitor "unix:$QEMU_BOOT_DIR/monitor.sock,server=on,wait=off" "${args[@]}" \
     < /dev/null > "$QEMU_BOOT_DIR/qemu.log" 2>&1 &
   QEMU_BOOT_PID=$!
@@ -121,18 +120,21 @@ qemu_boot_key() { qemu_boot_monitor "sendkey $1"; }
 qemu_boot_stop() {
   if [ -n "$QEMU_BOOT_PID" ]; then
     if kill -0 "$QEMU_BOOT_PID" 2> /dev/null; then
-      qemu_boot_monitor quit
+      qemu_boot_monitor quit || true
       for _ in $(seq 50); do
         kill -0 "$QEMU_BOOT_PID" 2> /dev/null || break
         sleep 0.02
       done
-      kill -KILL "$QEMU_BOOT_PID" 2> /dev/null
+      kill -KILL "$QEMU_BOOT_PID" 2> /dev/null || true
     fi
-    wait "$QEMU_BOOT_PID" 2> /dev/null
+    wait "$QEMU_BOOT_PID" 2> /dev/null || true
     QEMU_BOOT_PID=""
   fi
-  [ -n "$QEMU_BOOT_DIR" ] && rm -rf "$QEMU_BOOT_DIR"
-  QEMU_BOOT_DIR=""
+  if [ -n "$QEMU_BOOT_DIR" ]; then
+    rm -rf "$QEMU_BOOT_DIR"
+    QEMU_BOOT_DIR=""
+  fi
+  return 0
 }
 
 qemu_boot_main() {
@@ -140,7 +142,6 @@ qemu_boot_main() {
   while [ $# -gt 0 ]; do
     case $1 in
       --timeout) timeout=$2; shift 2 ;;
-      --reboot) QEMU_BOOT_REBOOT=1; shift ;;
       --disk) disks+=("$2"); shift 2 ;;
       --geometry)
         [ ${#disks[@]} -gt 0 ] || { echo "qemu_boot.sh: --geometry before any --disk" >&2; return 2; }

@@ -11,6 +11,7 @@
 
 #include "formatter/formats/master_boot.h"
 #include "pc/bytes/le_bytes.h"
+#include "support/boot_code.h"
 #include "support/host_tools.h"
 #include "support/qemu_boot.h"
 #include "support/temp_tree.h"
@@ -59,30 +60,7 @@ start:  cli
         call puts
 halt:   hlt
         jmp short halt
-puts:   lodsb
-        test al, al
-        jz .end
-        call putc
-        jmp short puts
-.end:   ret
-hex16:  push ax
-        mov al, ah
-        call hex8
-        pop ax
-hex8:   push ax
-        mov cl, 4
-        shr al, cl
-        call nibble
-        pop ax
-        and al, 0x0F
-nibble: add al, '0'
-        cmp al, '9'
-        jbe putc
-        add al, 7
-putc:   mov ah, 0x0E
-        mov bx, 0x0007
-        int 0x10
-        ret
+%include "boot_print.inc"
 booted: db "BOOTED ", MARK, " spt=", 0
 heads:  db " heads=", 0
 drive:  db " drive=", 0
@@ -276,14 +254,10 @@ class MasterBoot : public ::testing::Test {
   }
 
   Sector Assemble(const std::string& source, const std::string& define) {
-    std::string in = tree_.Path("source.asm"), out = tree_.Path("out.bin");
-    tree_.Write("source.asm", source);
-    std::string options = define.empty() ? "" : ShellQuoted(define) + " ";
-    CommandResult nasm = RunCommand("nasm -f bin " + options + "-o " + ShellQuoted(out) + " " + ShellQuoted(in));
-    EXPECT_EQ(nasm.status, 0) << nasm.output;
-    std::string bytes = tree_.Read("out.bin");
-    EXPECT_EQ(bytes.size(), 512u);
-    return Sector(bytes.begin(), bytes.end());
+    std::string complaint;
+    Sector bytes = AssembleBootCode(tree_.root.string(), source, define, &complaint);
+    EXPECT_EQ(bytes.size(), 512u) << complaint;
+    return bytes;
   }
   Sector Marker(const std::string& mark) { return Assemble(kMarkerSource, "-DMARK=\"" + mark + "\""); }
   Sector Shim(int mode) { return Assemble(kShimSource, "-DMODE=" + std::to_string(mode)); }
