@@ -4,7 +4,7 @@
 // before anything may be changed on it; the partition list for the editor from the images.
 #include <cstring>
 
-#include "formatter/device/requests.h"
+#include "formatter/formats/block_io.h"
 #include "formatter/formats/fat_volume.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
@@ -34,12 +34,6 @@ struct ChainWalk {
   uint32_t extBase;    // start of the extended partition
   uint32_t extBlocks;  // its size
 };
-
-uint16_t ReadBlock(uint16_t drive, uint32_t block, uint8_t* buffer) {
-  uint16_t transferred = 0;
-  return ReadBlocks(drive, block, 1, buffer, CurrentUnit.blockLength, &transferred) == 0 ? kStatusOk
-                                                                                           : kStatusReadError;
-}
 
 bool AllEntriesFree(const uint8_t* table) {
   for (size_t e = 0; e < kTableEntryCount; ++e) {
@@ -81,7 +75,7 @@ uint16_t FollowLink(uint16_t drive, uint16_t image, uint16_t entryIndex, uint8_t
   for (uint16_t i = 0; i < tableCount; ++i) {
     if (tableImages[i].sector == target) return kStatusPartitionTableInvalid;
   }
-  uint16_t status = ReadBlock(drive, static_cast<uint32_t>(target), buffer);
+  uint16_t status = ReadOneBlock(drive, static_cast<uint32_t>(target), buffer);
   if (status != kStatusOk) return status;
   if (std::memcmp(buffer + kTableSignatureOffset, kTableSignature, sizeof kTableSignature) != 0) {
     return kStatusPartitionTableInvalid;
@@ -193,7 +187,7 @@ uint32_t WholeCylinders(uint16_t trackBlocks, uint16_t headCount) {
 }
 
 uint16_t ReadTables(uint16_t drive, uint8_t* buffer, uint16_t* partCount) {
-  uint16_t status = ReadBlock(drive, 0, buffer);
+  uint16_t status = ReadOneBlock(drive, 0, buffer);
   if (status != kStatusOk) return status;
   ClearTableImages();
   AppendImage(-1, -1, 0, buffer);
@@ -251,7 +245,7 @@ uint16_t FillRow(uint16_t drive, int16_t row, uint16_t image, const uint8_t* ent
     record.start = EntryStart(entry);
     bootBlock = record.start;
   }
-  uint16_t status = ReadBlock(drive, bootBlock, buffer);
+  uint16_t status = ReadOneBlock(drive, bootBlock, buffer);
   if (status != kStatusOk) return status;
   if (IsFatBootSector(buffer) != 0) {
     std::memcpy(record.label, buffer + kLabelOffset, kLabelLength);

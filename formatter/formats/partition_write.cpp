@@ -6,7 +6,7 @@
 // Kept partitions' table entries, boot sectors and data are never rewritten otherwise.
 #include <cstring>
 
-#include "formatter/device/requests.h"
+#include "formatter/formats/block_io.h"
 #include "formatter/formats/master_boot.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
@@ -29,18 +29,6 @@ struct RowSet {
 
 bool InUse(const PartitionInfo& record) { return record.number != -1; }
 
-uint16_t ReadBlock(uint16_t drive, uint32_t block, uint8_t* buffer) {
-  uint16_t transferred = 0;
-  return ReadBlocks(drive, block, 1, buffer, CurrentUnit.blockLength, &transferred) == 0 ? kStatusOk
-                                                                                           : kStatusReadError;
-}
-
-uint16_t WriteBlock(uint16_t drive, uint32_t block, uint8_t* buffer) {
-  uint16_t transferred = 0;
-  return WriteBlocks(drive, block, 1, buffer, CurrentUnit.blockLength, &transferred) == 0 ? kStatusOk
-                                                                                            : kStatusWriteError;
-}
-
 uint8_t* Table(uint8_t* sector) { return sector + kTableOffset; }
 
 // A link (or the extended entry) from the extended partition's `extBase` to the table sector
@@ -56,7 +44,7 @@ uint16_t WriteChainFrom(uint16_t drive, const RowSet& set, int from, uint32_t ex
   for (int i = from; i < set.count; ++i) {
     const PartitionInfo& row = partitions[set.rows[i]];
     if (i + 1 < set.count) MakeLinkTo(partitions[set.rows[i + 1]].start, extBase, TableEntry(Table(buffer), 1));
-    uint16_t status = WriteBlock(drive, row.start, buffer);
+    uint16_t status = WriteOneBlock(drive, row.start, buffer);
     if (status != kStatusOk) return status;
     StepProgress();
     if (i + 1 < set.count) {
@@ -78,7 +66,7 @@ uint16_t WriteWholeLayout(uint16_t drive, const RowSet& set, uint8_t* buffer) {
     extBase = partitions[set.rows[1]].start;
     MakeLinkTo(extBase, 0, TableEntry(Table(buffer), 1));  // the MBR's start is absolute
   }
-  uint16_t status = WriteBlock(drive, 0, buffer);
+  uint16_t status = WriteOneBlock(drive, 0, buffer);
   if (status != kStatusOk) return status;
   StepProgress();
   if (set.count == 1) return kStatusOk;
@@ -138,10 +126,10 @@ int FindLink(const uint8_t* table) {
 
 // Reads the image's sector, puts the image's entries into it and writes it back.
 uint16_t RewriteTable(uint16_t drive, const TableImage& image, uint8_t* buffer) {
-  uint16_t status = ReadBlock(drive, image.sector, buffer);
+  uint16_t status = ReadOneBlock(drive, image.sector, buffer);
   if (status != kStatusOk) return status;
   std::memcpy(Table(buffer), image.entries, kTableBytes);
-  return WriteBlock(drive, image.sector, buffer);
+  return WriteOneBlock(drive, image.sector, buffer);
 }
 
 // Drops the medium's partitions after the first `kept`: with none kept the MBR's table is
@@ -149,11 +137,11 @@ uint16_t RewriteTable(uint16_t drive, const TableImage& image, uint8_t* buffer) 
 // link to the first dropped EBR (or at the dropped entry itself).
 uint16_t CutChain(uint16_t drive, int kept, uint8_t* buffer) {
   if (kept == 0) {
-    uint16_t status = ReadBlock(drive, 0, buffer);
+    uint16_t status = ReadOneBlock(drive, 0, buffer);
     if (status != kStatusOk) return status;
     std::memset(Table(buffer), 0, kTableBytes);
     ClearTableImages();
-    return WriteBlock(drive, 0, buffer);
+    return WriteOneBlock(drive, 0, buffer);
   }
   int seen = 0;
   int image = -1;
@@ -210,7 +198,7 @@ uint16_t GrowChain(uint16_t drive, uint8_t* buffer) {
 // of them (the extended entry when it is the MBR, a link when it is an EBR), then their EBRs.
 uint16_t AppendRows(uint16_t drive, const RowSet& fresh, uint8_t* buffer) {
   TableImage& last = tableImages[tableCount - 1];
-  uint16_t status = ReadBlock(drive, last.sector, buffer);
+  uint16_t status = ReadOneBlock(drive, last.sector, buffer);
   if (status != kStatusOk) return status;
   uint8_t* table = Table(buffer);
   int fatEntries = 0;
@@ -235,7 +223,7 @@ uint16_t AppendRows(uint16_t drive, const RowSet& fresh, uint8_t* buffer) {
   // MBR's extended entry with an absolute start).
   MakeLinkTo(first.start, tableCount > 1 ? extBase : 0, TableEntry(table, freeEntry));
   std::memcpy(last.entries, table, kTableBytes);
-  status = WriteBlock(drive, last.sector, buffer);
+  status = WriteOneBlock(drive, last.sector, buffer);
   if (status != kStatusOk) return status;
   StepProgress();
   MakeEmptyTableSector(buffer, CurrentUnit.blockLength);
@@ -254,7 +242,7 @@ uint16_t WriteChanges(uint16_t drive, uint8_t* buffer) {
   if (rows.fresh.count == 0) return kStatusOk;
   if (rows.kept.count == 0) {
     // The MBR keeps its boot program and whatever else it holds; only its entries change.
-    uint16_t status = ReadBlock(drive, 0, buffer);
+    uint16_t status = ReadOneBlock(drive, 0, buffer);
     if (status != kStatusOk) return status;
     return WriteWholeLayout(drive, rows.fresh, buffer);
   }
