@@ -13,6 +13,7 @@
 #include "formatter/formats/detect_format.h"
 #include "formatter/formats/partition_image.h"
 #include "formatter/formats/partition_list.h"
+#include "formatter/shell/heap.h"
 #include "formatter/shell/status.h"
 #include "pc/modrv/modrv_unit.h"
 #include "support/fat_check.h"
@@ -333,5 +334,34 @@ TEST_F(AtHddFormatTest, AFailedRequestAnywhereShowsItsMessageNeverNotice1) {
     for (size_t w = 0; w < WaitCount(); ++w) EXPECT_FALSE(BoxIsShown(PageAtWait(w), kNotice1, 0x70)) << w;
   }
   EXPECT_GT(writes, 100u);
+}
+
+// The heap failing at any one request of a whole layout's run: a buffer the flow needs shows
+// message 30 and never notice 1; a window that cannot save the screen under it is no failure.
+TEST_F(AtHddFormatTest, NoMemoryAtAnyRequestShowsMessage30) {
+  const std::string keys = CreateKeys({2, 1}) + DoneKeys(1) + "Enter";
+  int refused = 0;
+  for (uint32_t nth = 1; nth <= 60; ++nth) {
+    SCOPED_TRACE(testing::Message() << "request " << nth);
+    ModrvStop(false);
+    unlink(Path("at.img").c_str());
+    StartScreenTest();
+    StartUnit(20480);
+    ScriptKeys(keys.c_str());
+    HeapSetFault(nth, false);
+    uint16_t result = AtHddFormat(kDriveD, 0);
+    HeapSetFault(0, false);
+    EXPECT_EQ(KeysLeft(), 0u);
+    const TextPage& last = PageAtWait(WaitCount() - 1);
+    if (result == kStatusNoMemory) {
+      ++refused;
+      EXPECT_TRUE(BoxIsShown(last, {"Not enough memory", "Push any Key."}, 0x4E)) << ShowPage(last);
+      for (size_t w = 0; w < WaitCount(); ++w) EXPECT_FALSE(BoxIsShown(PageAtWait(w), kNotice1, 0x70)) << w;
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(BoxIsShown(last, kNotice1, 0x70)) << ShowPage(last);
+    }
+  }
+  EXPECT_GE(refused, 3);  // the table writer's, the FAT builder's and the boot code copy's buffers
 }
 }  // namespace

@@ -241,4 +241,20 @@ TEST_F(PartitionRead, FourPrimariesGiveMessage27AndAViewOnlyEditor) {
   EXPECT_EQ(partitions[1].start, 2048u);
   EXPECT_EQ(partitions[1].size, 4096u + 32);
 }
+
+// A table sector that cannot be read: message 7, nothing written.
+TEST_F(PartitionRead, UnreadableTablesGiveMessage7) {
+  for (const char* fault : {"read-error=0", "read-error=2048"}) {
+    SCOPED_TRACE(fault);
+    ModrvStop(false);
+    unlink(Path("at.img").c_str());
+    StartScreenTest();
+    StartUnit(kBlocks, 512, "scsi", fault);
+    PutOwnLayout(image_, kBlocks, {1, 1});
+    ScriptKeys("Enter");
+    EXPECT_EQ(AtHddFormat(kDriveD, 4), kStatusReadError);
+    EXPECT_TRUE(BoxIsShown(PageAtWait(0), kMessage7, 0x4E)) << ShowPage(PageAtWait(0));
+    EXPECT_EQ(Writes(), 0u);
+  }
+}
 }  // namespace
