@@ -61,6 +61,7 @@ uint16_t WriteChainFrom(uint16_t drive, const RowSet& set, int from, uint32_t ex
 uint16_t WriteWholeLayout(uint16_t drive, const RowSet& set, uint8_t* buffer) {
   const PartitionInfo& first = partitions[set.rows[0]];
   MakePartitionEntry(kBootFlagActive, first.start, first.size, TableEntry(Table(buffer), 0));
+  std::memcpy(buffer + kTableSignatureOffset, kTableSignature, sizeof kTableSignature);
   uint32_t extBase = 0;
   if (set.count > 1) {
     extBase = partitions[set.rows[1]].start;
