@@ -2,7 +2,7 @@
 # The real formatter without a terminal lays out an AT hard-disk type medium from the menu's
 # "A" entry through a key script, shows the reboot notice at the end, finds the format again
 # on the next run (the menu marks it) and appends a partition to it; sfdisk and fsck.fat read
-# the result.
+# the result. Another tool's table is refused unchanged.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 : "${FORMATTER:?FORMATTER must name the formatter program}"
@@ -54,4 +54,15 @@ after=$(dd if=at.img bs=512 skip=32 count=16352 status=none | md5sum; dd if=at.i
 sfdisk --dump at.img > table || fail "sfdisk cannot read the grown table"
 grep -Eq 'at.img6 : start= *24608, size= *4064, type=1' table || fail "appended partition: $(cat table)"
 sfdisk -V at.img 2>&1 | grep -q "No errors detected" || fail "sfdisk -V: $(sfdisk -V at.img 2>&1)"
+
+# A table that sfdisk makes (its partition at block 2048) is found as this format, but the
+# flow refuses it with message 17 and writes nothing; no reboot notice follows.
+rm -f at.img
+truncate -s $((65536 * 512)) at.img
+echo 'start=2048, type=6, bootable' | sfdisk -q at.img
+sum=$(md5sum < at.img)
+run 3 "Enter a"
+grep -qF "This disk is out of this specification." dump || fail "no message 17 for the sfdisk layout"
+run 0 "Enter a Enter Esc"
+[ "$(md5sum < at.img)" = "$sum" ] || fail "the sfdisk layout was changed"
 echo "formatter_at_hdd_test: passed"
