@@ -17,6 +17,7 @@ enum : uint16_t {
   kDosInvalidData = 13,
   kDosInvalidDrive = 15,
   kDosRemoveCurrentDirectory = 16,
+  kDosNotSameDevice = 17,
   kDosWriteProtect = 19,  // a device error code reaches the caller as 19 + code
   kDosDriveNotReady = 21,
   kDosSeekError = 25,

@@ -39,6 +39,24 @@ bool ValidNameCharacters(const std::string& name) {
   return true;
 }
 
+void DropTrailingBlanksAndDots(std::string* text) {
+  while (!text->empty() && (text->back() == ' ' || text->back() == '.')) text->pop_back();
+}
+
+void DropTrailingBlanks(std::string* text) {
+  while (!text->empty() && text->back() == ' ') text->pop_back();
+}
+
+// The names DOS keeps for its character devices, with or without an extension.
+bool IsDeviceName(const std::string& base) {
+  static const char* const kDevices[] = {"CON",  "NUL",  "AUX",  "PRN",  "COM1", "COM2",
+                                         "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+  for (const char* device : kDevices) {
+    if (SameNameIgnoringCase(base.c_str(), device)) return true;
+  }
+  return false;
+}
+
 // The entry of `directory` that `name` means: an exact match first, else the first that
 // differs only in case. Empty when there is none.
 std::string MatchEntry(const std::string& directory, const std::string& name) {
@@ -81,6 +99,27 @@ bool LinkStaysInside(const std::string& root, const std::string& hostPath) {
   char real[PATH_MAX];
   if (realpath(hostPath.c_str(), real) == nullptr) return false;
   return InsideRoot(root, real);
+}
+
+enum class NamePart { kFile, kDevice, kInvalid };
+
+// One part of a path as DOS takes it: trailing blanks and dots dropped, the name cut to 8
+// characters and the extension (after the first dot) to 3. A part left empty, one with no
+// name before its dot or with a second dot is no DOS name.
+NamePart DosNamePart(const std::string& given, std::string* name) {
+  std::string part = given;
+  DropTrailingBlanksAndDots(&part);
+  if (part.empty() || !ValidNameCharacters(part)) return NamePart::kInvalid;
+  size_t dot = part.find('.');
+  std::string base = part.substr(0, dot);
+  std::string extension = dot == std::string::npos ? std::string() : part.substr(dot + 1);
+  if (base.empty() || extension.find('.') != std::string::npos) return NamePart::kInvalid;
+  if (base.size() > 8) base.resize(8);
+  if (extension.size() > 3) extension.resize(3);
+  DropTrailingBlanks(&base);
+  DropTrailingBlanks(&extension);
+  *name = extension.empty() ? base : base + "." + extension;
+  return IsDeviceName(base) ? NamePart::kDevice : NamePart::kFile;
 }
 
 std::vector<std::string> SplitComponents(const char* text) {
@@ -187,13 +226,17 @@ uint16_t DosResolvePath(const char* dosPath, bool mayBeNew, DosResolvedPath* res
       if (!components.empty()) components.pop_back();
       continue;
     }
-    if (!ValidNameCharacters(part)) return kDosPathNotFound;
+    std::string dosName;
+    NamePart kind = DosNamePart(part, &dosName);
+    if (kind == NamePart::kInvalid) return kDosPathNotFound;
+    // A device is no directory, and never becomes a host file of that name.
+    if (kind == NamePart::kDevice) return last ? kDosAccessDenied : kDosPathNotFound;
     std::string parent = HostPath(entry.root, components);
-    std::string name = MatchEntry(parent, part);
+    std::string name = MatchEntry(parent, dosName);
     if (name.empty()) {
       if (!last) return kDosPathNotFound;
       if (!mayBeNew) return kDosFileNotFound;
-      components.push_back(part);
+      components.push_back(dosName);
       exists = false;
       break;
     }
@@ -211,4 +254,44 @@ uint16_t DosResolvePath(const char* dosPath, bool mayBeNew, DosResolvedPath* res
   struct stat info{};
   resolved->isDirectory = exists && stat(resolved->host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
   return kDosOk;
+}
+
+namespace {
+// The host path of what `resolved` names with every link followed: the parent directory made
+// real and the last name added when it does not exist yet.
+bool RealHostPath(const DosResolvedPath& resolved, std::string* real) {
+  char buffer[PATH_MAX];
+  if (resolved.exists) {
+    if (realpath(resolved.host.c_str(), buffer) == nullptr) return false;
+    *real = buffer;
+    return true;
+  }
+  std::string host = resolved.host;
+  size_t slash = host.rfind('/');
+  std::string parent = slash == 0 ? "/" : host.substr(0, slash);
+  if (realpath(parent.c_str(), buffer) == nullptr) return false;
+  *real = buffer;
+  if (real->back() != '/') *real += '/';
+  *real += host.substr(slash + 1);
+  return true;
+}
+}  // namespace
+
+uint16_t DosTrueName(const char* dosPath, std::string* fullName) {
+  DosResolvedPath resolved;
+  uint16_t status = DosResolvePath(dosPath, true, &resolved);
+  if (status != kDosOk) return status;
+  std::string real;
+  if (!RealHostPath(resolved, &real)) return kDosPathNotFound;
+  for (uint8_t drive = 1; drive <= kDosDriveCount; ++drive) {
+    const DriveEntry& entry = drives[drive];
+    if (!entry.mapped || !InsideRoot(entry.root, real)) continue;
+    std::string name = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\";
+    std::string rest = real.substr(entry.root == "/" ? 1 : entry.root.size());
+    if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+    for (char c : rest) name += c == '/' ? '\\' : AsciiUpper(c);
+    *fullName = name;
+    return kDosOk;
+  }
+  return kDosPathNotFound;
 }

@@ -2,8 +2,12 @@
 // each drive's current directory, and the resolution of DOS paths to host paths.
 //
 // A DOS path names a drive (or the current one), then components separated by "\" or "/".
-// Components are matched case-insensitively against what exists; a name that does not exist
-// yet keeps the spelling it was given. ".." never climbs above a drive's root, and nothing a
+// Each component is taken as DOS takes a name: trailing blanks and dots dropped, the name cut
+// to 8 characters and the extension to 3. Components are matched case-insensitively against
+// what exists; a name that does not exist yet keeps the spelling it was given (so cut). The
+// device names (CON, NUL, AUX, PRN, COM1-COM4, LPT1-LPT3, with or without an extension) are
+// no files: the stand-in has no character devices, so a path ending in one is refused with
+// access denied and never becomes a host file, and one used as a directory is not found. ".." never climbs above a drive's root, and nothing a
 // path names may lie outside the directory its drive maps: a symbolic link that leads out
 // is refused with access denied.
 #pragma once
@@ -55,3 +59,10 @@ struct DosResolvedPath {
 // the last must exist unless `mayBeNew` (else 2). A drive that is not mapped, an empty path,
 // or a name with characters DOS does not allow gives 3; a way out of the mapping gives 5.
 uint16_t DosResolvePath(const char* dosPath, bool mayBeNew, DosResolvedPath* resolved);
+
+// int 21h AH=60h: the full name of the place `dosPath` reaches, in upper case ("C:\DIR\FILE.EXT",
+// a root as "C:\"), as DOS forms it for a program that wants to know whether two names are
+// one file. Links inside a mapping are followed, and where several drives map the same host
+// directory the name is given on the first of them, as DOS names a substituted drive's files
+// on the drive beneath. The place need not exist, its directory must (else 3, as resolving).
+uint16_t DosTrueName(const char* dosPath, std::string* fullName);

@@ -2,6 +2,7 @@
 #include "pc/dos/files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -279,6 +280,24 @@ uint16_t DosDeleteFile(const char* path) {
   if (status != kDosOk) return status;
   if (S_ISDIR(info.st_mode) || ReadOnlyMode(info.st_mode)) return kDosAccessDenied;
   if (unlink(resolved.host.c_str()) != 0) return DosErrorFromErrno(errno);
+  return kDosOk;
+}
+
+uint16_t DosRenameFile(const char* oldPath, const char* newPath) {
+  DosResolvedPath from;
+  struct stat info{};
+  uint16_t status = ResolveExisting(oldPath, &from, &info);
+  if (status != kDosOk) return status;
+  if (from.components.empty()) return kDosAccessDenied;
+  DosResolvedPath to;
+  status = DosResolvePath(newPath, true, &to);
+  if (status != kDosOk) return status;
+  if (to.drive != from.drive) return kDosNotSameDevice;
+  if (to.exists || to.components.empty()) return kDosAccessDenied;
+  // The new name is taken only while it is still free, so a file made meanwhile is never replaced.
+  if (renameat2(AT_FDCWD, from.host.c_str(), AT_FDCWD, to.host.c_str(), RENAME_NOREPLACE) != 0) {
+    return DosErrorFromErrno(errno);
+  }
   return kDosOk;
 }
 

@@ -1,5 +1,5 @@
 // DOS file services over host directories: file handles (int 21h AH=3Ch-42h, 5700h/5701h),
-// attributes (4300h/4301h), deletion (41h) and directories (39h, 3Ah). Paths go through the
+// attributes (4300h/4301h), deletion (41h), renaming (56h) and directories (39h, 3Ah). Paths go through the
 // drive table (pc/dos/drives.h); results are 0 or a DOS error code (pc/dos/dos_errors.h).
 //
 // Attributes: read-only is the host's write permission bits; hidden, system and archive are
@@ -60,6 +60,10 @@ uint16_t DosSetAttributes(const char* path, uint16_t attributes);
 
 // AH=41h: deletes a file (not a directory, not a read-only file).
 uint16_t DosDeleteFile(const char* path);
+
+// AH=56h: gives a file or directory a new name on the same drive (else 17); the new name
+// must not exist yet (else 5), as in DOS, which never replaces a file by renaming.
+uint16_t DosRenameFile(const char* oldPath, const char* newPath);
 
 // AH=39h: makes one directory level; its parent must exist. Any entry of that name already
 // there gives access denied (5), which is how DOS reports an existing directory.

@@ -184,11 +184,16 @@ TEST_F(MessageFile, NameIsThePathCutAtItsFirstDot) {
   ASSERT_EQ(MessageFileOpen("A:\\NODOT"), 0);
   EXPECT_EQ(Next("S"), "from NODOT.MSG");
   // 75 characters and ".MSG" fill the name's 79; one more does not fit and is refused.
-  std::string dir(72, 'D');
-  tree.Write("a/" + dir + ".MSG", DosText("*[S]\nlong\n"));
-  EXPECT_EQ(MessageFileOpen(("A:\\" + dir + ".EXE").c_str()), 0);
-  tree.Write("a/" + dir + "D.MSG", DosText("*[S]\nlong\n"));
-  EXPECT_EQ(MessageFileOpen(("A:\\" + dir + "D.EXE").c_str()), 1);
+  std::string dir;
+  for (int i = 0; i < 7; ++i) dir += "DDDDDDD" + std::to_string(i) + "\\";
+  dir += "E\\";  // "A:\" and the directories: 68 characters
+  std::string host = dir;
+  for (char& c : host) c = c == '\\' ? '/' : c;
+  tree.Write("a/" + host + "NNNNNNN.MSG", DosText("*[S]\nlong\n"));
+  EXPECT_EQ(MessageFileOpen(("A:\\" + dir + "NNNNNNN.EXE").c_str()), 0);
+  EXPECT_EQ(Next("S"), "long");
+  tree.Write("a/" + host + "NNNNNNNN.MSG", DosText("*[S]\nlong\n"));
+  EXPECT_EQ(MessageFileOpen(("A:\\" + dir + "NNNNNNNN.EXE").c_str()), 1);
   EXPECT_EQ(MessageFileOpen("A:\\MISSING.EXE"), 1);
 }
 

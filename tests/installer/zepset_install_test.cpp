@@ -203,13 +203,16 @@ TEST_F(ZepsetInstall, YesNoAnswersAndASecondPass) {
   WriteMessages(BaseMessages());
   std::vector<std::string> before = Listing(tree.root.string());
   // Whole words, a blank before the letter, an empty line and other letters are refused;
-  // a yes ends this pass before anything is written, and the menu comes back.
+  // a yes goes on with the installation (here: an option without a section, nothing to
+  // copy), and the menu comes back. The second pass is cancelled and writes nothing.
   ZepsetRun run = Run("2\nC:\\MO\n\nyes\nno\n y\n\nx\nY\n2\nC:\\MO\n\nn\n3\n");
   EXPECT_EQ(run.status, 0);
   std::string ask = "INSTALL TO C:\\MO? ";
   EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + kDrive + "\n" + ask + "\a" + ask + "\a" + ask + "\a" + ask +
-                         "\a" + ask + "\a" + ask + kMenu + "\nPATH [****]: " + kDrive + "\n" + ask + "CANCELLED\n" +
-                         kEnd);
+                         "\a" + ask + "\a" + ask + "\n\n" + kMenu + "\nPATH [****]: " + kDrive + "\n" + ask +
+                         "CANCELLED\n" + kEnd);
+  before.push_back(tree.Path("c/MO"));
+  std::sort(before.begin(), before.end());
   EXPECT_EQ(Listing(tree.root.string()), before);
 }
 
@@ -227,10 +230,17 @@ TEST_F(ZepsetInstall, PipesInTheTreeAreNoFilesAndHoldNothingUp) {
 }
 
 TEST_F(ZepsetInstall, InstallingIntoTheProgramsOwnDirectoryAsksNothing) {
-  WriteMessages(BaseMessages());
-  ZepsetRun run = Run("2\na:\\\n\n3\n");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + kDrive + kEnd);
+  // Any name of the program's directory is its own: nothing is asked and nothing copied.
+  WriteMessages(BaseMessages() + "*[CopySkip]\nSKIP\\n\n*[TransferFiles]\nKVMODRV.SYS\n");
+  tree.Write("a/KVMODRV.SYS", "the driver");
+  tree.Dir("a/SUB");
+  for (const char* path : {"a:\\", "A:\\.", "A:\\\\", "A:\\SUB\\..", "a:.\\ "}) {
+    SCOPED_TRACE(path);
+    ZepsetRun run = Run("2\n" + std::string(path) + "\n\n3\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + kDrive + "\nSKIP\n\n" + kEnd);
+    EXPECT_EQ(tree.Read("a/KVMODRV.SYS"), "the driver");
+  }
 }
 
 TEST_F(ZepsetInstall, PrototypeLines) {

@@ -70,8 +70,8 @@ TEST_F(ZepsetProgram, CurrentDirectoryTooLongToHaveEndsWithNine) {
   WriteMessages(BaseMessages());
   // Nested host directories give a current directory of more than 577 characters.
   std::string host = "c", dos = "C:";
-  for (int i = 0; i < 6; ++i) {
-    std::string name = std::string(99, static_cast<char>('a' + i));
+  for (int i = 0; i < 65; ++i) {
+    std::string name = "DIR" + std::to_string(10000 + i);
     host += "/" + name;
     dos += "\\" + name;
   }

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "pc/dos/dos_errors.h"
 #include "pc/dos/drives.h"
 #include "pc/dos/files.h"
@@ -19,7 +24,7 @@ class DosDrives : public ::testing::Test {
     tree.Dir("d");
     tree.Write("c/ReadMe.Txt", "root readme\n");
     tree.Write("c/Sub/Deeper/Note.txt", "deep note\n");
-    tree.Write("d/Only-On-D.txt", "on d\n");
+    tree.Write("d/OnlyOnD.txt", "on d\n");
     tree.Write("secret.txt", "outside every mapping\n");
     std::string error;
     ASSERT_TRUE(DosMapDrive('C', tree.Path("c").c_str(), &error)) << error;
@@ -50,7 +55,7 @@ TEST_F(DosDrives, NamesMatchWhateverTheirCase) {
       {"C:/sub/DEEPER/note.TXT", "deep note\n"},
       {"C:\\SUB\\\\Deeper\\.\\NOTE.TXT", "deep note\n"},
       {"README.TXT", "root readme\n"},  // the current drive is C:
-      {"D:\\ONLY-ON-D.TXT", "on d\n"},
+      {"D:\\ONLYOND.TXT", "on d\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(FirstLine(c.path), c.line) << c.path;
 }
@@ -83,7 +88,7 @@ TEST_F(DosDrives, LinksLeadingOutOfTheMappingAreRefused) {
   ASSERT_EQ(symlink(tree.Path("nowhere/new.txt").c_str(), tree.Path("c/Dangling.txt").c_str()), 0);
   ASSERT_EQ(symlink("Sub/Deeper", tree.Path("c/Inside").c_str()), 0);
 
-  EXPECT_EQ(FirstLine("C:\\TOD\\ONLY-ON-D.TXT"), "#5");
+  EXPECT_EQ(FirstLine("C:\\TOD\\ONLYOND.TXT"), "#5");
   EXPECT_EQ(FirstLine("C:\\LEAK.TXT"), "#5");
   uint16_t handle = 0;
   EXPECT_EQ(DosCreateFile("C:\\DANGLING.TXT", 0, &handle), kDosAccessDenied);
@@ -102,7 +107,7 @@ TEST_F(DosDrives, EachDriveKeepsItsCurrentDirectory) {
   EXPECT_EQ(directory, "Sub");  // DOS reports the name as it stands on the disk
   ASSERT_EQ(DosGetCurrentDirectory(0, &directory), kDosOk);
   EXPECT_EQ(directory, "");
-  EXPECT_EQ(FirstLine("ONLY-ON-D.TXT"), "on d\n");
+  EXPECT_EQ(FirstLine("ONLYOND.TXT"), "on d\n");
   EXPECT_EQ(FirstLine("C:DEEPER\\NOTE.TXT"), "deep note\n");  // relative to C:'s own directory
 
   EXPECT_EQ(DosSetCurrentDrive(25), kDosInvalidDrive);  // Z: is not mapped
@@ -129,6 +134,89 @@ TEST_F(DosDrives, ErrorsAreDosCodes) {
   }
   EXPECT_EQ(DosChangeDirectory("C:\\README.TXT"), kDosPathNotFound);
   EXPECT_EQ(DosChangeDirectory("C:\\NOPE"), kDosPathNotFound);
+}
+
+TEST_F(DosDrives, NamesAreTakenAsDosTakesThem) {
+  // Trailing blanks and dots go, name and extension are cut to 8 and 3 characters.
+  struct Case {
+    const char* path;
+    const char* line;
+  } cases[] = {
+      {"C:\\README.TXT ", "root readme\n"},
+      {"C:\\README.TXT. . ", "root readme\n"},
+      {"C:\\README.TXTS", "root readme\n"},
+      {"C:\\SUB.\\DEEPER  \\NOTE.TXT", "deep note\n"},
+      {"C:\\SUB\\DEEPER\\NOTE.TXTFILE", "deep note\n"},
+      {"C:\\README", "#2"},
+      {"C:\\...", "#3"},    // nothing is left of the name
+      {"C:\\.TXT", "#3"},   // no name before the dot
+      {"C:\\A.B.C", "#3"},  // a second dot
+  };
+  for (const Case& c : cases) EXPECT_EQ(FirstLine(c.path), c.line) << c.path;
+
+  uint16_t handle = 0;
+  ASSERT_EQ(DosCreateFile("C:\\LongFileName.Text  ", 0, &handle), kDosOk);
+  DosCloseFile(handle);
+  ASSERT_EQ(DosMakeDirectory("C:\\NewDirectory. "), kDosOk);
+  EXPECT_TRUE(tree.Exists("c/LongFile.Tex"));
+  EXPECT_TRUE(std::filesystem::is_directory(tree.Path("c/NewDirec")));
+  EXPECT_FALSE(tree.Exists("c/LongFileName.Text  "));
+
+  // The device names are never made host files, with or without an extension.
+  for (const char* device : {"C:\\NUL", "C:\\con.txt", "C:\\SUB\\Lpt1", "C:\\COM4 ", "C:\\aux.", "C:\\PRN"}) {
+    EXPECT_EQ(DosCreateFile(device, 0, &handle), kDosAccessDenied) << device;
+    EXPECT_EQ(DosMakeDirectory(device), kDosAccessDenied) << device;
+  }
+  EXPECT_EQ(DosCreateFile("C:\\NUL\\X.TXT", 0, &handle), kDosPathNotFound);
+  EXPECT_EQ(DosCreateFile("C:\\COM5", 0, &handle), kDosOk);  // not a device
+  DosCloseFile(handle);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Path("c"))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"COM5", "Deeper", "LongFile.Tex", "NewDirec", "Note.txt",
+                                             "ReadMe.Txt", "Sub"}));
+}
+
+TEST_F(DosDrives, TrueNamesTellWhetherTwoNamesAreOneFile) {
+  ASSERT_EQ(symlink("Sub/Deeper", tree.Path("c/Inside").c_str()), 0);
+  std::string error;
+  ASSERT_TRUE(DosMapDrive('E', tree.Path("c/Sub").c_str(), &error)) << error;
+  ASSERT_EQ(DosChangeDirectory("C:\\SUB"), kDosOk);
+  struct Case {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"C:\\", "C:\\"},
+      {"c:\\readme.txt", "C:\\README.TXT"},
+      {"C:\\.\\SUB\\..\\README.TXT  ", "C:\\README.TXT"},
+      {"C:DEEPER\\NOTE.TXT", "C:\\SUB\\DEEPER\\NOTE.TXT"},
+      {"C:\\INSIDE\\NOTE.TXT", "C:\\SUB\\DEEPER\\NOTE.TXT"},  // the link followed
+      {"E:\\DEEPER\\NOTE.TXT", "C:\\SUB\\DEEPER\\NOTE.TXT"},  // named on the first drive
+      {"E:\\DEEPER\\NEWFILE.TXT", "C:\\SUB\\DEEPER\\NEWFILE.TXT"},  // need not exist
+      {"D:\\", "D:\\"},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    EXPECT_EQ(DosTrueName(c.path, &name), kDosOk) << c.path;
+    EXPECT_EQ(name, c.name) << c.path;
+  }
+  std::string name;
+  EXPECT_EQ(DosTrueName("C:\\NODIR\\X.TXT", &name), kDosPathNotFound);
+  EXPECT_EQ(DosTrueName("Q:\\X.TXT", &name), kDosPathNotFound);
+}
+
+TEST_F(DosDrives, RenamingNeverReplacesAFile) {
+  EXPECT_EQ(DosRenameFile("C:\\README.TXT", "C:\\SUB\\MOVED.TXT"), kDosOk);
+  EXPECT_EQ(FirstLine("C:\\SUB\\MOVED.TXT"), "root readme\n");
+  EXPECT_FALSE(tree.Exists("c/ReadMe.Txt"));
+  EXPECT_EQ(DosRenameFile("C:\\SUB\\MOVED.TXT", "C:\\SUB\\DEEPER\\NOTE.TXT"), kDosAccessDenied);
+  EXPECT_EQ(FirstLine("C:\\SUB\\DEEPER\\NOTE.TXT"), "deep note\n");
+  EXPECT_EQ(DosRenameFile("C:\\SUB\\MOVED.TXT", "D:\\MOVED.TXT"), kDosNotSameDevice);
+  EXPECT_EQ(DosRenameFile("C:\\NONE.TXT", "C:\\OTHER.TXT"), kDosFileNotFound);
+  EXPECT_EQ(DosRenameFile("C:\\SUB\\MOVED.TXT", "C:\\NUL"), kDosAccessDenied);
+  EXPECT_EQ(FirstLine("C:\\SUB\\MOVED.TXT"), "root readme\n");
 }
 
 TEST_F(DosDrives, MappingsMustBeUsable) {

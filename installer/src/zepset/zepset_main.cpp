@@ -3,16 +3,21 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "installer/src/lib/msgf_if.h"
 #include "installer/src/lib/quit.h"
 #include "installer/src/lib/texttype.h"
 #include "installer/src/zepset/check_dos_version.h"
 #include "installer/src/zepset/dos_runtime.h"
+#include "installer/src/zepset/file_transfer.h"
 #include "installer/src/zepset/install_path.h"
+#include "installer/src/zepset/option_editor.h"
 #include "installer/src/zepset/string_helpers.h"
 #include "installer/src/zepset/zepset_state.h"
 #include "pc/dos/console.h"
+#include "pc/dos/dos_errors.h"
+#include "pc/dos/drives.h"
 #include "pc/dos/stream.h"
 
 namespace {
@@ -45,6 +50,22 @@ void SetReadMeFileFullName(size_t StringSize) {
   std::strcat(ReadMeFileFullName, line);
 }
 
+// Quit code 99 shows nothing, for there is no message file to take a text from; the user
+// learns on standard error which file was looked for.
+void ReportNoMessageFile(const char* program) {
+  if (MessageFileName()[0] == '\0') {
+    DosHostNote((std::string("zepset: no usable message file: the name made from ") + program +
+                 " is longer than 79 characters")
+                    .c_str());
+    return;
+  }
+  std::string note = std::string("zepset: no usable message file ") + MessageFileName();
+  DosResolvedPath resolved;
+  if (DosResolvePath(MessageFileName(), true, &resolved) == kDosOk) note += " (" + resolved.host + ")";
+  note += ": missing, unreadable, or more than 100 sections";
+  DosHostNote(note.c_str());
+}
+
 void ReadPathInputFiles() {
   int i = 0;
   while (const char* line = ParameterGet(kPathInputSection, ParameterBuffer)) {
@@ -64,7 +85,10 @@ int ZepsetMain(int ArgC, char** ArgV) {
   (void)ArgC;
   const char* program = ArgV[0];
   int16_t ProgramContinue = 1;
-  if (MessageFileOpen(program) != 0) Quit(kQuitNoMessageFile, nullptr);
+  if (MessageFileOpen(program) != 0) {
+    ReportNoMessageFile(program);
+    Quit(kQuitNoMessageFile, nullptr);
+  }
   OriginalDrive = static_cast<int16_t>(GetCurrentDriveNumber());
   char letter = static_cast<char>(program[0] >= 'a' && program[0] <= 'z' ? program[0] - 'a' + 'A' : program[0]);
   ExcuteDrive = static_cast<int16_t>(letter - 'A' + 1);
@@ -88,7 +112,6 @@ int ZepsetMain(int ArgC, char** ArgV) {
         break;
       case '3':
         DosConsoleWrite("\r", 1);
-        MessageFileClose();
         ProgramContinue = 0;
         break;
       default:
@@ -98,6 +121,8 @@ int ZepsetMain(int ArgC, char** ArgV) {
   }
 
   if (!ChangeDirectory(OriginalPath) || !ChangeDrive(OriginalDrive)) Quit(10, nullptr);
+  // Closed only now: the quit of a failed return to the start directory needs its message.
+  MessageFileClose();
   return 0;
 }
 
@@ -107,7 +132,7 @@ void ReadMeType() {
     MessageDisplay("ErrorMessage", "ReadMeNotFound", TextImage(ReadMeFileFullName));
     return;
   }
-  TextType(file, "ErrorMessage", "FileReadError", nullptr);
+  TextType(file, "ErrorMessage", "FileReadError", ReadMeFileFullName);
   DosConsoleWrite("\n", 1);
   DosStreamClose(file);
 }
@@ -117,7 +142,12 @@ void InstExcute() {
   GetInstallPathName();
   GetSystemDrive();
   if (CheckAlreadyInstalled() != 0) return;
-  // The pass goes on with the driver options of each prototype, the copy of the package
-  // and the system files; until those steps are built the pass ends here, before anything
-  // is written, and the menu comes back.
+  for (int16_t TableIndex = 0; TableIndex < kPrototypeEntries && DeviceDriverProttype[TableIndex][0] != '\0';
+       ++TableIndex) {
+    GetOptionList(TableIndex);
+  }
+  if (FileTransfer() != 0) return;
+  // SysFileUpdate(): CONFIG.SYS and AUTOEXEC.BAT are updated here, between the copy of the
+  // package and the end message.
+  MessageDisplay("EndMessage", nullptr);
 }

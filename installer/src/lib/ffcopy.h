@@ -1,0 +1,29 @@
+// The installer's file copy: one file onto another with its date, time and attributes, on
+// the DOS file services. It copies the package and the system files and their backups.
+//
+// The destination is written under a work name in its own directory and takes the place of
+// the old file only once it is whole, so a copy that fails (a full disk, a read error)
+// leaves the destination as it was and no work file behind.
+#pragma once
+#include <cstdint>
+
+enum : uint16_t {
+  kFFCopyDone = 0,
+  kFFCopySourceOpenError = 0x0F01,   // the source cannot be opened
+  kFFCopySourceReadError = 0x0F02,   // its length, data, date and time, or attributes cannot be read
+  kFFCopyCreateError = 0x0F03,       // the destination cannot be created
+  kFFCopyWriteError = 0x0F04,        // its data, date and time, or attributes cannot be written
+  kFFCopyNoMemory = 0x1F01,          // no memory for the copy buffer
+};
+
+// A handle that is not open, for FFC_Close.
+constexpr uint16_t kFFCopyNoHandle = 0xFFFF;
+
+// Copies `SrcFile` onto `DstFile` (destination first). The destination gets the source's
+// bytes, date and time, and of its attributes archive, hidden, read-only and system.
+// A destination that is read-only, or that names the same file as the source, is not
+// created (0x0F03): copying a file onto itself would empty it.
+uint16_t FFCopy(const char* DstFile, const char* SrcFile);
+
+// Frees `Buff` when there is one and closes both handles (kFFCopyNoHandle: none).
+void FFC_Close(void* Buff, uint16_t InFileHandle, uint16_t OutFileHandle);
