@@ -2,6 +2,7 @@
 #include "formatter/shell/main_flow.h"
 
 #include "formatter/device/driver_io.h"
+#include "formatter/formats/at_hdd_format.h"
 #include "formatter/formats/detect_format.h"
 #include "formatter/formats/nsr_format.h"
 #include "formatter/formats/super_floppy.h"
@@ -21,7 +22,7 @@ const FormatRoutines kFormatRoutines = {
     DetectExistingFormat,
     SuperFloppyFormat,
     NsrFormat,
-    nullptr,  // AT hard-disk type
+    AtHddFormat,
 };
 
 bool StartFormatter() {
