@@ -16,8 +16,7 @@ constexpr uint16_t kLowestDosVersion = 0x0500;
 constexpr uint16_t kDriverFound = 0;
 }  // namespace
 
-// The existing-format detection and the Super Floppy, NSR and AT hard-disk type flows, one
-// line each; a flow not built yet stays null.
+// The existing-format detection and the Super Floppy, NSR and AT hard-disk type flows.
 const FormatRoutines kFormatRoutines = {
     DetectExistingFormat,
     SuperFloppyFormat,
