@@ -41,6 +41,8 @@ uint16_t WriteMessage(uint16_t status) {
   switch (status) {
     case kStatusNoMemory: return kMessageNoMemory;
     case kStatusWriteError: return kMessageWriteError;
+    // A medium so large that its free space needs more descriptors than the list holds.
+    case kStatusNsrTooMany: return kMessageOutOfSpecification;
     default: return kMessageUnknownError;
   }
 }

@@ -58,8 +58,10 @@ uint16_t NewNsrLayout();
 
 // Writes the volume structure the lists describe. With `existing` 2 the recognition sequence,
 // the anchors and the primary descriptor on the medium stay, and the main sequence is
-// rewritten from block 258 on. Result 0, 0xF001, 0xF003, or 0xFFFF when the computer gives
-// no local date and time for a new volume (then nothing is written).
+// rewritten from block 258 on. Free extents of 4 GB or more are written as several that
+// follow each other. Result 0, 0xF001, 0xF003, 0xF303 when the free space needs more than
+// 61 descriptors, or 0xFFFF when the computer gives no local date and time for a new volume
+// (after 0xF303 and 0xFFFF nothing is written).
 uint16_t WriteNsrVolume(uint16_t drive, uint16_t existing);
 
 // One zero block at block 0. Result 0, 0xF001 or 0xF003.

@@ -1,9 +1,11 @@
 // Writing the NSR volume structure that the partition and free-extent lists describe, and
 // the lists of a new layout.
+#include <cstdint>
 #include <cstring>
 
 #include "formatter/device/requests.h"
 #include "formatter/formats/nsr_volume.h"
+#include "formatter/formats/partition_list.h"
 #include "formatter/shell/heap.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/screen.h"
@@ -91,10 +93,32 @@ const uint8_t* KeptPartition(uint16_t number) {
   return nullptr;
 }
 
+// The free extents as the unallocated space descriptor gives them. Its allocation
+// descriptors hold an extent's length in bytes in 32 bits, which free space of 4 GB or more
+// (a large image file) would wrap; such an extent is described as several that follow each
+// other, each of the most whole blocks that fit. 0xF303 when that makes more descriptors
+// than the list (and a 512-byte descriptor block) holds.
+uint16_t DescribeFreeSpace(FreeExtent* described, uint16_t* count) {
+  const uint32_t mostBlocks = UINT32_MAX / CurrentUnit.blockLength;
+  *count = 0;
+  for (uint16_t k = 0; k < freeCount; ++k) {
+    uint32_t start = freeExtents[k].start;
+    uint32_t left = freeExtents[k].size;
+    do {
+      if (*count == kFreeExtentPlaces) return kStatusNsrTooMany;
+      const uint32_t size = left < mostBlocks ? left : mostBlocks;
+      described[(*count)++] = FreeExtent{size, start};
+      start += size;
+      left -= size;
+    } while (left != 0);
+  }
+  return kStatusOk;
+}
+
 // The unallocated space descriptor, a partition descriptor per row in use, the terminator.
-uint16_t WriteMainSequence(uint16_t drive, uint8_t* buffer) {
+uint16_t WriteMainSequence(uint16_t drive, uint8_t* buffer, const FreeExtent* described, uint16_t describedCount) {
   std::memset(buffer, 0, kBufferBytes);
-  BuildUnallocatedSpace(buffer, kNsrUnallocatedBlock, freeExtents, freeCount, CurrentUnit.blockLength);
+  BuildUnallocatedSpace(buffer, kNsrUnallocatedBlock, described, describedCount, CurrentUnit.blockLength);
   if (WriteOut(drive, kNsrUnallocatedBlock, 1, buffer) != kStatusOk) return kStatusWriteError;
   StepProgress();
 
@@ -143,12 +167,17 @@ uint16_t ClearFirstBlock(uint16_t drive) {
 }
 
 uint16_t WriteNsrVolume(uint16_t drive, uint16_t existing) {
+  // A free space the descriptor cannot describe is refused before anything is written.
+  FreeExtent described[kFreeExtentPlaces];
+  uint16_t describedCount = 0;
+  uint16_t status = DescribeFreeSpace(described, &describedCount);
+  if (status != kStatusOk) return status;
   uint8_t* buffer = HeapAllocate(kBufferBytes);
   if (buffer == nullptr) return kStatusNoMemory;
   std::memset(buffer, 0, kBufferBytes);
   StepProgress();
-  uint16_t status = existing == kExistingNsr ? kStatusOk : WriteVolumeHead(drive, buffer);
-  if (status == kStatusOk) status = WriteMainSequence(drive, buffer);
+  status = existing == kExistingNsr ? kStatusOk : WriteVolumeHead(drive, buffer);
+  if (status == kStatusOk) status = WriteMainSequence(drive, buffer, described, describedCount);
   HeapRelease(buffer);
   return status;
 }

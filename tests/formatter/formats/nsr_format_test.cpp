@@ -288,6 +288,46 @@ TEST_F(NsrFormatTest, TooSmallAMediumIsRefused) {
   EXPECT_TRUE(Image() == before);
 }
 
+// An allocation descriptor holds its extent's length in bytes in 32 bits. On a medium of
+// 2,500,000 blocks of 2048 bytes (about 4.8 GB) the free space after one 5 MB partition is
+// written as two extents that follow each other, and comes back whole when read.
+TEST_F(NsrFormatTest, FreeSpaceOfFourGigabytesOrMoreComesBackWhole) {
+  const uint32_t n = 2500000;
+  Serve(n, 2048);
+  ScriptKeys("Enter 5 Enter Enter Esc Enter Enter");
+  ASSERT_EQ(NsrFormat(kDriveD, 0), kFlowDone);
+  ecma167::Volume v = ReadBack();
+  ASSERT_TRUE(v.faults.empty()) << ecma167::Faults(v);
+  const uint32_t mostBlocks = 0xFFFFFFFFu / 2048;  // 2,097,151
+  const uint32_t freeBlocks = n - 1024 - 2560;
+  ASSERT_EQ(v.unallocated.size(), 2u);
+  EXPECT_EQ(v.unallocated[0].location, 512u + 2560);
+  EXPECT_EQ(v.unallocated[0].length, mostBlocks * 2048);
+  EXPECT_EQ(v.unallocated[1].location, 512u + 2560 + mostBlocks);
+  EXPECT_EQ(v.unallocated[1].length, (freeBlocks - mostBlocks) * 2048);
+  uint16_t count = 0;
+  ASSERT_EQ(ReadNsrVolume(kDriveD, &count), kStatusOk);
+  uint32_t total = 0;
+  TotalFree(&total);
+  EXPECT_EQ(total, freeBlocks);
+}
+
+// A medium whose free space would need more than the 61 descriptors the list holds (about
+// 250 GB) is refused with message 17 before anything is written.
+TEST_F(NsrFormatTest, FreeSpaceBeyondSixtyOneDescriptorsIsRefused) {
+  const uint32_t n = 130000000;
+  Serve(n, 2048);
+  ScriptKeys("Enter 5 Enter Enter Esc Enter Enter");
+  EXPECT_EQ(NsrFormat(kDriveD, 0), kStatusNsrTooMany);
+  EXPECT_TRUE(Showed({"This disk is out of this specification.", "Cannot treat the disk.", "Push any Key."},
+                     kAttrMessage));
+  EXPECT_FALSE(Showed(kDone, kAttrWindow));
+  const std::vector<uint8_t> zero(2048, 0);
+  for (uint32_t block : {0u, 16u, 17u, 256u, 257u, 258u, 259u, 512u, n - 257}) {
+    EXPECT_TRUE(Block(block) == zero) << "block " << block;
+  }
+}
+
 // Failures while writing and reading: the message of each, after the progress window.
 struct FailureCase {
   const char* name;
