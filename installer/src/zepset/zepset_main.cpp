@@ -8,6 +8,7 @@
 #include "installer/src/lib/quit.h"
 #include "installer/src/lib/texttype.h"
 #include "installer/src/zepset/check_dos_version.h"
+#include "installer/src/zepset/config_sys.h"
 #include "installer/src/zepset/dos_runtime.h"
 #include "installer/src/zepset/install_path.h"
 #include "installer/src/zepset/option_editor.h"
@@ -122,6 +123,8 @@ void InstExcute() {
        ++TableIndex) {
     GetOptionList(TableIndex);
   }
-  // The pass goes on with the copy of the package and the system files; until those steps
-  // are built the pass ends here, before anything is written, and the menu comes back.
+  // The pass goes on with the copy of the package; until it is built the system files
+  // follow the options directly.
+  SysFileUpdate();
+  MessageDisplay("EndMessage", nullptr);
 }
