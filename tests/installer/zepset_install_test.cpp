@@ -200,17 +200,24 @@ TEST_F(ZepsetInstall, EarlierInstallationQuestion) {
 }
 
 TEST_F(ZepsetInstall, YesNoAnswersAndASecondPass) {
-  WriteMessages(BaseMessages());
+  WriteMessages(WholePassMessages());
+  tree.Dir("c/MO");
   std::vector<std::string> before = Listing(tree.root.string());
   // Whole words, a blank before the letter, an empty line and other letters are refused;
-  // a yes ends this pass before anything is written, and the menu comes back.
-  ZepsetRun run = Run("2\nC:\\MO\n\nyes\nno\n y\n\nx\nY\n2\nC:\\MO\n\nn\n3\n");
+  // a yes goes on to the system files (answered no: only the example is written), and the
+  // menu comes back; the second pass is cancelled and writes nothing.
+  ZepsetRun run = Run("2\nC:\\MO\n\nyes\nno\n y\n\nx\nY\nn\n2\nC:\\MO\n\nn\n3\n");
   EXPECT_EQ(run.status, 0);
   std::string ask = "INSTALL TO C:\\MO? ";
   EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + kDrive + "\n" + ask + "\a" + ask + "\a" + ask + "\a" + ask +
-                         "\a" + ask + "\a" + ask + kMenu + "\nPATH [****]: " + kDrive + "\n" + ask + "CANCELLED\n" +
-                         kEnd);
+                         "\a" + ask + "\a" + ask + "UPDATE? \n" + kMenu + "\nPATH [****]: " + kDrive + "\n" + ask +
+                         "CANCELLED\n" + kEnd);
+  before.push_back(tree.Path("c/CONFIG.SYS"));
+  before.push_back(tree.Path("c/MO/CONFIG.ZEP"));
+  std::sort(before.begin(), before.end());
   EXPECT_EQ(Listing(tree.root.string()), before);
+  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "");
+  EXPECT_EQ(tree.Read("c/MO/CONFIG.ZEP"), "DEVICE=C:\\MO\\KVMODRV.SYS /V\r\n");
 }
 
 TEST_F(ZepsetInstall, PipesInTheTreeAreNoFilesAndHoldNothingUp) {
@@ -227,10 +234,11 @@ TEST_F(ZepsetInstall, PipesInTheTreeAreNoFilesAndHoldNothingUp) {
 }
 
 TEST_F(ZepsetInstall, InstallingIntoTheProgramsOwnDirectoryAsksNothing) {
-  WriteMessages(BaseMessages());
-  ZepsetRun run = Run("2\na:\\\n\n3\n");
+  WriteMessages(WholePassMessages());
+  ZepsetRun run = Run("2\na:\\\n\nn\n3\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + kDrive + kEnd);
+  EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + kDrive + "UPDATE? \n" + kEnd);
+  EXPECT_EQ(tree.Read("a/CONFIG.ZEP"), "DEVICE=A:\\KVMODRV.SYS /V\r\n");
 }
 
 TEST_F(ZepsetInstall, PrototypeLines) {

@@ -54,12 +54,25 @@ void AskDirectory(const char* ExeFile, const char* String, char* KeyBuffer) {
   }
 }
 
+// True when `SectionName` has a command; refuses the commands that cannot be applied.
+bool CheckCommands(const char* SectionName) {
+  bool any = false;
+  while (ParameterGet(SectionName, ParameterBuffer) != nullptr) {
+    any = true;
+    char ExeFile[kDriverFileNameSize];
+    GetExeFileBaseName(ParameterBuffer, ExeFile);
+    // An empty name would stand in every line.
+    if (ExeFile[0] == '\0') Quit(3, SectionName);
+    if (!ListedForPathInput(ExeFile) && !FitsLine(InstallToPath, ParameterBuffer)) Quit(3, SectionName);
+  }
+  return any;
+}
+
 // One pass of the chain for each command of `SectionName`.
 void ApplyCommands(const char* SectionName, UpdateType Type) {
   while (ParameterGet(SectionName, ParameterBuffer) != nullptr) {
     char ExeFile[kDriverFileNameSize];
     GetExeFileBaseName(ParameterBuffer, ExeFile);
-    // An empty name would stand in every line.
     if (ExeFile[0] == '\0') Quit(3, SectionName);
     AutoexecPathEdit(ParameterBuffer, ExeFile, SectionName);
     DosStream* source = nullptr;
@@ -72,6 +85,12 @@ void ApplyCommands(const char* SectionName, UpdateType Type) {
   }
 }
 }  // namespace
+
+bool CheckAutoexecCommands() {
+  bool replace = CheckCommands("ReplaceAutoexec");
+  bool remark = CheckCommands("RemarkAutoexec");
+  return replace || remark;
+}
 
 void AutoexecBatCreat(DosStream* SystemFilePointer) {
   (void)SystemFilePointer;  // the chain begun by SysFileUpdateOpen reads it first

@@ -6,6 +6,11 @@
 
 struct DosStream;
 
+// Looks at the commands of both sections before anything is written: a command whose program
+// name comes out empty, or one that the install path makes longer than a line may be, ends
+// the run with quit code 3 and its section's name. True when either section has a command.
+bool CheckAutoexecCommands();
+
 // Runs one pass of the chain per command, replace commands first; the new text ends in
 // WorkFile1Name. A command whose program name comes out empty, or one that its directory
 // makes longer than a line may be, ends the run with quit code 3 and its section's name.

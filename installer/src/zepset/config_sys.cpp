@@ -141,10 +141,9 @@ void SysFileUpdate() {
   ReadSuffix();
   CheckDriverLines();
   CheckSaveNames(kConfigSys);
-  // The AUTOEXEC.BAT sections are looked at now, so that nothing is written when its names
-  // are refused; a later walk of either section starts again from its first line.
-  bool autoexec = ParameterGet("ReplaceAutoexec", ParameterBuffer) != nullptr;
-  autoexec = ParameterGet("RemarkAutoexec", ParameterBuffer) != nullptr || autoexec;
+  // The AUTOEXEC.BAT commands and names are looked at now, so that nothing is written when
+  // one is refused; the later walk of each section starts again from its first line.
+  bool autoexec = CheckAutoexecCommands();
   if (autoexec) CheckSaveNames(kAutoexecBat);
 
   DosStream* config = SysFileUpdateOpen(kConfigSys);
