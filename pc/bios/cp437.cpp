@@ -49,3 +49,11 @@ void AppendCp437AsUtf8(uint8_t character, std::string* out) {
     out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
   }
 }
+
+int UnicodeToCp437(char32_t code) {
+  if (code < 0x80) return static_cast<int>(code);
+  for (int character = 0x80; character <= 0xFF; ++character) {
+    if (kHigh[character - 0x7F] == code) return character;
+  }
+  return -1;
+}

@@ -10,3 +10,8 @@ char32_t Cp437ToUnicode(uint8_t character);
 
 // The same glyph as UTF-8, appended to `out`.
 void AppendCp437AsUtf8(uint8_t character, std::string* out);
+
+// The byte of code page 437 that shows `code`: ASCII for itself, a glyph of 0x80..0xFF for
+// its code point; -1 for a code point the code page has no glyph for. The glyphs of the
+// control codes are not taken back: typed, they must not become controls.
+int UnicodeToCp437(char32_t code);

@@ -18,7 +18,9 @@ namespace {
 std::string pending;  // bytes read from standard input and not yet taken
 DosConsoleSink sink = nullptr;
 
-enum class OutputKind { kUnknown, kBytes, kUtf8Terminal, kOtherTerminal };
+// Where the locale is UTF-8, terminals, pipes and files alike get the code page's glyphs as
+// UTF-8; elsewhere pipes and files get the bytes, and terminals only what they can show.
+enum class OutputKind { kUnknown, kBytes, kUtf8, kOtherTerminal };
 OutputKind outputKind = OutputKind::kUnknown;
 
 termios savedTerminal{};
@@ -38,10 +40,10 @@ bool LocaleIsUtf8() {
 
 OutputKind CurrentOutputKind() {
   if (outputKind == OutputKind::kUnknown) {
-    if (!isatty(STDOUT_FILENO)) {
-      outputKind = OutputKind::kBytes;
+    if (LocaleIsUtf8()) {
+      outputKind = OutputKind::kUtf8;
     } else {
-      outputKind = LocaleIsUtf8() ? OutputKind::kUtf8Terminal : OutputKind::kOtherTerminal;
+      outputKind = isatty(STDOUT_FILENO) ? OutputKind::kOtherTerminal : OutputKind::kBytes;
     }
   }
   return outputKind;
@@ -49,6 +51,52 @@ OutputKind CurrentOutputKind() {
 
 bool ActsAsControl(uint8_t byte) {
   return byte == 0x07 || byte == 0x08 || byte == 0x09 || byte == 0x0A || byte == 0x0D;
+}
+
+// Typed text in a UTF-8 locale: how many bytes the character at `lead` takes (1 for a byte
+// that begins no sequence, which then passes as it is).
+size_t SequenceLength(uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 1;
+}
+
+bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
+// The code page 437 byte for the character at the start of `text` and the count of bytes it
+// took: a character of the code page becomes its byte, another one "?", and bytes that are
+// no UTF-8 character pass one by one unchanged (they may well be code page 437 already).
+uint8_t TakeTypedCharacter(const std::string& text, size_t at, size_t* taken) {
+  uint8_t lead = static_cast<uint8_t>(text[at]);
+  size_t length = SequenceLength(lead);
+  *taken = 1;
+  if (length == 1 || at + length > text.size()) return lead;
+  char32_t code = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    uint8_t byte = static_cast<uint8_t>(text[at + i]);
+    if (!IsContinuation(byte)) return lead;
+    code = (code << 6) | (byte & 0x3F);
+  }
+  *taken = length;
+  int character = UnicodeToCp437(code);
+  return character < 0 ? '?' : static_cast<uint8_t>(character);
+}
+
+bool InputIsUtf8() {
+  static const bool utf8 = LocaleIsUtf8();
+  return utf8;
+}
+
+std::string TypedToCp437(const std::string& typed) {
+  if (!InputIsUtf8()) return typed;
+  std::string line;
+  for (size_t at = 0; at < typed.size();) {
+    size_t taken = 1;
+    line.push_back(static_cast<char>(TakeTypedCharacter(typed, at, &taken)));
+    at += taken;
+  }
+  return line;
 }
 
 [[noreturn]] void InputEnded() {
@@ -118,6 +166,7 @@ size_t DosReadConsoleLine(char* buffer, size_t size) {
   std::string line = pending.substr(0, end);
   pending.erase(0, end < pending.size() ? end + 1 : end);
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  line = TypedToCp437(line);
   if (size > 0) {
     size_t kept = line.size() < size - 1 ? line.size() : size - 1;
     std::memcpy(buffer, line.data(), kept);
@@ -130,10 +179,17 @@ uint8_t DosReadKeyNoEcho() {
   DosConsoleFlush();
   bool raw = isatty(STDIN_FILENO) && EnterRawMode();
   bool got = !pending.empty() || ReadMore();
+  // A character typed as several UTF-8 bytes is one key: wait for the rest of it.
+  if (got && InputIsUtf8()) {
+    size_t length = SequenceLength(static_cast<uint8_t>(pending[0]));
+    while (pending.size() < length && ReadMore()) {
+    }
+  }
   if (raw) RestoreTerminal();
   if (!got) InputEnded();
-  uint8_t key = static_cast<uint8_t>(pending[0]);
-  pending.erase(0, 1);
+  size_t taken = 1;
+  uint8_t key = InputIsUtf8() ? TakeTypedCharacter(pending, 0, &taken) : static_cast<uint8_t>(pending[0]);
+  pending.erase(0, taken);
   return key;
 }
 
@@ -163,7 +219,7 @@ void DosConsoleWrite(const char* bytes, size_t length) {
     bool plain = (byte >= 0x20 && byte < 0x7F) || ActsAsControl(byte);
     if (plain) {
       shown.push_back(static_cast<char>(byte));
-    } else if (kind == OutputKind::kUtf8Terminal) {
+    } else if (kind == OutputKind::kUtf8) {
       AppendCp437AsUtf8(byte, &shown);
     } else {
       // A terminal in another character set cannot show the glyph, and a raw control
@@ -172,6 +228,11 @@ void DosConsoleWrite(const char* bytes, size_t length) {
     }
   }
   std::fwrite(shown.data(), 1, shown.size(), stdout);
+}
+
+void DosHostNote(const char* text) {
+  DosConsoleFlush();
+  std::fprintf(stderr, "%s\n", text);
 }
 
 void DosConsoleWriteText(const char* text) { DosConsoleWrite(text, std::strlen(text)); }

@@ -4,9 +4,11 @@
 // Lines are read whole from standard input. A single key (int 21h AH=08h) is read without
 // echo from the terminal in raw mode, or is the next byte of standard input when that is not
 // a terminal; the keyboard status (AH=0Bh) then reports no key waiting, so draining typed-ahead
-// keys never eats scripted input. Output is in code page 437: on a UTF-8 terminal (LC_ALL,
-// LC_CTYPE or LANG names UTF-8 and standard output is a terminal) it is shown as its UTF-8
-// glyphs; files and pipes get the bytes unchanged.
+// keys never eats scripted input. Text is in code page 437. Where the locale is UTF-8 (the
+// first of LC_ALL, LC_CTYPE and LANG that is set names UTF-8) output is written as its UTF-8
+// glyphs, to a terminal, a pipe or a file alike, and typed UTF-8 reaches the program as code
+// page 437 ("?" for a character the code page lacks). In other locales the bytes pass
+// unchanged both ways, but a terminal gets "?" for what it cannot show.
 //
 // A DOS console never runs dry, standard input can: when it ends while the program waits for
 // a line or a key, the session ends with a note on stderr and exit status 100.
@@ -31,6 +33,10 @@ bool DosKeyWaiting();
 void DosConsoleWrite(const char* bytes, size_t length);
 void DosConsoleWriteText(const char* text);
 void DosConsoleFlush();
+
+// A note from the stand-in to the user on standard error, one line,
+// for what the program itself cannot tell (there is no message file to say it with).
+void DosHostNote(const char* text);
 
 // Tests and tools may take the output instead of standard output (null puts it back).
 using DosConsoleSink = void (*)(const char* bytes, size_t length);

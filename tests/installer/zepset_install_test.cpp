@@ -201,17 +201,18 @@ TEST_F(ZepsetInstall, EarlierInstallationQuestion) {
 
 TEST_F(ZepsetInstall, YesNoAnswersAndASecondPass) {
   WriteMessages(WholePassMessages());
-  tree.Dir("c/MO");
   std::vector<std::string> before = Listing(tree.root.string());
   // Whole words, a blank before the letter, an empty line and other letters are refused;
-  // a yes goes on to the system files (answered no: only the example is written), and the
-  // menu comes back; the second pass is cancelled and writes nothing.
+  // a yes goes on with the installation (here: an option without a section, nothing to
+  // copy, the system files answered no: only the example is written), and the menu comes
+  // back. The second pass is cancelled and writes nothing.
   ZepsetRun run = Run("2\nC:\\MO\n\nyes\nno\n y\n\nx\nY\nn\n2\nC:\\MO\n\nn\n3\n");
   EXPECT_EQ(run.status, 0);
   std::string ask = "INSTALL TO C:\\MO? ";
   EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + kDrive + "\n" + ask + "\a" + ask + "\a" + ask + "\a" + ask +
-                         "\a" + ask + "\a" + ask + "UPDATE? \n" + kMenu + "\nPATH [****]: " + kDrive + "\n" + ask +
+                         "\a" + ask + "\a" + ask + "\n\nUPDATE? \n" + kMenu + "\nPATH [****]: " + kDrive + "\n" + ask +
                          "CANCELLED\n" + kEnd);
+  before.push_back(tree.Path("c/MO"));
   before.push_back(tree.Path("c/CONFIG.SYS"));
   before.push_back(tree.Path("c/MO/CONFIG.ZEP"));
   std::sort(before.begin(), before.end());
@@ -234,11 +235,28 @@ TEST_F(ZepsetInstall, PipesInTheTreeAreNoFilesAndHoldNothingUp) {
 }
 
 TEST_F(ZepsetInstall, InstallingIntoTheProgramsOwnDirectoryAsksNothing) {
-  WriteMessages(WholePassMessages());
-  ZepsetRun run = Run("2\na:\\\n\nn\n3\n");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + kDrive + "UPDATE? \n" + kEnd);
-  EXPECT_EQ(tree.Read("a/CONFIG.ZEP"), "DEVICE=A:\\KVMODRV.SYS /V\r\n");
+  // Any name of the program's directory is its own: nothing is asked and nothing copied.
+  WriteMessages(WholePassMessages() + "*[CopySkip]\nSKIP\\n\n*[TransferFiles]\nKVMODRV.SYS\n");
+  tree.Write("a/KVMODRV.SYS", "the driver");
+  tree.Dir("a/SUB");
+  // The system files are answered no: the example lands there too, its driver line naming
+  // the directory as typed.
+  struct Case {
+    const char* path;
+    const char* line;
+  } cases[] = {{"a:\\", "A:\\KVMODRV.SYS"},
+               {"A:\\.", "A:\\.\\KVMODRV.SYS"},
+               {"A:\\\\", "A:\\\\KVMODRV.SYS"},
+               {"A:\\SUB\\..", "A:\\SUB\\..\\KVMODRV.SYS"},
+               {"a:.\\ ", "A:\\.\\KVMODRV.SYS"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ZepsetRun run = Run("2\n" + std::string(c.path) + "\n\nn\n3\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + kDrive + "\nSKIP\n\nUPDATE? \n" + kEnd);
+    EXPECT_EQ(tree.Read("a/CONFIG.ZEP"), "DEVICE=" + std::string(c.line) + " /V\r\n");
+    EXPECT_EQ(tree.Read("a/KVMODRV.SYS"), "the driver");
+  }
 }
 
 TEST_F(ZepsetInstall, PrototypeLines) {

@@ -1,6 +1,9 @@
 // Runs the real zepset binary for a test: arguments, a standard-input script, and what came
 // back (standard output byte for byte, standard error, exit status). A run that does not end
 // within its bound is killed and reported, so no test can hang on a program waiting for input.
+// The locale is the run's own (LANG=C unless given), so the console's conversion is fixed
+// whatever the machine's is. A dialogue sends each step's text only once the output shows
+// what the step waits for, after the step's action (changing the tree under the program).
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +29,28 @@ struct ZepsetRun {
 
 inline std::string ZepsetBinary() { return std::string(TEST_BINARY_DIR) + "/installer/zepset"; }
 
-inline ZepsetRun RunZepset(const std::vector<std::string>& args, const std::string& input,
-                           int timeoutSeconds = 30) {
+struct ZepsetStep {
+  std::string waitFor;            // text the output must show (after the previous step's)
+  std::function<void()> action;   // done then, before sending; may be empty
+  std::string send;
+};
+
+// The environment of the parent with the locale replaced by LANG=`lang`.
+inline std::vector<std::string> ZepsetEnvironment(const char* lang) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "LANG=", 5) == 0 || std::strncmp(*e, "LC_ALL=", 7) == 0 ||
+        std::strncmp(*e, "LC_CTYPE=", 9) == 0) {
+      continue;
+    }
+    env.push_back(*e);
+  }
+  env.push_back(std::string("LANG=") + lang);
+  return env;
+}
+
+inline ZepsetRun RunZepsetDialogue(const std::vector<std::string>& args, std::vector<ZepsetStep> steps,
+                                   const char* lang = "C", int timeoutSeconds = 30) {
   ZepsetRun run;
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return run;
@@ -40,8 +65,12 @@ inline ZepsetRun RunZepset(const std::vector<std::string>& args, const std::stri
   std::vector<std::string> copies(args);
   for (std::string& arg : copies) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env = ZepsetEnvironment(lang);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t child = 0;
-  int spawned = posix_spawn(&child, binary.c_str(), &actions, nullptr, argv.data(), environ);
+  int spawned = posix_spawn(&child, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);
@@ -55,14 +84,25 @@ inline ZepsetRun RunZepset(const std::vector<std::string>& args, const std::stri
   }
   signal(SIGPIPE, SIG_IGN);
   fcntl(in[1], F_SETFL, O_NONBLOCK);
+  std::string input;    // what may be sent so far
   size_t sent = 0;
-  if (input.empty()) {
-    close(in[1]);
-    in[1] = -1;
-  }
+  size_t step = 0;
+  size_t searchFrom = 0;  // where the output is searched for the next step's text
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   bool outOpen = true, errOpen = true;
   while (outOpen || errOpen) {
+    while (step < steps.size()) {
+      size_t at = run.out.find(steps[step].waitFor, searchFrom);
+      if (at == std::string::npos) break;
+      searchFrom = at + steps[step].waitFor.size();
+      if (steps[step].action) steps[step].action();
+      input += steps[step].send;
+      ++step;
+    }
+    if (in[1] >= 0 && step == steps.size() && sent == input.size()) {
+      close(in[1]);
+      in[1] = -1;
+    }
     int left = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
     if (left <= 0) {
@@ -70,7 +110,10 @@ inline ZepsetRun RunZepset(const std::vector<std::string>& args, const std::stri
       kill(child, SIGKILL);
       break;
     }
-    pollfd fds[3] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}, {in[1], POLLOUT, 0}};
+    bool wantWrite = in[1] >= 0 && sent < input.size();
+    pollfd fds[3] = {{outOpen ? out[0] : -1, POLLIN, 0},
+                     {errOpen ? err[0] : -1, POLLIN, 0},
+                     {wantWrite ? in[1] : -1, POLLOUT, 0}};
     if (poll(fds, 3, left) < 0) continue;
     char buffer[4096];
     for (int i = 0; i < 2; ++i) {
@@ -82,10 +125,10 @@ inline ZepsetRun RunZepset(const std::vector<std::string>& args, const std::stri
         (i == 0 ? outOpen : errOpen) = false;
       }
     }
-    if (in[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+    if (wantWrite && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t put = write(in[1], input.data() + sent, input.size() - sent);
       if (put > 0) sent += static_cast<size_t>(put);
-      if (put < 0 || sent == input.size()) {
+      if (put < 0) {
         close(in[1]);
         in[1] = -1;
       }
@@ -98,6 +141,11 @@ inline ZepsetRun RunZepset(const std::vector<std::string>& args, const std::stri
   waitpid(child, &wstatus, 0);
   if (!run.timedOut && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
   return run;
+}
+
+inline ZepsetRun RunZepset(const std::vector<std::string>& args, const std::string& input, int timeoutSeconds = 30,
+                           const char* lang = "C") {
+  return RunZepsetDialogue(args, {{"", nullptr, input}}, lang, timeoutSeconds);
 }
 
 // Message files are DOS text files: each "\n" of `text` becomes CR LF.

@@ -18,10 +18,10 @@
 #include "pc/dos/console.h"
 #include "pc/dos/drives.h"
 #include "zepset_fixture.h"
+#include "zepset_in_process.h"
 
 namespace {
-std::string shown;
-void Capture(const char* bytes, size_t length) { shown.append(bytes, length); }
+std::string& shown = ConsoleShown();
 void ToStderr(const char* bytes, size_t length) { (void)!write(2, bytes, length); }
 
 // `text` as a regular expression that matches exactly it.
@@ -34,16 +34,6 @@ std::string Exactly(const std::string& text) {
   return pattern + "$";
 }
 
-// Standard input becomes a pipe that holds `script` and then ends.
-void FeedStandardInput(const std::string& script) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  ASSERT_EQ(write(fds[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
-  close(fds[1]);
-  dup2(fds[0], 0);
-  close(fds[0]);
-}
-
 class ZepsetSteps : public ZepsetTree {
  protected:
   void SetUp() override {
@@ -52,7 +42,7 @@ class ZepsetSteps : public ZepsetTree {
     std::string error;
     ASSERT_TRUE(DosMapDrive('A', tree.Path("a").c_str(), &error));
     ASSERT_TRUE(DosMapDrive('C', tree.Path("c").c_str(), &error));
-    DosSetConsoleSink(Capture);
+    DosSetConsoleSink(CaptureConsole);
     shown.clear();
   }
   void TearDown() override {

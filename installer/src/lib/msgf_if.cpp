@@ -33,7 +33,10 @@ bool FitsRemembered(const char* name) { return std::strlen(name) < kRememberedNa
 // without any "." (DOS always gives one) keeps all of it. False when the name would not fit.
 bool FormMessageFileName(const char* EXEfileName) {
   size_t cut = std::strcspn(EXEfileName, ".");
-  if (cut + 4 >= sizeof MessageFileFullName) return false;
+  if (cut + 4 >= sizeof MessageFileFullName) {
+    MessageFileFullName[0] = '\0';
+    return false;
+  }
   std::memcpy(MessageFileFullName, EXEfileName, cut);
   std::memcpy(MessageFileFullName + cut, ".MSG", 5);
   return true;
@@ -98,6 +101,8 @@ uint16_t MessageFileOpen(const char* EXEfileName) {
   }
   return 0;
 }
+
+const char* MessageFileName() { return MessageFileFullName; }
 
 void MessageFileClose() {
   if (FilePointer != nullptr) DosStreamClose(FilePointer);

@@ -29,6 +29,9 @@ extern MessageTableEntry MessageTable[kMessageTableEntries];
 uint16_t MessageFileOpen(const char* EXEfileName);
 void MessageFileClose();
 
+// The name MessageFileOpen formed last (empty when it could not form one).
+const char* MessageFileName();
+
 // Where reading for `SectionName` goes on: the position after the last line the walk of that
 // section read when the previous lookup named it too, else its first body line; -1 when the
 // section is not in the index.

@@ -24,3 +24,10 @@ bool ChangeDrive(int drive) {
   if (drive < 1 || drive > kDosDriveCount) return false;
   return DosSetCurrentDrive(static_cast<uint8_t>(drive - 1)) == kDosOk;
 }
+
+bool SamePlace(const char* first, const char* second) {
+  if (std::strcmp(first, second) == 0) return true;
+  std::string firstName, secondName;
+  return DosTrueName(first, &firstName) == kDosOk && DosTrueName(second, &secondName) == kDosOk &&
+         firstName == secondName;
+}

@@ -13,3 +13,7 @@ bool ChangeDirectory(const char* path);
 // 1 = A:. The current drive, and its change; false when the drive cannot be selected.
 int GetCurrentDriveNumber();
 bool ChangeDrive(int drive);
+
+// Whether two directory or file names reach the same place: equal as texts, or with the same
+// full name as DOS forms it (so "A:\." and "a:\" are the installer's own "A:\").
+bool SamePlace(const char* first, const char* second);

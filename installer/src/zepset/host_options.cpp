@@ -81,7 +81,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* options, std::string* 
       options->drives.emplace_back(Upper(value[0]), value.substr(2));
     } else if (Named(arg, "--program")) {
       if (!TakeValue(argc, argv, &i, "--program", &value, error)) return false;
-      // DOS hands a program its full path: a drive, a colon and a backslash at least.
+      // DOS hands a program its full path with backslashes: "/" is taken for one, so that
+      // the message file and the read-me are found by one rule.
+      for (char& c : value) c = c == '/' ? '\\' : c;
       if (value.size() < 4 || !DrivePathForm(value) || value[2] != '\\') {
         *error = "--program " + value + ": expected a full DOS path such as A:\\ZEPSET.EXE";
         return false;

@@ -2,13 +2,17 @@
 #include "installer/src/zepset/install_path.h"
 
 #include <cstring>
+#include <string>
 
 #include "installer/src/lib/getyn.h"
 #include "installer/src/lib/msgf_if.h"
 #include "installer/src/lib/quit.h"
+#include "installer/src/zepset/dos_runtime.h"
 #include "installer/src/zepset/string_helpers.h"
 #include "installer/src/zepset/zepset_state.h"
 #include "pc/dos/console.h"
+#include "pc/dos/dos_errors.h"
+#include "pc/dos/drives.h"
 #include "pc/dos/stream.h"
 
 namespace {
@@ -29,6 +33,31 @@ bool FileExists(const char* name) {
   DosStream* file = DosStreamOpen(name, "r");
   if (file == nullptr) return false;
   DosStreamClose(file);
+  return true;
+}
+
+void DropTrailingBlanks(char* path) {
+  size_t length = std::strlen(path);
+  while (length > 0 && (path[length - 1] == ' ' || path[length - 1] == '\t')) path[--length] = '\0';
+}
+
+// The install path goes into the DEVICE= line, where a blank or tab would end the file name.
+bool HasBlankInside(const char* path) { return std::strpbrk(path, " \t") != nullptr; }
+
+// A drive-relative path ("C:MOTOOLS\") is completed from that drive's current directory, as
+// DOS's own full-name service would: CONFIG.SYS is read from the root at boot. False when the
+// drive has no current directory or the full path would not fit a line.
+bool CompleteFromDrive(char* path) {
+  if (path[2] == '\\' || path[2] == '/') return true;
+  char letter = path[0];
+  uint8_t drive = static_cast<uint8_t>((letter >= 'a' ? letter - 'a' : letter - 'A') + 1);
+  std::string directory;
+  if (DosGetCurrentDirectory(drive, &directory) != kDosOk) return false;
+  std::string full = std::string(path, 2) + "\\" + directory;
+  if (!directory.empty()) full += "\\";
+  full += path + 2;
+  if (full.size() > static_cast<size_t>(kLineBufferSize - 2)) return false;
+  std::strcpy(path, full.c_str());
   return true;
 }
 
@@ -57,7 +86,8 @@ void GetInstallPathName() {
     } else {
       std::strcpy(InstallToPath, ParameterBuffer);
     }
-    if (!fits || PathCheck(InstallToPath) == 0) {
+    DropTrailingBlanks(InstallToPath);
+    if (!fits || PathCheck(InstallToPath) == 0 || HasBlankInside(InstallToPath) || !CompleteFromDrive(InstallToPath)) {
       Bell();
       continue;
     }
@@ -120,7 +150,7 @@ int16_t CheckAlreadyInstalled() {
   }
   DeviceDriverProttype[count][0] = '\0';
 
-  if (std::strcmp(InstallToPath, ExcutePath) == 0) return 0;
+  if (SamePlace(InstallToPath, ExcutePath)) return 0;
 
   int16_t ExistCount = 0;
   size_t pathLength = std::strlen(InstallToPath);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "installer/src/lib/msgf_if.h"
 #include "installer/src/lib/quit.h"
@@ -10,11 +11,14 @@
 #include "installer/src/zepset/check_dos_version.h"
 #include "installer/src/zepset/config_sys.h"
 #include "installer/src/zepset/dos_runtime.h"
+#include "installer/src/zepset/file_transfer.h"
 #include "installer/src/zepset/install_path.h"
 #include "installer/src/zepset/option_editor.h"
 #include "installer/src/zepset/string_helpers.h"
 #include "installer/src/zepset/zepset_state.h"
 #include "pc/dos/console.h"
+#include "pc/dos/dos_errors.h"
+#include "pc/dos/drives.h"
 #include "pc/dos/stream.h"
 
 namespace {
@@ -47,6 +51,16 @@ void SetReadMeFileFullName(size_t StringSize) {
   std::strcat(ReadMeFileFullName, line);
 }
 
+// Quit code 99 shows nothing, for there is no message file to take a text from; the user
+// learns on standard error which file was looked for.
+void ReportNoMessageFile() {
+  std::string note = std::string("zepset: no usable message file ") + MessageFileName();
+  DosResolvedPath resolved;
+  if (DosResolvePath(MessageFileName(), true, &resolved) == kDosOk) note += " (" + resolved.host + ")";
+  note += ": missing, unreadable, or more than 100 sections";
+  DosHostNote(note.c_str());
+}
+
 void ReadPathInputFiles() {
   int i = 0;
   while (const char* line = ParameterGet(kPathInputSection, ParameterBuffer)) {
@@ -66,7 +80,10 @@ int ZepsetMain(int ArgC, char** ArgV) {
   (void)ArgC;
   const char* program = ArgV[0];
   int16_t ProgramContinue = 1;
-  if (MessageFileOpen(program) != 0) Quit(kQuitNoMessageFile, nullptr);
+  if (MessageFileOpen(program) != 0) {
+    ReportNoMessageFile();
+    Quit(kQuitNoMessageFile, nullptr);
+  }
   OriginalDrive = static_cast<int16_t>(GetCurrentDriveNumber());
   char letter = static_cast<char>(program[0] >= 'a' && program[0] <= 'z' ? program[0] - 'a' + 'A' : program[0]);
   ExcuteDrive = static_cast<int16_t>(letter - 'A' + 1);
@@ -90,7 +107,6 @@ int ZepsetMain(int ArgC, char** ArgV) {
         break;
       case '3':
         DosConsoleWrite("\r", 1);
-        MessageFileClose();
         ProgramContinue = 0;
         break;
       default:
@@ -100,6 +116,8 @@ int ZepsetMain(int ArgC, char** ArgV) {
   }
 
   if (!ChangeDirectory(OriginalPath) || !ChangeDrive(OriginalDrive)) Quit(10, nullptr);
+  // Closed only now: the quit of a failed return to the start directory needs its message.
+  MessageFileClose();
   return 0;
 }
 
@@ -109,7 +127,7 @@ void ReadMeType() {
     MessageDisplay("ErrorMessage", "ReadMeNotFound", TextImage(ReadMeFileFullName));
     return;
   }
-  TextType(file, "ErrorMessage", "FileReadError", nullptr);
+  TextType(file, "ErrorMessage", "FileReadError", ReadMeFileFullName);
   DosConsoleWrite("\n", 1);
   DosStreamClose(file);
 }
@@ -123,8 +141,7 @@ void InstExcute() {
        ++TableIndex) {
     GetOptionList(TableIndex);
   }
-  // The pass goes on with the copy of the package; until it is built the system files
-  // follow the options directly.
+  if (FileTransfer() != 0) return;
   SysFileUpdate();
   MessageDisplay("EndMessage", nullptr);
 }

@@ -12,6 +12,7 @@ char OptionList[kPrototypeEntries][kLineBufferSize];
 char InstallToPath[kPathBufferSize];
 char InstallToDrive[3];
 char InstallToName[kPathBufferSize];
+char InstallFromName[kPathBufferSize];
 char DeviceDriverProttype[kPrototypeEntries][kLineBufferSize];
 char DeviceDriverFileName[kPrototypeEntries][kDriverFileNameSize];
 int16_t DeviceDriverTable[kPrototypeEntries][2];

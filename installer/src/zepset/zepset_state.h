@@ -20,6 +20,7 @@ extern char OptionList[kPrototypeEntries][kLineBufferSize];
 extern char InstallToPath[kPathBufferSize];
 extern char InstallToDrive[3];
 extern char InstallToName[kPathBufferSize];
+extern char InstallFromName[kPathBufferSize];  // the source of the copy under way, as listed
 extern char DeviceDriverProttype[kPrototypeEntries][kLineBufferSize];
 extern char DeviceDriverFileName[kPrototypeEntries][kDriverFileNameSize];
 extern int16_t DeviceDriverTable[kPrototypeEntries][2];  // file name start, and the first character after it
