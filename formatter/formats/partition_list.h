@@ -35,14 +35,35 @@ extern uint16_t sectorsPerTrack;
 constexpr uint16_t kEditorModeAt = 4;
 constexpr uint16_t kEditorModeNsr = 2;
 
+// Every row zero, with `number` and `diskNumber` -1.
 void ClearPartitions();
 void GetPartition(uint16_t row, PartitionInfo* record);
+// Stores the record in the row (its `diskNumber` stays), or with `number` -1 deletes the
+// row: its region goes back to the free list, joined to the extents it touches, and the
+// row is marked changed when it came from the medium. Result 0, or 0xF200 when the region
+// touches no extent and the list has no place left (the row is then left as it was).
 uint16_t PutPartition(uint16_t row, const PartitionInfo* record);
+// The largest free extent and the sum of all; 0 when the list is empty.
 void LargestFreeExtent(uint32_t* size);
 void TotalFree(uint32_t* size);
+// Takes *size blocks and gives their first block in *start. AT mode (4): *size is rounded
+// up to whole cylinders and taken from the front of the last extent; NSR mode: from the
+// extent it fits best. Result 0, or 0xF200 when the space is not there.
 uint16_t AllocateExtent(uint16_t mode, uint32_t* size, uint32_t* start);
+// Megabytes of `blocks` blocks of the current unit, rounded down.
+uint32_t BlocksToMegabytes(uint32_t blocks);
+// The FAT volume builder makes volumes below 1024 MB only.
+constexpr uint32_t kFatVolumeMegabyteLimit = 1024;
+// 1 when a region of `size` blocks, rounded as AllocateExtent rounds it in `mode`, holds a
+// FAT volume the builder makes: in AT mode the volume is the region less its first track
+// (the table sector's), in NSR mode the whole region.
+uint16_t RegionFitsFatVolume(uint16_t mode, uint32_t size);
+// 1 when any row was created or deleted since the list was filled.
 uint16_t HasChanges();
+// The capacity window: Enter with the region allocated in *size and *start, or Esc with
+// nothing allocated.
 uint16_t AskCapacity(uint16_t mode, uint32_t* size, uint32_t* start);
+// The ten rows and the end item; rowMarkers[i] gets row i's `number`.
 void DrawPartitionRows(int16_t* rowMarkers, const WindowRec* window, uint16_t cannotAdd);
 
 // Result 0 = apply the changes; 1 = the user quit, or `cannotAdd` was set.
