@@ -55,6 +55,11 @@ TEST_F(ZepsetMends, NoMessageFileIsNamedOnStandardError) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "zepset: no usable message file A:\\SETUP.MSG (" + std::string(real) +
                          "/SETUP.MSG): missing, unreadable, or more than 100 sections\n");
+  std::string program = "A:\\" + std::string(80, 'P') + ".EXE";
+  run = Run("3\n", {"--program", program});
+  EXPECT_EQ(run.status, 99);
+  EXPECT_EQ(run.err, "zepset: no usable message file: the name made from " + program +
+                         " is longer than 79 characters\n");
 }
 
 TEST_F(ZepsetMends, TheProgramsPathHasOneSeparatorRule) {

@@ -4,7 +4,11 @@
 // the run with quit code 3 and the section's name.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "installer/src/lib/msgf_if.h"
@@ -206,7 +210,17 @@ TEST_F(OptionRuns, TheShippedQuestionsInAnInstallation) {
                            "Verify every write (Y/N) [Y]? \n"}) {
     EXPECT_NE(run.out.find(part), std::string::npos) << part << "\nin\n" << run.out;
   }
-  EXPECT_TRUE(tree.Exists("c/MOTOOLS/KVMODRV.SYS"));
+  // Every file the shipped message file lists, whole and with its modification time.
+  for (const char* name : {"README.TXT", "KVMODRV.SYS", "MOFORMAT.EXE", "MOINFO.EXE", "MOCACHE.EXE"}) {
+    std::string shipped = std::string(TEST_SOURCE_DIR) + "/installer/package/" + name;
+    std::ifstream in(shipped, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(tree.Read(std::string("c/MOTOOLS/") + name), bytes) << name;
+    struct stat source{}, copy{};
+    ASSERT_EQ(stat(shipped.c_str(), &source), 0);
+    ASSERT_EQ(stat(tree.Path(std::string("c/MOTOOLS/") + name).c_str(), &copy), 0) << name;
+    EXPECT_EQ(copy.st_mtime, source.st_mtime - source.st_mtime % 2) << name;  // DOS keeps two seconds
+  }
   EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "DEVICE=C:\\MOTOOLS\\KVMODRV.SYS /L:e /B:32\r\n");
 }
 }  // namespace

@@ -265,7 +265,7 @@ TEST_F(ZepsetSystemFiles, ReplaceThatFailsPartWayLeavesTheSystemFileAsItWas) {
   // C: is a disk of seven 4 KB pages: CONFIG.SYS, the work file and the backup take two each,
   // so the new CONFIG.SYS runs out of room after its first 4096 bytes.
   SmallDisk disk(28);
-  if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
+  ASSERT_TRUE(disk.mounted) << "cannot mount a tmpfs on " << disk.dir;
   const std::string config = Repeat("SET A=0123456789012345678901234567890123456789\r\n", 104);  // 5000 bytes
   auto path = [&](const char* name) { return disk.dir + "/" + name; };
   std::ofstream(path("CONFIG.SYS"), std::ios::binary) << config;

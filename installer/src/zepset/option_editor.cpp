@@ -99,8 +99,8 @@ void GetOptionList(int16_t TableIndex) {
   GetOptType Function = kGetOptStart;
   while (const char* word = GetOptionName(Function, DeviceDriverProttype[TableIndex], DeviceDriverTable[TableIndex][1])) {
     Function = kGetOptNext;
-    // The scanner's buffer is overwritten by no one before the next word is asked for, but
-    // the option word is also a section name for lookups that reuse the shared buffers.
+    // The word names the section of every lookup below; it is kept apart from the
+    // scanner's buffer, which holds it only until the next call.
     char OptionName[kLineBufferSize];
     std::strcpy(OptionName, word);
     int16_t EffectiveOption = 0;

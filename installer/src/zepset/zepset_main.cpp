@@ -53,7 +53,13 @@ void SetReadMeFileFullName(size_t StringSize) {
 
 // Quit code 99 shows nothing, for there is no message file to take a text from; the user
 // learns on standard error which file was looked for.
-void ReportNoMessageFile() {
+void ReportNoMessageFile(const char* program) {
+  if (MessageFileName()[0] == '\0') {
+    DosHostNote((std::string("zepset: no usable message file: the name made from ") + program +
+                 " is longer than 79 characters")
+                    .c_str());
+    return;
+  }
   std::string note = std::string("zepset: no usable message file ") + MessageFileName();
   DosResolvedPath resolved;
   if (DosResolvePath(MessageFileName(), true, &resolved) == kDosOk) note += " (" + resolved.host + ")";
@@ -81,7 +87,7 @@ int ZepsetMain(int ArgC, char** ArgV) {
   const char* program = ArgV[0];
   int16_t ProgramContinue = 1;
   if (MessageFileOpen(program) != 0) {
-    ReportNoMessageFile();
+    ReportNoMessageFile(program);
     Quit(kQuitNoMessageFile, nullptr);
   }
   OriginalDrive = static_cast<int16_t>(GetCurrentDriveNumber());
