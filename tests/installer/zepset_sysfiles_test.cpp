@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -324,6 +325,43 @@ TEST_F(ZepsetSystemFiles, RunsThatEndBeforeAnythingIsWritten) {
     EXPECT_FALSE(tree.Exists("c/CONFIG.ZEP"));
     EXPECT_FALSE(tree.Exists("c/AUTOEXEC.BAT"));
     ExpectNoWorkFiles();
+  }
+}
+
+TEST_F(ZepsetSystemFiles, TwoDriverLinesByKeyAndByDirection) {
+  std::string messages = SystemFileMessages();
+  messages.replace(messages.find("DEVICE=KVMODRV.SYS /V\n"), 22, "DEVICE=KVMODRV.SYS /V\nDEVICEHIGH = moaspi.sys\n");
+  const std::string second = "DEVICEHIGH = C:\\MO\\MOASPI.SYS\r\n";
+  // By key: one pass per driver, the second over the first's text in the other work file.
+  std::vector<EditCase> cases = {
+      {"by key", "DEVICE=C:\\OLD\\MOASPI.SYS /X\r\nFILES=30\r\n", second + "FILES=30\r\n" + kDriver},
+  };
+  RunEditCases(messages, cases);
+  cases = {
+      {"by direction: together, both old lines removed",
+       "DEVICE=C:\\OLD\\MOASPI.SYS\r\nDEVICE=HIMEM.SYS\r\nDEVICE=C:\\OLD\\KVMODRV.SYS\r\nFILES=30\r\n",
+       "DEVICE=HIMEM.SYS\r\n" + kDriver + second + "FILES=30\r\n"},
+  };
+  RunEditCases(messages + kDirections, cases);
+}
+
+TEST_F(ZepsetSystemFiles, FilesThatCannotBeUsedEndTheRun) {
+  WriteMessages(SystemFileMessages());
+  // A CONFIG.SYS that cannot be opened is not created over.
+  tree.Dir("c/CONFIG.SYS");
+  ZepsetRun run = Run(Answers("y"));
+  EXPECT_EQ(run.status, 4);
+  EXPECT_NE(run.out.find("cannot read C:\\CONFIG.SYS\n"), std::string::npos) << run.out;
+  std::filesystem::remove(tree.Path("c/CONFIG.SYS"));
+  // A work file that cannot be created, by key and by direction.
+  tree.Write("c/CONFIG.SYS", "FILES=30\r\n");
+  tree.Dir("c/$ZP_T1$$.$$$");
+  for (const std::string& messages : {SystemFileMessages(), SystemFileMessages() + kDirections}) {
+    WriteMessages(messages);
+    run = Run(Answers("y"));
+    EXPECT_EQ(run.status, 7);
+    EXPECT_NE(run.out.find("cannot create a work file\n"), std::string::npos) << run.out;
+    EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "FILES=30\r\n");
   }
 }
 
