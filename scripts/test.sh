@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds a normal and an address+undefined-behaviour sanitizer
-# configuration, and runs every test in both.
+# configuration and runs every test in both, then builds the fuzz targets with clang and
+# runs their bounded exploration once.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 bash "$src/scripts/deps.sh" test
@@ -15,3 +16,16 @@ for config in normal:OFF sanitize:ON; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 done
+
+# The fuzz configuration: libFuzzer needs clang (scripts/deps.sh test installs it).
+clangxx=$(command -v clang++ || true)
+if [ -z "$clangxx" ]; then
+  echo "== fuzz: clang++ is not installed; the fuzz targets were not run" >&2
+  exit 1
+fi
+dir="$src/build-test-fuzz"
+echo "== fuzz build" >&2
+CC=$(command -v clang) CXX=$clangxx cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON >/dev/null
+cmake --build "$dir" -j"$jobs"
+echo "== fuzz targets" >&2
+ctest --test-dir "$dir" --output-on-failure -j"$jobs"

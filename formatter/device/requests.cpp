@@ -56,12 +56,20 @@ uint16_t ReceiveData(uint16_t drive, uint8_t code, uint8_t* reply, uint16_t coun
   return NegotiatedReceive(static_cast<uint8_t>(drive), &request);
 }
 
+uint16_t SectorFactor(uint32_t blockLength) { return static_cast<uint16_t>(blockLength >> 9); }
+
+// The packet's sector count is 16 bits. A transfer of more sectors than that would reach the
+// driver cut short (32768 blocks of 2048 bytes as 0 sectors) and come back as a success, so
+// it is refused before anything is sent.
+bool CountFits(uint16_t blockCount, uint32_t blockLength) {
+  return uint32_t{blockCount} * SectorFactor(blockLength) <= 0xFFFF;
+}
+
 // Fills the transfer packet after its code byte (offsets 1 to 11): the driver counts
-// 512-byte sectors, so block numbers and counts scale by block length / 512. The count
-// stays 16 bits, as the driver reads it; callers keep their transfers far below that.
+// 512-byte sectors, so block numbers and counts scale by block length / 512.
 void FillTransfer(uint8_t* packet, uint32_t firstBlock, uint16_t blockCount,
                   uint32_t blockLength, uint32_t far) {
-  uint16_t factor = static_cast<uint16_t>(blockLength >> 9);
+  uint16_t factor = SectorFactor(blockLength);
   packet[1] = 0;
   WriteLe32(packet + kPacketFirstSector, firstBlock * factor);
   WriteLe16(packet + kPacketSectorCount, static_cast<uint16_t>(blockCount * factor));
@@ -75,6 +83,8 @@ uint16_t StartFormatUnit(uint16_t drive) { return SendShort(drive, kSendFormatUn
 
 uint16_t WriteBlocks(uint16_t drive, uint32_t firstBlock, uint16_t blockCount, uint8_t* buffer,
                      uint32_t blockLength, uint16_t* transferred) {
+  *transferred = 0;
+  if (!CountFits(blockCount, blockLength)) return kStatusInvalidData;
   uint32_t far = DosFarAddress(buffer, static_cast<size_t>(blockCount) * blockLength);
   if (far == 0) return kStatusNoMemory;
   uint8_t packet[kTransferPacketLength] = {};
@@ -89,6 +99,8 @@ uint16_t WriteBlocks(uint16_t drive, uint32_t firstBlock, uint16_t blockCount, u
 
 uint16_t ReadBlocks(uint16_t drive, uint32_t firstBlock, uint16_t blockCount, uint8_t* buffer,
                     uint32_t blockLength, uint16_t* transferred) {
+  *transferred = 0;
+  if (!CountFits(blockCount, blockLength)) return kStatusInvalidData;
   uint32_t far = DosFarAddress(buffer, static_cast<size_t>(blockCount) * blockLength);
   if (far == 0) return kStatusNoMemory;
   uint8_t packet[kTransferPacketLength] = {};

@@ -2,6 +2,8 @@
 #include "formatter/shell/main_flow.h"
 
 #include "formatter/device/driver_io.h"
+#include "formatter/formats/detect_format.h"
+#include "formatter/formats/super_floppy.h"
 #include "formatter/shell/critical_error.h"
 #include "formatter/shell/messages.h"
 #include "formatter/shell/screen.h"
@@ -12,9 +14,14 @@ constexpr uint16_t kLowestDosVersion = 0x0500;
 constexpr uint16_t kDriverFound = 0;
 }  // namespace
 
-// The existing-format detection and the Super Floppy, NSR and AT hard-disk type flows
-// take their places here as they come.
-const FormatRoutines kFormatRoutines = {nullptr, nullptr, nullptr, nullptr};
+// The existing-format detection and the Super Floppy, NSR and AT hard-disk type flows, one
+// line each; a flow not built yet stays null.
+const FormatRoutines kFormatRoutines = {
+    DetectExistingFormat,
+    SuperFloppyFormat,
+    nullptr,  // NSR
+    nullptr,  // AT hard-disk type
+};
 
 bool StartFormatter() {
   InitScreen();

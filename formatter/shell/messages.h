@@ -23,6 +23,7 @@ enum : uint16_t {
   kMessageBlockLength = 20,
   kMessageNoDrive = 21,
   kMessageInconsistentPartitions = 22,
+  kMessageVolumeTooLarge = 24,
   kMessageNeedsLowLevelFormat = 26,
   kMessageNoPartitionRoom = 27,
   kMessageCannotChangePartition = 28,

@@ -132,3 +132,10 @@ void GetTime(uint8_t* hour, uint8_t* minute, uint8_t* second) {
   *minute = now.minute;
   *second = now.second;
 }
+
+void GetDate(uint16_t* year, uint8_t* month, uint8_t* day) {
+  DosDate today = DosGetDate();
+  *year = today.year;
+  *month = today.month;
+  *day = today.day;
+}

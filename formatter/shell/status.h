@@ -11,6 +11,8 @@ constexpr uint16_t kStatusNoMemory = 0xF001;
 constexpr uint16_t kStatusReadError = 0xF002;
 constexpr uint16_t kStatusWriteError = 0xF003;
 constexpr uint16_t kStatusNoBlockCount = 0xF005;  // the medium's block count was not reported
+constexpr uint16_t kStatusVolumeTooLarge = 0xF006;  // a FAT volume of 1024 MB or more
+constexpr uint16_t kStatusVolumeTooSmall = 0xF007;  // no room for the FATs, the root and one cluster
 
 // Not a failure: the unit is accepted, but its medium needs a low-level format.
 constexpr uint16_t kStatusNeedsLowLevelFormat = 0xF100;

@@ -14,6 +14,7 @@
 namespace {
 int imageFd = -1;
 uint32_t imageSectors = 0;  // whole sectors in the image; a partial last one is not read
+uint32_t notReadyReads = 0;
 
 bool ReadImageSector(uint32_t sector, uint8_t* out) {
   if (sector >= imageSectors) return false;
@@ -62,6 +63,10 @@ uint8_t DosAbsoluteRead(uint8_t drive, uint32_t firstSector, uint16_t count, uin
   // Only the boot drive has sectors to read here; any other drive has nothing behind it
   // and reads as not ready.
   if (drive + 1 != DosGetBootDrive()) return kDeviceNotReady;
+  if (notReadyReads > 0) {
+    --notReadyReads;
+    return kDeviceNotReady;
+  }
   if (uint64_t{firstSector} + count > (imageFd >= 0 ? imageSectors : kBootVolumeSectors)) return kDeviceSectorNotFound;
   for (uint16_t i = 0; i < count; ++i) {
     uint8_t* out = buffer + size_t{i} * 512;
@@ -70,3 +75,5 @@ uint8_t DosAbsoluteRead(uint8_t drive, uint32_t firstSector, uint16_t count, uin
   }
   return 0;
 }
+
+void DosSetBootDriveNotReady(uint32_t reads) { notReadyReads = reads; }

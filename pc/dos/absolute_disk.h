@@ -14,3 +14,7 @@ bool DosSetBootImage(const char* path, std::string* error);
 // Returns 0 on success, else the device error code that int 25h leaves in AL
 // (0x02 drive not ready, 0x08 sector not found, ...).
 uint8_t DosAbsoluteRead(uint8_t drive, uint32_t firstSector, uint16_t count, uint8_t* buffer);
+
+// Fault setting for tests: the next `reads` absolute reads of the boot drive report "drive
+// not ready", as a floppy drive with its door open would; 0 clears it.
+void DosSetBootDriveNotReady(uint32_t reads);

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "pc/dos/dos_errors.h"
+
 enum DosDriverOutcome : uint8_t {
   kDriverDone = 0,
   kDriverFailed = 1,    // code is the DOS error the call fails with
@@ -33,23 +35,6 @@ enum : uint8_t {
   kDeviceWriteFault = 0x0A,
   kDeviceReadFault = 0x0B,
   kDeviceGeneralFailure = 0x0C,
-};
-
-// DOS extended error codes the IOCTL calls fail with.
-enum : uint16_t {
-  kDosInvalidFunction = 1,
-  kDosAccessDenied = 5,
-  kDosInvalidHandle = 6,
-  kDosInvalidData = 13,
-  kDosWriteProtect = 19,  // a device error code reaches the caller as 19 + code
-  kDosDriveNotReady = 21,
-  kDosSectorNotFound = 27,
-  kDosWriteFault = 29,
-  kDosReadFault = 30,
-  kDosGeneralFailure = 31,
-  kDosFailOnInt24 = 83,
-  kDosVolumeNotLocked = 0xB0,
-  kDosLockCountExceeded = 0xB4,
 };
 
 // The DOS error a caller sees for a device error code: 19 + code (21 not ready, 30 read fault).

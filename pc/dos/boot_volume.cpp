@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+
 namespace {
 // Layout, in 512-byte sectors: the boot sector, FAT 1, FAT 2, the root directory of 512
 // entries (32 sectors), then 2036 clusters of 4 sectors. 2038 FAT12 entries take 3057 bytes,
@@ -77,45 +78,36 @@ const char kBootMessage[] =
     "Non-system disk: there is no operating system on it.\r\n"
     "Replace the disk and press any key to start again.\r\n";  // with its NUL
 static_assert(sizeof kBootInstructions == 40, "the message follows the code at 0x7C66");
-static_assert(kBootCodeOffset + sizeof kBootInstructions + sizeof kBootMessage <= 0x1FE, "the code fits the sector");
-
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, static_cast<uint16_t>(v));
-  Put16(p + 2, static_cast<uint16_t>(v >> 16));
-}
+static_assert(kFatBootCode + sizeof kBootInstructions + sizeof kBootMessage <= 0x1FE, "the code fits the sector");
 
 // A partition of a hard disk with 16 heads and 63 sectors per track, starting on the
 // second track as DOS puts its first partition.
 void BootSector(uint8_t* s) {
-  const uint8_t jump[3] = {0xEB, 0x3C, 0x90};  // to the code at 0x3E
-  std::memcpy(s, jump, 3);
-  std::memcpy(s + 0x03, "STANDPC ", 8);
-  Put16(s + 0x0B, 512);
-  s[0x0D] = kSectorsPerCluster;
-  Put16(s + 0x0E, 1);  // reserved sectors: the boot sector
-  s[0x10] = 2;
-  Put16(s + 0x11, kRootEntries);
-  Put16(s + 0x13, static_cast<uint16_t>(kBootVolumeSectors));
-  s[0x15] = 0xF8;
-  Put16(s + 0x16, kSectorsPerFat);
-  Put16(s + 0x18, 63);
-  Put16(s + 0x1A, 16);
-  Put32(s + 0x1C, 63);  // hidden sectors
-  Put32(s + 0x20, 0);
-  s[0x24] = 0x80;  // the first hard disk
-  s[0x26] = 0x29;
-  Put32(s + 0x27, 0x19900522);
-  std::memcpy(s + 0x2B, "NO NAME    ", 11);
-  std::memcpy(s + 0x36, "FAT12   ", 8);
-  std::memcpy(s + kBootCodeOffset, kBootInstructions, sizeof kBootInstructions);
-  std::memcpy(s + kBootCodeOffset + sizeof kBootInstructions, kBootMessage, sizeof kBootMessage);
-  s[0x1FE] = 0x55;
-  s[0x1FF] = 0xAA;
+  const FatBootFields fields{
+      {0xEB, 0x3C, 0x90},  // to the code at 0x3E
+      {'S', 'T', 'A', 'N', 'D', 'P', 'C', ' '},
+      512,
+      kSectorsPerCluster,
+      1,  // reserved sectors: the boot sector
+      2,
+      kRootEntries,
+      static_cast<uint16_t>(kBootVolumeSectors),
+      0xF8,
+      kSectorsPerFat,
+      63,
+      16,
+      63,  // hidden sectors
+      0,
+      0x80,  // the first hard disk
+      0,
+      kFatExtendedSignature,
+      0x19900522,
+      {'N', 'O', ' ', 'N', 'A', 'M', 'E', ' ', ' ', ' ', ' '},
+      {'F', 'A', 'T', '1', '2', ' ', ' ', ' '},
+  };
+  WriteFatBootFields(s, fields);
+  std::memcpy(s + kFatBootCode, kBootInstructions, sizeof kBootInstructions);
+  std::memcpy(s + kFatBootCode + sizeof kBootInstructions, kBootMessage, sizeof kBootMessage);
 }
 }  // namespace
 

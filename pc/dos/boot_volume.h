@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/bytes/fat_boot_sector.h"
+
 constexpr uint32_t kBootVolumeSectors = 8192;  // 4 MB of 512-byte sectors
-constexpr size_t kBootCodeOffset = 0x3E;
 
 // Sector `sector` (512 bytes) of the built-in volume into `out`; false beyond its end.
 bool BootVolumeSector(uint32_t sector, uint8_t* out);

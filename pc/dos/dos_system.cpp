@@ -1,4 +1,4 @@
-// The DOS facts both programs ask for: version, boot drive and time of day.
+// The DOS facts both programs ask for: version, boot drive, date and time of day.
 #include "pc/dos/dos_system.h"
 
 #include <cerrno>
@@ -10,6 +10,7 @@ namespace {
 DosVersion currentVersion = {6, 22};
 uint8_t bootDrive = 3;
 DosClockSource clockSource = nullptr;
+DosDateSource dateSource = nullptr;
 
 DosTime HostLocalTime() {
   timeval now{};
@@ -18,6 +19,14 @@ DosTime HostLocalTime() {
   localtime_r(&now.tv_sec, &local);
   return DosTime{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
                  static_cast<uint8_t>(local.tm_sec), static_cast<uint8_t>(now.tv_usec / 10000)};
+}
+
+DosDate HostLocalDate() {
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  return DosDate{static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint8_t>(local.tm_mon + 1),
+                 static_cast<uint8_t>(local.tm_mday)};
 }
 }  // namespace
 
@@ -49,3 +58,6 @@ void DosSetBootDrive(uint8_t drive) { bootDrive = drive; }
 
 DosTime DosGetTime() { return clockSource != nullptr ? clockSource() : HostLocalTime(); }
 void DosSetClockSource(DosClockSource source) { clockSource = source; }
+
+DosDate DosGetDate() { return dateSource != nullptr ? dateSource() : HostLocalDate(); }
+void DosSetDateSource(DosDateSource source) { dateSource = source; }

@@ -1,5 +1,5 @@
 // The DOS facts both programs ask for: the version (int 21h AH=30h), the boot drive
-// (int 21h AX=3305h) and the time of day (int 21h AH=2Ch). The host sets them from its
+// (int 21h AX=3305h), the date (int 21h AH=2Ah) and the time of day (int 21h AH=2Ch). The host sets them from its
 // options before the program starts; tests inject the clock.
 #pragma once
 #include <cstdint>
@@ -33,3 +33,15 @@ void DosSetBootDrive(uint8_t drive);
 using DosClockSource = DosTime (*)();
 DosTime DosGetTime();
 void DosSetClockSource(DosClockSource source);
+
+struct DosDate {
+  uint16_t year;  // 1980..2099
+  uint8_t month;  // 1..12
+  uint8_t day;    // 1..31
+};
+
+// int 21h AH=2Ah: the host's local date unless a test replaces it; a null source puts the
+// host's date back.
+using DosDateSource = DosDate (*)();
+DosDate DosGetDate();
+void DosSetDateSource(DosDateSource source);

@@ -91,6 +91,37 @@ TEST_F(DeviceRequests, TransferFailuresComeBackAsStatus) {
   EXPECT_EQ(ReadBlocks(kDriveD, 63, 2, two.data(), 2048, &transferred), 0xFFFF);
 }
 
+// The packet's sector count has 16 bits: a transfer of more sectors is refused before
+// anything reaches the driver, rather than sent cut short and reported as done.
+TEST_F(DeviceRequests, TransferBeyondSixteenBitSectorCountIsRefusedUnsent) {
+  Start({"path=a.img,blocks=20000,block=2048"});
+  struct Case {
+    uint16_t blocks;
+    bool fits;
+  };
+  const Case cases[] = {{16383, true}, {16384, false}, {32768, false}, {65535, false}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> data(size_t{c.blocks} * 2048, 0x3C);
+    size_t before = ModrvUnitForDrive(kDriveD)->log.size();
+    uint16_t transferred = 0xEEEE;
+    uint16_t status = WriteBlocks(kDriveD, 0, c.blocks, data.data(), 2048, &transferred);
+    if (c.fits) {
+      EXPECT_EQ(status, 0) << c.blocks;
+      EXPECT_EQ(LastRequest(kDriveD, true, 5)->count, 65532);
+      EXPECT_EQ(ReadBlocks(kDriveD, 0, c.blocks, data.data(), 2048, &transferred), 0);
+      continue;
+    }
+    EXPECT_EQ(status, 0xF404) << c.blocks;
+    EXPECT_EQ(transferred, 0) << c.blocks;
+    transferred = 0xEEEE;
+    EXPECT_EQ(ReadBlocks(kDriveD, 0, c.blocks, data.data(), 2048, &transferred), 0xF404) << c.blocks;
+    EXPECT_EQ(transferred, 0) << c.blocks;
+    EXPECT_EQ(ModrvUnitForDrive(kDriveD)->log.size(), before) << c.blocks << " blocks reached the driver";
+  }
+  // Nothing of the refused writes landed on the medium: only the first 16383 blocks hold data.
+  EXPECT_EQ(FileBytes(Path("a.img"), off_t{16383} * 2048, 2048), std::vector<uint8_t>(2048, 0));
+}
+
 TEST_F(DeviceRequests, UnitInformationAndAddress) {
   Start({"path=a.img,blocks=64,ha=1,id=3,unit-flag=0x42", "path=b.img,blocks=64,kind=ide,pos=2",
          "path=c.img,blocks=64,kind=slot,slot=7"});

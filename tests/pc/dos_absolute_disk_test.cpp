@@ -3,20 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <vector>
 
-#include "host_tools.h"
 #include "pc/dos/absolute_disk.h"
 #include "pc/dos/boot_volume.h"
 #include "pc/dos/dos_system.h"
+#include "support/host_tools.h"
+#include "support/qemu_boot.h"
 
 namespace {
 
@@ -99,79 +96,20 @@ TEST_F(AbsoluteDisk, TheBootCodeIsWhatItsAssemblyMakes) {
 
   std::vector<uint8_t> boot(512);
   ASSERT_EQ(DosAbsoluteRead(2, 0, 1, boot.data()), 0);
-  std::vector<uint8_t> inSector(boot.begin() + kBootCodeOffset, boot.begin() + kBootCodeOffset + code.size());
+  std::vector<uint8_t> inSector(boot.begin() + kFatBootCode, boot.begin() + kFatBootCode + code.size());
   EXPECT_EQ(inSector, code);
-  for (size_t i = kBootCodeOffset + code.size(); i < 510; ++i) ASSERT_EQ(boot[i], 0) << "offset " << i;
-}
-
-// QEMU's monitor on a unix socket: one command at a time.
-bool Monitor(const std::string& socketPath, const std::string& command) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
-  bool sent = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-              write(fd, (command + "\n").data(), command.size() + 1) == ssize_t(command.size() + 1);
-  // Let the monitor answer before the connection goes.
-  char answer[4096];
-  for (int i = 0; sent && i < 20; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (recv(fd, answer, sizeof answer, MSG_DONTWAIT) <= 0 && i > 5) break;
-  }
-  if (fd >= 0) close(fd);
-  return sent;
-}
-
-// The text of the 80x25 screen, from video memory saved by the monitor.
-std::string ScreenText(const std::string& socketPath, const std::string& dumpPath) {
-  unlink(dumpPath.c_str());
-  if (!Monitor(socketPath, "pmemsave 0xb8000 4000 \"" + dumpPath + "\"")) return "";
-  std::ifstream in(dumpPath, std::ios::binary);
-  std::string cells((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string text;
-  for (size_t i = 0; i < cells.size(); i += 2) text += cells[i];
-  return text;
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
+  for (size_t i = kFatBootCode + code.size(); i < 510; ++i) ASSERT_EQ(boot[i], 0) << "offset " << i;
 }
 
 TEST_F(AbsoluteDisk, TheBootCodeSaysNonSystemDiskAndRestartsOnAKey) {
-  if (!HaveTool("qemu-system-i386")) GTEST_SKIP() << "qemu-system-i386 is not installed";
+  if (!HaveQemu()) GTEST_SKIP() << "qemu-system-i386 or socat is not installed";
   std::string image = DumpBootDrive(kBootVolumeSectors);
-  std::string socketPath = dir_ + "/monitor.sock";
-  std::string pidPath = dir_ + "/qemu.pid";
-  CommandResult qemu = RunCommand("qemu-system-i386 -display none -nodefaults -vga std -accel tcg -m 16 "
-                                  "-daemonize -pidfile '" + pidPath + "' -monitor unix:'" + socketPath +
-                                  "',server=on,wait=off -drive file='" + image + "',format=raw,if=ide,snapshot=on");
-  ASSERT_EQ(qemu.status, 0) << qemu.output;
   const std::string message = "Non-system disk: there is no operating system on it.";
-  auto waitFor = [&](size_t times) {
-    std::string screen;
-    for (int i = 0; i < 200; ++i) {  // at most about 20 s
-      screen = ScreenText(socketPath, dir_ + "/screen.bin");
-      if (Count(screen, message) >= times) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return screen;
-  };
-  std::string screen = waitFor(1);
-  EXPECT_EQ(Count(screen, message), 1u) << screen;
-  EXPECT_EQ(Count(screen, "Replace the disk and press any key to start again."), 1u) << screen;
   // A key restarts the machine, which boots the same sector and says it again.
-  Monitor(socketPath, "sendkey ret");
-  screen = waitFor(2);
-  EXPECT_GE(Count(screen, message), 2u) << screen;
-  Monitor(socketPath, "quit");
-  std::ifstream pidFile(pidPath);
-  pid_t pid = 0;
-  if (pidFile >> pid && pid > 0) {
-    for (int i = 0; i < 50 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (kill(pid, 0) == 0) kill(pid, SIGKILL);
-  }
+  BootResult boot = Boot({{image, ""}}, {"--wait", message, "--key", "ret", "--wait-count", "2", message});
+  ASSERT_TRUE(boot.seen) << boot.screen;
+  EXPECT_GE(CountOnScreen(boot.screen, message), 2u) << boot.screen;
+  EXPECT_GE(CountOnScreen(boot.screen, "Replace the disk and press any key to start again."), 2u) << boot.screen;
 }
 
 TEST_F(AbsoluteDisk, OtherDrivesAndSectorsBeyondTheVolumeFail) {

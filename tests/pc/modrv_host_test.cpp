@@ -8,8 +8,8 @@
 #include <climits>
 #include <fstream>
 
-#include "host_tools.h"
 #include "modrv_fixture.h"
+#include "support/host_tools.h"
 
 namespace {
 

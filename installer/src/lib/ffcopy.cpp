@@ -15,8 +15,11 @@ constexpr uint16_t kKeptAttributes =
 
 // The largest block the heap is asked for. The copy counts its buffer in an unsigned 16-bit
 // word, and a DOS read or write moves at most that many bytes at once; the host heap gives
-// a block of that size whenever it gives anything, so no further measure is needed.
-constexpr uint32_t kLargestHeapBlock = 0xFFFF;
+// such a block whenever it gives anything, so its size is chosen rather than measured: 32 KB,
+// the largest power of two the word can hold. Writes of whole, aligned 32 KB pieces fill the
+// host's file cache page by page, which makes the copy a good deal faster than the 63 KB
+// (64512 bytes) the largest word would give, whose pieces straddle the cache's pages.
+constexpr uint32_t kLargestHeapBlock = 0x8000;
 
 bool SameFile(const char* a, const char* b) {
   std::string first, second;

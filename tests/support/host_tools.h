@@ -22,4 +22,11 @@ inline CommandResult RunCommand(const std::string& command) {
   return result;
 }
 
+// `text` as one word of a sh command line.
+inline std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 inline bool HaveTool(const std::string& name) { return RunCommand("command -v " + name).status == 0; }

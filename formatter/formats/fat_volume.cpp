@@ -1,0 +1,189 @@
+// Laying down an empty FAT12 or FAT16 volume, block by block through the driver requests:
+// the boot sector, both FATs and the root directory, then its label in a second pass.
+#include "formatter/formats/fat_volume.h"
+
+#include <cstring>
+
+#include "formatter/formats/block_io.h"
+#include "formatter/formats/fat_layout.h"
+#include "formatter/shell/heap.h"
+#include "formatter/shell/main_flow.h"
+#include "formatter/shell/screen.h"
+#include "formatter/shell/status.h"
+#include "formatter/shell/windows.h"
+#include "pc/bytes/fat_boot_sector.h"
+#include "pc/bytes/fat_dir_entry.h"
+#include "pc/bytes/le_bytes.h"
+
+namespace {
+constexpr char kBlankLabel[] = "           ";  // 11 blanks
+constexpr uint16_t kRootEntries = 512;
+constexpr uint8_t kMediaFixedDisk = 0xF8;
+
+// A label counts as blank when it is 11 blanks and its NUL.
+bool IsBlankLabel(const char* label) { return std::memcmp(label, kBlankLabel, sizeof kBlankLabel) == 0; }
+
+// Seconds since the start of 1980 by the DOS clock, the seed of the serial number.
+uint32_t ClockSeconds() {
+  uint16_t year = 1980;
+  uint8_t month = 1, day = 1, hour = 0, minute = 0, second = 0;
+  GetDate(&year, &month, &day);
+  GetTime(&hour, &minute, &second);
+  static const uint16_t kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  uint32_t years = year >= 1980 ? year - 1980u : 0;
+  uint32_t days = years * 365 + (years + 3) / 4 + kDaysBefore[(month - 1) % 12] + (day > 0 ? day - 1u : 0);
+  if (month > 2 && year % 4 == 0) ++days;
+  return ((days * 24 + hour) * 60 + minute) * 60 + second;
+}
+
+// Two 15-bit numbers of a linear congruential generator seeded with the clock; the first
+// makes the high half.
+uint32_t VolumeSerial() {
+  uint32_t state = ClockSeconds();
+  auto next = [&state] {
+    state = state * 214013u + 2531011u;
+    return (state >> 16) & 0x7FFF;
+  };
+  uint32_t high = next();
+  uint32_t low = next();
+  return high << 16 | low;
+}
+
+FatBootFields BootFields(uint32_t startBlock, uint32_t volumeBlocks, uint16_t reservedBlocks, uint16_t formatType,
+                         const char* label, uint16_t heads, uint16_t sectorsPerTrack, const FatLayout& layout) {
+  FatBootFields f{};
+  // A short jump of displacement 0: the code area stays empty unless CopyBootCode fills it.
+  f.jump[0] = 0xEB;
+  f.jump[1] = 0x00;
+  f.jump[2] = 0x90;
+  std::memcpy(f.oemName, "KORVANE ", kFatBootOemNameSize);
+  f.bytesPerSector = static_cast<uint16_t>(CurrentUnit.blockLength);
+  f.sectorsPerCluster = layout.sectorsPerCluster;
+  f.reservedSectors = reservedBlocks;
+  f.fatCount = 2;
+  f.rootEntries = kRootEntries;
+  f.totalSectors16 = volumeBlocks < 65536 ? static_cast<uint16_t>(volumeBlocks) : 0;
+  f.totalSectors32 = volumeBlocks < 65536 ? 0 : volumeBlocks;
+  f.media = kMediaFixedDisk;
+  f.sectorsPerFat = layout.sectorsPerFat;
+  f.sectorsPerTrack = formatType == kFormatSuperFloppy ? 25 : sectorsPerTrack;
+  f.heads = formatType == kFormatSuperFloppy ? 1 : heads;
+  f.hiddenSectors = startBlock;
+  f.signature = kFatExtendedSignature;
+  f.serial = VolumeSerial();
+  std::memcpy(f.label, label, kFatBootLabelSize);
+  std::memcpy(f.fileSystemType, layout.fatBits == 12 ? "FAT12   " : "FAT16   ", kFatBootFileSystemTypeSize);
+  return f;
+}
+
+// Steps 9 to 12: both FATs zero but their first bytes, then the root directory, with the
+// label entry in its first block when there is a label.
+uint16_t WriteFatsAndRoot(uint16_t drive, uint32_t startBlock, uint16_t reservedBlocks, const char* label,
+                          const FatLayout& layout, uint8_t* buffer) {
+  uint32_t length = CurrentUnit.blockLength;
+  StepProgress();
+  std::memset(buffer, 0, length);
+  StepProgress();
+  uint32_t fat1 = startBlock + reservedBlocks;
+  for (uint32_t i = 0; i < 2u * layout.sectorsPerFat; ++i) {
+    StepProgress();
+    if (WriteOneBlock(drive, fat1 + i, buffer) != 0) return kStatusWriteError;
+  }
+  // Entries 0 and 1: the media byte and an end-of-chain mark.
+  std::memset(buffer, 0xFF, layout.fatBits == 12 ? 3 : 4);
+  buffer[0] = kMediaFixedDisk;
+  StepProgress();
+  if (WriteOneBlock(drive, fat1, buffer) != 0) return kStatusWriteError;
+  StepProgress();
+  if (WriteOneBlock(drive, fat1 + layout.sectorsPerFat, buffer) != 0) return kStatusWriteError;
+
+  StepProgress();
+  std::memset(buffer, 0, length);
+  uint32_t root = fat1 + 2u * layout.sectorsPerFat;
+  uint32_t rootEnd = root + layout.rootBlocks;
+  if (!IsBlankLabel(label)) {
+    MakeLabelEntry(buffer, label);
+    if (WriteOneBlock(drive, root, buffer) != 0) return kStatusWriteError;
+    std::memset(buffer, 0, length);
+    ++root;
+  }
+  for (uint32_t block = root; block < rootEnd; ++block) {
+    StepProgress();
+    if (WriteOneBlock(drive, block, buffer) != 0) return kStatusWriteError;
+  }
+  return kStatusOk;
+}
+}  // namespace
+
+uint16_t BuildFatVolume(uint16_t drive, uint32_t startBlock, uint32_t volumeBlocks, uint16_t reservedBlocks,
+                        uint16_t formatType, const char* label, uint16_t* freeMegabytes, uint16_t heads,
+                        uint16_t sectorsPerTrack) {
+  StepProgress();
+  uint32_t length = CurrentUnit.blockLength;
+  uint8_t* buffer = HeapAllocate(length);
+  if (buffer == nullptr) return kStatusNoMemory;
+  StepProgress();
+  // The size class. Outside the table (1024 MB or more), or too small to hold both FATs,
+  // the root directory and one cluster, nothing is written.
+  FatLayout layout{};
+  uint16_t status = PlanFatVolume(volumeBlocks, reservedBlocks, length, &layout);
+  if (status != kStatusOk) {
+    HeapRelease(buffer);
+    return status;
+  }
+  StepProgress();
+  std::memset(buffer, 0, length);
+  WriteFatBootFields(buffer, BootFields(startBlock, volumeBlocks, reservedBlocks, formatType, label, heads,
+                                        sectorsPerTrack, layout));
+  StepProgress();
+  status = WriteOneBlock(drive, startBlock, buffer);
+  if (status == kStatusOk) status = WriteFatsAndRoot(drive, startBlock, reservedBlocks, label, layout, buffer);
+  HeapRelease(buffer);
+  if (status != kStatusOk) return status;
+  *freeMegabytes = layout.freeMegabytes;
+  return kStatusOk;
+}
+
+uint16_t WriteVolumeLabel(uint16_t drive, uint32_t startBlock, const char* label) {
+  uint32_t length = CurrentUnit.blockLength;
+  uint8_t* buffer = HeapAllocate(length);
+  if (buffer == nullptr) return kStatusNoMemory;
+  uint16_t status = ReadOneBlock(drive, startBlock, buffer);
+  if (status == kStatusOk) {
+    std::memcpy(buffer + kFatBootLabel, label, kFatBootLabelSize);
+    status = WriteOneBlock(drive, startBlock, buffer);
+  }
+  if (status == kStatusOk) {
+    uint32_t root = startBlock + ReadLe16(buffer + kFatBootReservedSectors) +
+                    uint32_t{buffer[kFatBootFatCount]} * ReadLe16(buffer + kFatBootSectorsPerFat);
+    std::memset(buffer, 0, length);
+    // The whole first root block is written: only right after BuildFatVolume, while the
+    // root directory is still empty.
+    if (!IsBlankLabel(label)) {
+      MakeLabelEntry(buffer, label);
+      status = WriteOneBlock(drive, root, buffer);
+    }
+  }
+  HeapRelease(buffer);
+  return status;
+}
+
+uint16_t MakeLabelEntry(uint8_t* entry, const char* label) {
+  std::memset(entry, 0, kFatEntrySize);
+  std::memcpy(entry + kFatEntryName, label, kFatEntryNameSize);
+  entry[kFatEntryAttribute] = kFatAttributeVolumeLabel;
+  uint8_t hour = 0, minute = 0, second = 0, month = 1, day = 1;
+  uint16_t year = 1980;
+  GetTime(&hour, &minute, &second);
+  GetDate(&year, &month, &day);
+  WriteLe16(entry + kFatEntryTime, static_cast<uint16_t>(hour * 2048 + minute * 32 + second / 2));
+  WriteLe16(entry + kFatEntryDate, static_cast<uint16_t>((year - 1980) * 512 + month * 32 + day));
+  return kStatusOk;
+}
+
+uint16_t IsFatBootSector(const uint8_t* block) {
+  uint8_t sectorsPerCluster = block[kFatBootSectorsPerCluster];
+  bool wholeSectors = block[kFatBootBytesPerSector] == 0;
+  bool clusterSize = sectorsPerCluster == 1 || sectorsPerCluster % 2 == 0;
+  return wholeSectors && clusterSize && block[kFatBootFatCount] == 2 ? 1 : 0;
+}

@@ -1,0 +1,96 @@
+// The Super Floppy format: the whole medium one FAT volume from block 0, as a floppy disk is
+// formatted, and the removal of an NSR volume's marks before a medium is formatted otherwise.
+#include "formatter/formats/super_floppy.h"
+
+#include <cstring>
+
+#include "formatter/device/requests.h"
+#include "formatter/formats/block_io.h"
+#include "formatter/formats/fat_layout.h"
+#include "formatter/formats/fat_volume.h"
+#include "formatter/shell/heap.h"
+#include "formatter/shell/main_flow.h"
+#include "formatter/shell/messages.h"
+#include "formatter/shell/status.h"
+#include "formatter/shell/windows.h"
+
+namespace {
+constexpr uint16_t kExecute = 0;
+constexpr uint32_t kUnknownBlockCount = 0xFFFFFFFF;
+
+// The medium's block count rounded down to 25 blocks (one track of the geometry the boot
+// sector names); 248801 to 248826 blocks give 248800 rather than 248825.
+uint32_t SuperFloppyBlocks(uint32_t blockCount) {
+  if (blockCount > 248800 && blockCount < 248827) return 248800;
+  return blockCount / 25 * 25;
+}
+
+// Steps 6 to 8: erase an NSR volume's marks, then build the volume with a blank label.
+uint16_t Build(uint16_t drive, uint16_t existing, uint32_t volumeBlocks, const char* label,
+               uint16_t* freeMegabytes) {
+  if (existing == kFormatNsr) {
+    uint16_t status = EraseNsrRecognition(drive);
+    if (status != kStatusOk) return status;
+  }
+  StepProgress();
+  return BuildFatVolume(drive, 0, volumeBlocks, 1, kFormatSuperFloppy, label, freeMegabytes, 1, 25);
+}
+}  // namespace
+
+uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
+  char label[12] = "           ";
+  uint16_t selection = kExecute;
+  if (ChoiceDialog(kDialogFormat, kChoiceExecuteAbort, &selection) != 0 || selection != kExecute) {
+    return kFlowLeftAtFirstQuestion;
+  }
+  WindowRec progress;
+  OpenProgressWindow(&progress);
+  StepProgress();
+  if (CurrentUnit.blockCount == kUnknownBlockCount) {
+    ShowMessage(kMessageUnknownError);
+    CloseWindow(&progress);
+    return kStatusNoBlockCount;
+  }
+  StepProgress();
+  StepProgress();
+  // A medium the size table has no row for (1024 MB or more), or one too small for a
+  // volume, is refused before anything is erased or written.
+  uint32_t volumeBlocks = SuperFloppyBlocks(CurrentUnit.blockCount);
+  FatLayout layout{};
+  uint16_t status = PlanFatVolume(volumeBlocks, 1, CurrentUnit.blockLength, &layout);
+  uint16_t freeMegabytes = 0;
+  if (status == kStatusOk) status = Build(drive, existing, volumeBlocks, label, &freeMegabytes);
+  if (status != kStatusOk) {
+    ShowMessage(FatVolumeMessage(status));
+    CloseWindow(&progress);
+    return status;
+  }
+
+  CloseWindow(&progress);
+  AskVolumeLabel(label);
+  NotifyMediumChanged(drive);
+  status = WriteVolumeLabel(drive, 0, label);
+  if (status != kStatusOk) {
+    ShowMessage(kMessageLabelWriteFailed);
+    return status;
+  }
+  ShowSuperFloppyDone(freeMegabytes);
+  return kFlowDone;
+}
+
+uint16_t EraseNsrRecognition(uint16_t drive) {
+  uint32_t length = CurrentUnit.blockLength;
+  // The buffer holds one block of any length the unit selection lets through.
+  uint8_t* buffer = HeapAllocate(length > kNsrDescriptorBytes ? length : kNsrDescriptorBytes);
+  if (buffer == nullptr) return kStatusNoMemory;
+  std::memset(buffer, 0, length > kNsrDescriptorBytes ? length : kNsrDescriptorBytes);
+  uint32_t first = kNsrRecognitionByte / length;
+  uint32_t perPlace = kNsrDescriptorBytes / length;
+  uint16_t status = kStatusOk;
+  for (uint32_t block = first; block < first + kNsrRecognitionPlaces * perPlace && status == kStatusOk; ++block) {
+    status = WriteOneBlock(drive, block, buffer);
+  }
+  if (status == kStatusOk) status = WriteOneBlock(drive, kNsrFirstAnchorBlock, buffer);
+  HeapRelease(buffer);
+  return status;
+}

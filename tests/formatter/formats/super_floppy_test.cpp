@@ -1,0 +1,330 @@
+// The Super Floppy flow on real images through the driver stand-in and scripted keys: the
+// volume size rule, the FAT16 mend just below 16 MB, 2048-byte media, the NSR erase, the
+// label question, and every failure ending in its message and never in "successful".
+#include "formatter/formats/super_floppy.h"
+
+#include <string>
+#include <vector>
+
+#include "fat_fixture.h"
+#include "formatter/formats/detect_format.h"
+#include "formatter/shell/heap.h"
+#include "formatter/shell/windows.h"
+#include "pc/bytes/le_bytes.h"
+
+namespace {
+constexpr char kBlank[] = "           ";
+
+class SuperFloppy : public FormatsTest {
+ protected:
+  // Runs the flow with `keys`, all of which it must take.
+  uint16_t Format(const char* keys, uint16_t existing = 0) {
+    ScriptKeys(keys);
+    uint16_t result = SuperFloppyFormat(kDriveD, existing);
+    EXPECT_EQ(KeysLeft(), 0u) << keys;
+    return result;
+  }
+
+  // Some page at a key wait shows `text` on one of its rows.
+  static bool Shown(const std::string& text) {
+    for (size_t wait = 0; wait < WaitCount(); ++wait) {
+      for (int row = 0; row < 25; ++row) {
+        if (CellText(PageAtWait(wait), 0, row, 80).find(text) != std::string::npos) return true;
+      }
+    }
+    return false;
+  }
+
+  // The number before "MB free" in the done window.
+  static std::string MegabytesShown() {
+    for (size_t wait = 0; wait < WaitCount(); ++wait) {
+      for (int row = 0; row < 25; ++row) {
+        std::string line = CellText(PageAtWait(wait), 0, row, 80);
+        size_t at = line.find("MB free");
+        if (at == std::string::npos) continue;
+        size_t end = line.find_last_not_of(' ', at - 1);
+        size_t start = line.find_last_of(' ', end);
+        return line.substr(start + 1, end - start);
+      }
+    }
+    return "";
+  }
+
+  bool MessageShown(const std::vector<std::string>& lines) {
+    for (size_t wait = 0; wait < WaitCount(); ++wait) {
+      if (BoxIsShown(PageAtWait(wait), lines, 0x4E)) return true;
+    }
+    return false;
+  }
+
+  size_t Writes() {
+    size_t n = 0;
+    for (const ModrvLogEntry& entry : ModrvUnitForDrive(kDriveD)->log) n += entry.send && entry.code == 5;
+    return n;
+  }
+};
+
+const std::vector<std::string> kWriteError = {"Error at WRITE disk.", "Push any Key, and Quit."};
+const char* const kSuccess = " Super Floppy Format was successful! ";
+
+// The volume size: whole tracks of 25 blocks, but 248801 to 248826 blocks give 248800.
+TEST_F(SuperFloppy, VolumeSizeRule) {
+  struct Case {
+    uint32_t medium, volume;
+  };
+  const Case cases[] = {{248826, 248800}, {248825, 248800}, {248800, 248800}, {248827, 248825}, {248801, 248800},
+                        {100049, 100025}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.medium);
+    StartScreenTest();
+    Unit("v.img", c.medium, 512);
+    EXPECT_EQ(Format("Enter Enter Enter"), 0);
+    std::vector<uint8_t> boot = Block("v.img", 0, 512);
+    EXPECT_EQ(ReadLe32(&boot[0x20]), c.volume);
+    EXPECT_EQ(ReadLe16(&boot[0x13]), 0);
+    FatToolReport tools = CheckFatTools(Path("v.img"), 0, uint64_t{c.volume} * 512);
+    EXPECT_TRUE(FsckAccepts(tools, true));
+    EXPECT_EQ(MinfoField(tools.minfo, "big size"), std::to_string(c.volume) + " sectors");
+    EXPECT_TRUE(Shown(kSuccess));
+    ModrvStop(false);
+    std::remove(Path("v.img").c_str());
+  }
+}
+
+// Just below 16 MB the FAT12 row would give 4086 clusters; the volume is FAT16 with
+// 2048-byte clusters, and the tools read it as such. 310352 blocks of 2048 bytes make a
+// 310350-block FAT16 volume with 8 blocks per cluster; the free megabytes are shown.
+TEST_F(SuperFloppy, MediaOfEachBlockLengthGiveTheVolumeTheToolsRead) {
+  struct Case {
+    uint32_t blockLength, medium, volume;
+    uint16_t fatBits;
+    uint8_t sectorsPerCluster;
+  };
+  const Case cases[] = {
+      {512, 32750, 32750, 16, 4},
+      {2048, 310352, 310350, 16, 8},
+      {1024, 500000, 500000, 16, 8},
+      {2048, 7000, 7000, 12, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.medium) + " blocks of " + std::to_string(c.blockLength));
+    StartScreenTest();
+    Unit("m.img", c.medium, c.blockLength);
+    EXPECT_EQ(Format("Enter \"MYDISK\" Enter Enter"), 0);
+    FatToolReport tools = CheckFatTools(Path("m.img"), 0, uint64_t{c.volume} * c.blockLength);
+    EXPECT_TRUE(FsckAccepts(tools, false));
+    EXPECT_NE(tools.fsck.find(std::to_string(c.fatBits) + " bit entries"), std::string::npos) << tools.fsck;
+    EXPECT_EQ(MinfoField(tools.minfo, "sector size"), std::to_string(c.blockLength) + " bytes");
+    EXPECT_EQ(MinfoField(tools.minfo, "cluster size"), std::to_string(c.sectorsPerCluster) + " sectors");
+    EXPECT_EQ(MinfoField(tools.minfo, "disk label"), "\"MYDISK     \"");
+    EXPECT_EQ(MinfoField(tools.minfo, "sectors per track"), "25");
+    EXPECT_EQ(MinfoField(tools.minfo, "heads"), "1");
+    EXPECT_NE(tools.mdir.find("Volume in drive : is MYDISK"), std::string::npos) << tools.mdir;
+    uint32_t spf = std::stoul(MinfoField(tools.minfo, "sectors per fat"));
+    uint64_t data = uint64_t{c.volume} - 1 - 2 * spf - 16384 / c.blockLength;
+    EXPECT_EQ(MegabytesShown(), std::to_string(data * c.blockLength >> 20));
+    EXPECT_TRUE(Shown(kSuccess));
+    uint16_t existing = 0;
+    EXPECT_EQ(DetectExistingFormat(kDriveD, &existing), 0);
+    EXPECT_EQ(existing, 1);
+    ModrvStop(false);
+    std::remove(Path("m.img").c_str());
+  }
+}
+
+// Enter with nothing typed: the boot sector keeps 11 blanks and no label entry is written.
+TEST_F(SuperFloppy, EnterAtTheLabelQuestionWritesNoLabel) {
+  Unit("l.img", 40000, 512);
+  EXPECT_EQ(Format("Enter Enter Enter"), 0);
+  std::vector<uint8_t> boot = Block("l.img", 0, 512);
+  EXPECT_EQ(std::string(boot.begin() + 0x2B, boot.begin() + 0x36), kBlank);
+  uint32_t root = 1 + 2u * ReadLe16(&boot[0x16]);
+  EXPECT_EQ(Block("l.img", root, 512), std::vector<uint8_t>(512, 0));
+  EXPECT_TRUE(Shown("Input volume label (11 characters, ENTER for none)?"));
+  EXPECT_TRUE(FsckAccepts(CheckFatTools(Path("l.img"), 0, 40000ull * 512), true));
+}
+
+// An NSR volume's recognition area and first anchor are erased when the detection found
+// exactly an NSR volume, and left alone for any other value.
+TEST_F(SuperFloppy, NsrMarksAreErasedOnlyWhenExistingIsTwo) {
+  for (uint16_t existing : {2, 0, 1, 4, 3, 6}) {
+    SCOPED_TRACE(existing);
+    StartScreenTest();
+    Size("n.img", 20000ull * 512);
+    std::vector<uint8_t> marks(16384, 0);
+    for (size_t place = 0; place < 8; ++place) std::copy_n("\0BEA01", 6, marks.begin() + place * 2048);
+    Put("n.img", 32768, marks);
+    std::vector<uint8_t> anchor(512, 0);
+    anchor[0] = 2;
+    Put("n.img", 256 * 512, anchor);
+    Unit("n.img", 20000, 512);
+    EXPECT_EQ(Format("Enter Enter Enter", existing), 0);
+    bool erased = existing == 2;
+    EXPECT_EQ(FileBytes(Path("n.img"), 32768, 16384) == std::vector<uint8_t>(16384, 0), erased);
+    EXPECT_EQ(Block("n.img", 256, 512) == std::vector<uint8_t>(512, 0), erased);
+    // The erase comes before the volume: blocks 64 to 95 and 256, then the boot sector.
+    std::vector<uint32_t> firstWrites;
+    for (const ModrvLogEntry& entry : ModrvUnitForDrive(kDriveD)->log) {
+      if (entry.send && entry.code == 5 && firstWrites.size() < 34) firstWrites.push_back(entry.sector);
+    }
+    if (erased) {
+      for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(firstWrites[i], 64 + i);
+      EXPECT_EQ(firstWrites[32], 256u);
+      EXPECT_EQ(firstWrites[33], 0u);
+    } else {
+      EXPECT_EQ(firstWrites[0], 0u);
+    }
+    EXPECT_TRUE(FsckAccepts(CheckFatTools(Path("n.img"), 0, 20000ull * 512), true));
+    ModrvStop(false);
+    std::remove(Path("n.img").c_str());
+  }
+}
+
+TEST_F(SuperFloppy, EraseNsrRecognitionAtEachBlockLength) {
+  for (uint32_t length : {512u, 1024u, 2048u}) {
+    SCOPED_TRACE(length);
+    Unit("e.img", 2000, length);
+    ASSERT_EQ(EraseNsrRecognition(kDriveD), 0);
+    std::vector<uint32_t> blocks;
+    for (const ModrvLogEntry& entry : ModrvUnitForDrive(kDriveD)->log) {
+      if (entry.send && entry.code == 5) blocks.push_back(entry.sector / (length / 512));
+    }
+    std::vector<uint32_t> expected;
+    for (uint32_t b = 32768 / length; b < 49152 / length; ++b) expected.push_back(b);
+    expected.push_back(256);
+    EXPECT_EQ(blocks, expected);
+    ModrvStop(false);
+  }
+  Unit("w.img", 2000, 2048, ",write-error=18");
+  EXPECT_EQ(EraseNsrRecognition(kDriveD), 0xF003);
+  ModrvStop(false);
+  Unit("h.img", 2000, 2048);
+  HeapSetFault(1, false);
+  EXPECT_EQ(EraseNsrRecognition(kDriveD), 0xF001);
+  EXPECT_EQ(Writes(), 0u);
+}
+
+// Esc, or Enter on " Abort   ": nothing happens.
+TEST_F(SuperFloppy, AbortWritesNothing) {
+  Unit("a.img", 20000, 512);
+  EXPECT_EQ(Format("Esc"), 1);
+  EXPECT_EQ(Format("Down Enter"), 1);
+  EXPECT_EQ(Writes(), 0u);
+  EXPECT_TRUE(Shown("All existing data on disk will be lost."));
+}
+
+// Refusals before anything is written: no block count, a medium outside the size table
+// (1024 MB or more, also past 4 GB), a medium too small for a volume.
+TEST_F(SuperFloppy, MediaThatCannotBeFormattedAreRefusedUnwritten) {
+  struct Case {
+    uint32_t blockLength, reported;
+    uint16_t result;
+    std::vector<std::string> message;
+  };
+  const Case cases[] = {
+      {512, 0xFFFFFFFF, 0xF005, {"Unknown Error!!", "Push any Key."}},
+      {512, 2097200, 0xF006, {"Cannot make Super FD more than a 512MB-media.", "Push any Key."}},
+      {2048, 524300, 0xF006, {"Cannot make Super FD more than a 512MB-media.", "Push any Key."}},
+      {2048, 2500000, 0xF006, {"Cannot make Super FD more than a 512MB-media.", "Push any Key."}},
+      {512, 49, 0xF007, {"Can not format this disk.", "Push any key."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reported);
+    StartScreenTest();
+    Unit("r.img", 64, c.blockLength);
+    CurrentUnit.blockCount = c.reported;
+    EXPECT_EQ(Format("Enter Enter"), c.result);
+    EXPECT_TRUE(MessageShown(c.message));
+    EXPECT_FALSE(Shown(kSuccess));
+    EXPECT_EQ(Writes(), 0u);
+    ModrvStop(false);
+    std::remove(Path("r.img").c_str());
+  }
+}
+
+// A write that fails part-way shows message 8 and the flow ends with 0xF003, never with
+// "successful": in the NSR erase, in the FATs, in the root directory, by a DOS error of
+// the driver, and (message 2) in the label pass.
+TEST_F(SuperFloppy, WriteFailuresShowTheirMessageNeverSuccess) {
+  // The request numbers of a clean run, to fail the same requests on a fresh image.
+  Unit("c.img", 20000, 512);
+  EXPECT_EQ(Format("Enter \"LAB\" Enter Enter", 2), 0);
+  const ModrvUnit* unit = ModrvUnitForDrive(kDriveD);
+  ASSERT_TRUE(unit->log.back().send && unit->log.back().code == 5) << "the label entry is the last request";
+  std::string lastRequest = std::to_string(unit->requestCount);
+  std::string middleRequest = std::to_string(unit->requestCount / 2);
+  ModrvStop(false);
+
+  struct Case {
+    const char* fault;
+    uint16_t existing;
+    const char* keys;
+    std::vector<std::string> message;
+  };
+  const std::vector<std::string> kLabelFailed = {"Faled writing the Volume Label.", "Push any key."};
+  const Case cases[] = {
+      {",write-error=70", 2, "Enter Enter", kWriteError},
+      {",write-error=5", 0, "Enter Enter", kWriteError},
+      {",write-error=40", 0, "Enter Enter", kWriteError},
+      {",write-error=0-3", 0, "Enter Enter", kWriteError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    StartScreenTest();
+    Unit("f.img", 20000, 512, c.fault);
+    EXPECT_EQ(Format(c.keys, c.existing), 0xF003);
+    EXPECT_TRUE(MessageShown(c.message));
+    EXPECT_FALSE(Shown(kSuccess));
+    ModrvStop(false);
+    std::remove(Path("f.img").c_str());
+  }
+  StartScreenTest();
+  Unit("g.img", 20000, 512, ",fail-request=" + middleRequest);
+  EXPECT_EQ(Format("Enter Enter", 2), 0xF003);
+  EXPECT_TRUE(MessageShown(kWriteError));
+  EXPECT_FALSE(Shown(kSuccess));
+  ModrvStop(false);
+
+  StartScreenTest();
+  Unit("h.img", 20000, 512, ",fail-request=" + lastRequest);
+  EXPECT_EQ(Format("Enter \"LAB\" Enter Enter", 2), 0xF003);
+  EXPECT_TRUE(MessageShown(kLabelFailed));
+  EXPECT_FALSE(Shown(kSuccess));
+  // The volume stands, with the label in its boot sector but no label entry: that is all
+  // fsck.fat finds.
+  FatToolReport tools = CheckFatTools(Path("h.img"), 0, 20000ull * 512);
+  EXPECT_NE(tools.fsck.find("Label in boot sector is 'LAB', but there is no volume label in root directory."),
+            std::string::npos)
+      << tools.fsck;
+  EXPECT_NE(tools.fsck.find("0 files, 0/2493 clusters"), std::string::npos) << tools.fsck;
+}
+
+// The heap running dry at any of the flow's requests: either the volume is made (a window
+// that cannot save the screen is drawn all the same) or message 30 ends it, never a crash,
+// a leak or "successful".
+TEST_F(SuperFloppy, NoMemoryAtAnyRequestShowsMessage30) {
+  bool refused = false;
+  for (uint32_t nth = 1; nth <= 8; ++nth) {
+    SCOPED_TRACE(nth);
+    StartScreenTest();
+    Unit("h.img", 20000, 512);
+    HeapSetFault(nth, false);
+    ScriptKeys("Enter Enter Enter");
+    uint16_t result = SuperFloppyFormat(kDriveD, 2);
+    HeapSetFault(0, false);
+    EXPECT_TRUE(result == 0 || result == 0xF001) << result;
+    if (result == 0xF001) {
+      // Message 30 while building; in the label pass, message 2.
+      bool building = MessageShown({"Not enough memory", "Push any Key."});
+      refused = refused || building;
+      EXPECT_TRUE(building || MessageShown({"Faled writing the Volume Label.", "Push any key."}));
+      EXPECT_FALSE(Shown(kSuccess));
+    }
+    ModrvStop(false);
+    std::remove(Path("h.img").c_str());
+    screen_test::keys.clear();
+    screen_test::nextKey = 0;
+  }
+  EXPECT_TRUE(refused);
+}
+}  // namespace
