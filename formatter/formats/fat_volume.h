@@ -8,7 +8,9 @@
 // Writes an empty volume of `volumeBlocks` blocks from `startBlock` on `drive`. `formatType`
 // 1 (Super Floppy) fixes the geometry fields at 25 sectors and 1 head; other callers give
 // `heads` and `sectorsPerTrack`. `label` is 11 characters and a NUL. *freeMegabytes is set
-// only on success. Result 0, 0xF001 or 0xF003.
+// only on success. Result 0, 0xF001 or 0xF003; and, with nothing written, 0xF006 for a
+// volume of 1024 MB or more, 0xF007 for one too small for a cluster (fat_layout.h, whose
+// FatVolumeMessage gives the message a flow shows for each).
 uint16_t BuildFatVolume(uint16_t drive, uint32_t startBlock, uint32_t volumeBlocks, uint16_t reservedBlocks,
                         uint16_t formatType, const char* label, uint16_t* freeMegabytes, uint16_t heads,
                         uint16_t sectorsPerTrack);
@@ -20,8 +22,9 @@ uint16_t WriteVolumeLabel(uint16_t drive, uint32_t startBlock, const char* label
 // Fills the first 32 bytes of `entry` with the volume-label directory entry. Result 0.
 uint16_t MakeLabelEntry(uint8_t* entry, const char* label);
 
-// Copies the boot drive's boot code into the boot sector at `bootBlock` on `drive`.
-// Result 0 (copied, or skipped by the user), 0xF001, 0xF002 or 0xF003.
+// Copies the boot drive's boot code into the boot sector at `bootBlock` on `drive` and
+// points its jump at the code (EB 3C 90). A boot drive whose sector is not a FAT12/FAT16
+// one is skipped. Result 0 (copied, or skipped), 0xF001, 0xF002 or 0xF003.
 uint16_t CopyBootCode(uint16_t drive, uint32_t bootBlock);
 
 // 1 when `block` looks like a FAT boot sector, else 0.

@@ -3,6 +3,7 @@
 
 #include "formatter/device/driver_io.h"
 #include "formatter/formats/detect_format.h"
+#include "formatter/formats/nsr_format.h"
 #include "formatter/formats/super_floppy.h"
 #include "formatter/shell/critical_error.h"
 #include "formatter/shell/messages.h"
@@ -19,7 +20,7 @@ constexpr uint16_t kDriverFound = 0;
 const FormatRoutines kFormatRoutines = {
     DetectExistingFormat,
     SuperFloppyFormat,
-    nullptr,  // NSR
+    NsrFormat,
     nullptr,  // AT hard-disk type
 };
 

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The real formatter in a real terminal (tmux): a 640 MB medium of 2048-byte blocks formatted
-# as Super Floppy from the menu with the label MYDISK; fsck.fat and mtools accept the image,
+# as Super Floppy from the menu with the label MYDISK; fsck.fat, mtools, blkid and 7zz accept the image,
 # only the metadata was written, and the next start marks "*" beside "S Super Floppy".
 set -euo pipefail
 : "${FORMATTER:?}" "${SOURCE_DIR:?}"
@@ -40,6 +40,11 @@ grep -q "cluster size: 8 sectors" "$work/minfo" || tmux_fail "wrong cluster size
 # Whole tracks of 25 blocks.
 grep -q "big size: $((blocks / 25 * 25)) sectors" "$work/minfo" || tmux_fail "wrong total sectors"
 mdir -i "$work/mo.img" :: | grep -q "Volume in drive : is MYDISK" || tmux_fail "mdir sees no label"
+blkid -p "$work/mo.img" > "$work/blkid" || tmux_fail "blkid recognises nothing"
+for field in 'TYPE="vfat"' 'VERSION="FAT16"' 'BLOCK_SIZE="2048"' 'LABEL="MYDISK"'; do
+  grep -qF "$field" "$work/blkid" || tmux_fail "blkid: no $field in $(cat "$work/blkid")"
+done
+7zz l "$work/mo.img" > "$work/7z" 2>&1 || { cat "$work/7z" >&2; tmux_fail "7zz refused the volume"; }
 used=$(du -k "$work/mo.img" | cut -f1)
 [ "$used" -le 256 ] || tmux_fail "the image occupies $used KB, more than the metadata"
 
