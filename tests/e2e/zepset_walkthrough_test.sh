@@ -13,12 +13,9 @@ readme=$src/README.md
 
 work=$(mktemp -d)
 server="zepset-walkthrough-$$"
-cleanup() {
-  tmux -L "$server" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=../support/tmux.sh
+source "$src/tests/support/tmux.sh"
+fail() { tmux_fail "$@"; }
 
 # The section, its command block (the first block indented by four blanks) and its fenced
 # blocks in order: the terminal, then the files named in the line before each.
@@ -38,16 +35,19 @@ grep -v "$ZEPSET" "$work/commands.run" > "$work/prepare.sh"
 grep "$ZEPSET" "$work/commands.run" > "$work/zepset.sh"
 (cd "$work" && bash prepare.sh)
 
-# zepset in a terminal of its own, tall enough that nothing scrolls away.
+# zepset in a terminal of its own; the screen is read with what has scrolled off it.
 {
   echo "cd '$work'"
   echo "LANG=C.UTF-8 $(cat "$work/zepset.sh") 2> '$work/stderr'"
   echo "echo \$? > '$work/exit'"
   echo 'sleep 60'
 } > "$work/run.sh"
-tmux -L "$server" -f /dev/null -u new-session -d -s walk -x 80 -y 150 "bash '$work/run.sh'"
+tmux_start walk "bash '$work/run.sh'"
 
-capture() { tmux -L "$server" capture-pane -p -t walk: | sed -e 's/[ ]*$//' | awk '{ a[NR] = $0 } END { n = NR; while (n > 0 && a[n] == "") n--; for (i = 1; i <= n; i++) print a[i] }' > "$work/screen"; }
+capture() {
+  tmux -L "$server" capture-pane -p -S - -t walk | sed -e 's/[ ]*$//' |
+    awk '{ a[NR] = $0 } END { n = NR; while (n > 0 && a[n] == "") n--; for (i = 1; i <= n; i++) print a[i] }' > "$work/screen"
+}
 
 # answer PROMPT TEXT: waits (at most 10 s) until the last line shown is PROMPT, then types TEXT
 # and Enter, and waits until the program has gone on (every answer makes it write more).
@@ -56,8 +56,8 @@ answer() {
   for _ in $(seq 100); do
     capture
     if [ "$(tail -n 1 "$work/screen")" = "$prompt" ]; then
-      [ -z "$text" ] || tmux -L "$server" send-keys -t walk: -l "$text"
-      tmux -L "$server" send-keys -t walk: Enter
+      [ -z "$text" ] || tmux_keys walk -l "$text"
+      tmux_keys walk Enter
       for _ in $(seq 200); do
         capture
         [ "$(tail -n 1 "$work/screen")" != "$prompt" ] && return 0
