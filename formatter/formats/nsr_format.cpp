@@ -74,11 +74,16 @@ uint16_t FormatNewPartitions(uint16_t drive) {
 }  // namespace
 
 uint16_t NsrFormat(uint16_t drive, uint16_t existing) {
-  // Below this size the partition space would end before it starts: refused before
+  // Below this size the partition space would end before it starts; above the other, its
+  // free extent would wrap in the unallocated space descriptor. Either is refused before
   // anything is read or written.
   if (CurrentUnit.blockCount < kNsrMinimumBlocks) {
     ShowMessage(kMessageOutOfSpecification);
     return kStatusNsrMediumTooSmall;
+  }
+  if (!NsrSpaceFitsExtent(CurrentUnit.blockCount, CurrentUnit.blockLength)) {
+    ShowMessage(kMessageOutOfSpecification);
+    return kStatusNsrMediumTooLarge;
   }
   uint16_t status = FillLists(drive, existing);
   if (status != kStatusOk) {

@@ -3,6 +3,7 @@
 // at its offset, re-editing an existing volume without touching what is kept, the messages
 // of refused media (with the image unchanged) and of failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -286,6 +287,35 @@ TEST_F(NsrFormatTest, TooSmallAMediumIsRefused) {
   EXPECT_TRUE(BoxIsShown(PageAtWait(0), {"This disk is out of this specification.", "Cannot treat the disk.", "Push any Key."},
                          kAttrMessage));
   EXPECT_TRUE(Image() == before);
+}
+
+// The unallocated space descriptor holds an extent's length in bytes in 32 bits: a medium
+// whose partition space reaches 4 GiB is refused with message 17 before anything is
+// written, and the largest below it is written with its free extent exact.
+TEST_F(NsrFormatTest, PartitionSpaceOf4GiBIsRefused) {
+  const uint32_t largest = 1024 + 0xFFFFFFFFu / 2048;  // 2098175 blocks
+  Serve(largest + 1, 2048);
+  ScriptKeys("Enter");
+  EXPECT_EQ(NsrFormat(kDriveD, 0), kStatusNsrMediumTooLarge);
+  ASSERT_EQ(WaitCount(), 1u);
+  EXPECT_TRUE(BoxIsShown(PageAtWait(0), {"This disk is out of this specification.", "Cannot treat the disk.", "Push any Key."},
+                         kAttrMessage))
+      << ShowPage(PageAtWait(0));
+  struct stat written {};
+  ASSERT_EQ(stat(path_.c_str(), &written), 0);
+  EXPECT_EQ(written.st_blocks, 0) << "the sparse image has had nothing written";
+}
+
+TEST_F(NsrFormatTest, LargestPartitionSpaceIsDescribedExactly) {
+  const uint32_t largest = 1024 + 0xFFFFFFFFu / 2048;
+  Serve(largest, 2048);
+  ScriptKeys("Enter 2 Enter Enter Esc Enter Enter");
+  ASSERT_EQ(NsrFormat(kDriveD, 0), kFlowDone);
+  ecma167::Volume v = ReadBack();
+  ASSERT_TRUE(v.faults.empty()) << ecma167::Faults(v);
+  ASSERT_EQ(v.unallocated.size(), 1u);
+  EXPECT_EQ(v.unallocated[0].location, 512u + 1024u);
+  EXPECT_EQ(v.unallocated[0].length, uint64_t{largest - 1024 - 1024} * 2048);
 }
 
 // Failures while writing and reading: the message of each, after the progress window.
