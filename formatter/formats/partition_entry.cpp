@@ -52,7 +52,7 @@ uint8_t FatSystemType(uint32_t volumeBlocks) {
   FatLayout layout{};
   uint16_t planned = PlanFatVolume(volumeBlocks, kReservedBlocks, CurrentUnit.blockLength, &layout);
   if (planned == 0 && layout.fatBits == 12) return kSystemFat12;
-  uint32_t megabytes = (volumeBlocks * CurrentUnit.blockLength) >> kMegabyteShift;
+  uint64_t megabytes = (uint64_t{volumeBlocks} * CurrentUnit.blockLength) >> kMegabyteShift;
   return megabytes < kFat16LargeMegabytes ? kSystemFat16Small : kSystemFat16Large;
 }
 
