@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formatter/device_screen_support.h"
+#include "formatter/message_boxes.h"
 #include "formatter/shell/main_flow.h"
 #include "pc/modrv/modrv_unit.h"
 
@@ -43,11 +44,6 @@ class AtTest : public DeviceScreenTest {
   std::string image_;
 };
 
-inline const std::vector<std::string> kMessage17 = {"This disk is out of this specification.",
-                                                    "Cannot treat the disk.", "Push any Key."};
 inline const std::vector<std::string> kMessage27 = {"Cannot add more than a partition.", "Push any Key."};
-inline const std::vector<std::string> kMessage8 = {"Error at WRITE disk.", "Push any Key, and Quit."};
-inline const std::vector<std::string> kMessage7 = {"Error at READ disk.", "This disk needs low level format.",
-                                                   "Push any Key."};
 inline const std::vector<std::string> kNotice1 = {" AT HDD type format was successful! ",
                                                   " Push any Key.                      "};

@@ -13,6 +13,7 @@
 #include "formatter/formats/nsr_format.h"
 #include "formatter/formats/nsr_volume.h"
 #include "formatter/shell/heap.h"
+#include "formatter/message_boxes.h"
 #include "formatter/shell/status.h"
 #include "nsr_test_support.h"
 #include "support/fat_check.h"
@@ -284,8 +285,7 @@ TEST_F(NsrFormatTest, TooSmallAMediumIsRefused) {
   std::vector<uint8_t> before = Image();
   ScriptKeys("Enter");
   EXPECT_EQ(NsrFormat(kDriveD, 0), kStatusNsrMediumTooSmall);
-  EXPECT_TRUE(BoxIsShown(PageAtWait(0), {"This disk is out of this specification.", "Cannot treat the disk.", "Push any Key."},
-                         kAttrMessage));
+  EXPECT_TRUE(BoxIsShown(PageAtWait(0), kMessage17, kAttrMessage));
   EXPECT_TRUE(Image() == before);
 }
 
@@ -298,8 +298,7 @@ TEST_F(NsrFormatTest, PartitionSpaceOf4GiBIsRefused) {
   ScriptKeys("Enter");
   EXPECT_EQ(NsrFormat(kDriveD, 0), kStatusNsrMediumTooLarge);
   ASSERT_EQ(WaitCount(), 1u);
-  EXPECT_TRUE(BoxIsShown(PageAtWait(0), {"This disk is out of this specification.", "Cannot treat the disk.", "Push any Key."},
-                         kAttrMessage))
+  EXPECT_TRUE(BoxIsShown(PageAtWait(0), kMessage17, kAttrMessage))
       << ShowPage(PageAtWait(0));
   struct stat written {};
   ASSERT_EQ(stat(path_.c_str(), &written), 0);
@@ -331,8 +330,6 @@ struct FailureCase {
 
 class NsrFailure : public NsrFormatTest, public ::testing::WithParamInterface<FailureCase> {};
 
-const std::vector<std::string> kWriteError = {"Error at WRITE disk.", "Push any Key, and Quit."};
-const std::vector<std::string> kReadError = {"Error at READ disk.", "This disk needs low level format.", "Push any Key."};
 const std::vector<std::string> kUnknown = {"Unknown Error!!", "Push any Key."};
 
 TEST_P(NsrFailure, ShowsItsMessage) {
@@ -353,10 +350,10 @@ TEST_P(NsrFailure, ShowsItsMessage) {
 }
 
 const FailureCase kFailures[] = {
-    {"WriteErrorInTheSequence", "write-error=259", 0, false, 0, kStatusWriteError, kWriteError},
-    {"WriteErrorInTheFatVolume", "write-error=520", 0, false, 0, kStatusWriteError, kWriteError},
-    {"ReadErrorAtTheAnchor", "read-error=256", 0, false, 2, kStatusReadError, kReadError},
-    {"ReadErrorAtAPartition", "read-error=512", 0, false, 2, kStatusReadError, kReadError},
+    {"WriteErrorInTheSequence", "write-error=259", 0, false, 0, kStatusWriteError, kMessage8},
+    {"WriteErrorInTheFatVolume", "write-error=520", 0, false, 0, kStatusWriteError, kMessage8},
+    {"ReadErrorAtTheAnchor", "read-error=256", 0, false, 2, kStatusReadError, kMessage7},
+    {"ReadErrorAtAPartition", "read-error=512", 0, false, 2, kStatusReadError, kMessage7},
     {"NoLocalTime", "", 0, true, 0, kStatusUnknown, kUnknown},
 };
 

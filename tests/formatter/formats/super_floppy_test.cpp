@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fat_fixture.h"
+#include "formatter/message_boxes.h"
 #include "formatter/formats/detect_format.h"
 #include "formatter/shell/heap.h"
 #include "formatter/shell/windows.h"
@@ -64,7 +65,6 @@ class SuperFloppy : public FormatsTest {
   }
 };
 
-const std::vector<std::string> kWriteError = {"Error at WRITE disk.", "Push any Key, and Quit."};
 const char* const kSuccess = " Super Floppy Format was successful! ";
 
 // The volume size: whole tracks of 25 blocks, but 248801 to 248826 blocks give 248800.
@@ -263,10 +263,10 @@ TEST_F(SuperFloppy, WriteFailuresShowTheirMessageNeverSuccess) {
   };
   const std::vector<std::string> kLabelFailed = {"Faled writing the Volume Label.", "Push any key."};
   const Case cases[] = {
-      {",write-error=70", 2, "Enter Enter", kWriteError},
-      {",write-error=5", 0, "Enter Enter", kWriteError},
-      {",write-error=40", 0, "Enter Enter", kWriteError},
-      {",write-error=0-3", 0, "Enter Enter", kWriteError},
+      {",write-error=70", 2, "Enter Enter", kMessage8},
+      {",write-error=5", 0, "Enter Enter", kMessage8},
+      {",write-error=40", 0, "Enter Enter", kMessage8},
+      {",write-error=0-3", 0, "Enter Enter", kMessage8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -281,7 +281,7 @@ TEST_F(SuperFloppy, WriteFailuresShowTheirMessageNeverSuccess) {
   StartScreenTest();
   Unit("g.img", 20000, 512, ",fail-request=" + middleRequest);
   EXPECT_EQ(Format("Enter Enter", 2), 0xF003);
-  EXPECT_TRUE(MessageShown(kWriteError));
+  EXPECT_TRUE(MessageShown(kMessage8));
   EXPECT_FALSE(Shown(kSuccess));
   ModrvStop(false);
 
