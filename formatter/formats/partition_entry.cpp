@@ -9,7 +9,6 @@
 #include "pc/bytes/le_bytes.h"
 
 namespace {
-constexpr uint32_t kMegabyteShift = 20;
 constexpr uint32_t kFat16LargeMegabytes = 32;
 constexpr uint16_t kReservedBlocks = 1;  // what every caller of the FAT builder reserves
 constexpr uint32_t kSectorBits = 0x3F;
@@ -52,8 +51,7 @@ uint8_t FatSystemType(uint32_t volumeBlocks) {
   FatLayout layout{};
   uint16_t planned = PlanFatVolume(volumeBlocks, kReservedBlocks, CurrentUnit.blockLength, &layout);
   if (planned == 0 && layout.fatBits == 12) return kSystemFat12;
-  uint64_t megabytes = (uint64_t{volumeBlocks} * CurrentUnit.blockLength) >> kMegabyteShift;
-  return megabytes < kFat16LargeMegabytes ? kSystemFat16Small : kSystemFat16Large;
+  return BlocksToMegabytes(volumeBlocks) < kFat16LargeMegabytes ? kSystemFat16Small : kSystemFat16Large;
 }
 
 void MakePartitionEntry(uint8_t bootFlag, uint32_t tableSector, uint32_t regionSize, uint8_t* entry) {
