@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "formatter/formats/fat_layout.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/status.h"
 
