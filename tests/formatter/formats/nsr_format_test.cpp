@@ -38,23 +38,8 @@ DosTime ClockKeepingPages() {
   return nsr_test::FixedTime();
 }
 
-bool PageShows(const TextPage& page, const std::string& text) {
-  for (int row = 0; row < 25; ++row) {
-    if (CellText(page, 0, row, 80).find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 class NsrFormatTest : public NsrTest {
  protected:
-  // Whether any page the program waited on showed the box.
-  bool Showed(const std::vector<std::string>& lines, uint8_t attribute) {
-    for (size_t i = 0; i < WaitCount(); ++i) {
-      if (BoxIsShown(PageAtWait(i), lines, attribute)) return true;
-    }
-    return false;
-  }
-
   uint16_t Existing() {
     uint16_t existing = 0xEEEE;
     EXPECT_EQ(DetectExistingFormat(kDriveD, &existing), kStatusOk);
@@ -98,7 +83,7 @@ TEST_P(NewNsrVolume, TwoPartitionsEachWithAFatVolume) {
   DosSetClockSource(ClockKeepingPages);
   EXPECT_EQ(NsrFormat(kDriveD, 0), kFlowDone);
   EXPECT_EQ(KeysLeft(), 0u);
-  EXPECT_TRUE(Showed(kDone, kAttrWindow)) << "notice 2";
+  EXPECT_TRUE(BoxShownAtAnyWait(kDone, kAttrWindow)) << "notice 2";
   // The progress window while the structure is written, then one naming each partition.
   std::vector<std::string> progress;
   for (const TextPage& page : pagesAtClock) {
@@ -346,7 +331,7 @@ TEST_P(NsrFailure, ShowsItsMessage) {
   if (c.heapRequest != 0) HeapSetFault(c.heapRequest, false);
   EXPECT_EQ(NsrFormat(kDriveD, c.existing), c.status);
   HeapSetFault(0, false);
-  EXPECT_TRUE(Showed(c.message, kAttrMessage)) << ShowPage(PageAtWait(WaitCount() - 1));
+  EXPECT_TRUE(BoxShownAtAnyWait(c.message, kAttrMessage)) << ShowPage(PageAtWait(WaitCount() - 1));
 }
 
 const FailureCase kFailures[] = {
@@ -377,7 +362,7 @@ TEST_F(NsrFormatTest, NoMemoryAtEachRequest) {
     EXPECT_EQ(KeysLeft(), 0u) << nth;
     if (result == kStatusNoMemory) {
       ++refusals;
-      EXPECT_TRUE(Showed(kNoMemory, kAttrMessage)) << nth;
+      EXPECT_TRUE(BoxShownAtAnyWait(kNoMemory, kAttrMessage)) << nth;
     } else {
       EXPECT_EQ(result, kFlowDone) << nth;
     }
