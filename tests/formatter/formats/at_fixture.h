@@ -25,21 +25,9 @@ class AtTest : public DeviceScreenTest {
 
   ModrvUnit* Unit() { return ModrvUnitForDrive(kDriveD); }
 
-  // Block writes the unit received (send request 5).
-  size_t Writes() {
-    size_t n = 0;
-    for (const ModrvLogEntry& entry : Unit()->log) n += entry.send && entry.code == 5;
-    return n;
-  }
-
-  // The first sectors (512-byte units) of the block writes, in order.
-  std::vector<uint32_t> WrittenSectors() {
-    std::vector<uint32_t> sectors;
-    for (const ModrvLogEntry& entry : Unit()->log) {
-      if (entry.send && entry.code == 5) sectors.push_back(entry.sector);
-    }
-    return sectors;
-  }
+  // Block writes the unit received, and their first sectors in order.
+  size_t Writes() { return BlockWriteSectors(kDriveD).size(); }
+  std::vector<uint32_t> WrittenSectors() { return BlockWriteSectors(kDriveD); }
 
   std::string image_;
 };

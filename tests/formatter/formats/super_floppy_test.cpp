@@ -41,11 +41,7 @@ class SuperFloppy : public FormatsTest {
     return "";
   }
 
-  size_t Writes() {
-    size_t n = 0;
-    for (const ModrvLogEntry& entry : ModrvUnitForDrive(kDriveD)->log) n += entry.send && entry.code == 5;
-    return n;
-  }
+  size_t Writes() { return BlockWriteSectors(kDriveD).size(); }
 };
 
 const char* const kSuccess = " Super Floppy Format was successful! ";
