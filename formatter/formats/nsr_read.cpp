@@ -5,12 +5,10 @@
 #include <cstring>
 
 #include "formatter/formats/block_io.h"
-#include "formatter/formats/fat_volume.h"
 #include "formatter/formats/nsr_volume.h"
 #include "formatter/shell/heap.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/status.h"
-#include "pc/bytes/fat_boot_sector.h"
 #include "pc/bytes/le_bytes.h"
 
 NsrExtent mainVdsExtent;
@@ -156,14 +154,7 @@ uint16_t ReadNsrPartitionInfo(uint16_t drive) {
     row.isNew = 0;
     status = ReadOneBlock(drive, row.start, block);
     if (status != kStatusOk) break;
-    if (IsFatBootSector(block) != 0) {
-      std::memcpy(row.label, block + kFatBootLabel, kFatBootLabelSize);
-      std::strcpy(row.osName, "DOS");
-    } else {
-      std::memset(row.label, ' ', kFatBootLabelSize);
-      std::strcpy(row.osName, "UNKOWN");
-    }
-    row.label[kFatBootLabelSize] = '\0';
+    TakeVolumeNames(block, &row);
   }
   HeapRelease(block);
   return status;

@@ -57,6 +57,10 @@ uint32_t BlocksToMegabytes(uint32_t blocks);
 // reserved block: in AT mode the volume is the region less its first track (the table
 // sector's), in NSR mode the whole region.
 uint16_t RegionFitsFatVolume(uint16_t mode, uint32_t size);
+// The label and system name of a row read from the medium, from the boot sector at its
+// partition's start: the FAT volume's label and "DOS", or 11 blanks and "UNKOWN" for any
+// other sector.
+void TakeVolumeNames(const uint8_t* bootSector, PartitionInfo* record);
 // 1 when any row was created or deleted since the list was filled.
 uint16_t HasChanges();
 // The capacity window: Enter with the region allocated in *size and *start, or Esc with
