@@ -12,7 +12,6 @@
 #include "formatter/shell/windows.h"
 
 namespace {
-constexpr uint16_t kExistingAtHdd = 4;
 constexpr uint16_t kReservedBlocks = 1;
 constexpr uint32_t kBlockCountUnknown = 0xFFFFFFFF;
 
@@ -34,7 +33,7 @@ uint16_t ShowFailure(uint16_t status, bool fromBuilder) {
 // Fills the partition and free-extent lists from the medium (existing 4) or as an empty
 // layout. False, after its message, when the flow ends here with *status.
 bool PrepareLists(uint16_t drive, uint16_t existing, uint16_t* cannotAdd, uint16_t* status) {
-  if (existing != kExistingAtHdd) {
+  if (existing != kFormatAtHdd) {
     SetGeometryForKind(CurrentUnit.kind);
     NewPartitionLayout();
     ClearPartitions();

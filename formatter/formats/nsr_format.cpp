@@ -11,7 +11,6 @@
 #include "formatter/shell/windows.h"
 
 namespace {
-constexpr uint16_t kExistingNsr = 2;
 constexpr uint16_t kReservedBlocks = 1;
 
 struct Geometry {
@@ -47,7 +46,7 @@ uint16_t WriteMessage(uint16_t status) {
 
 // The lists from the medium's NSR volume, or those of an empty volume.
 uint16_t FillLists(uint16_t drive, uint16_t existing) {
-  if (existing != kExistingNsr) {
+  if (existing != kFormatNsr) {
     NewNsrLayout();
     ClearPartitions();
     return kStatusOk;

@@ -15,7 +15,6 @@
 namespace {
 constexpr size_t kBufferBytes = 2048;
 const char* const kRecognitionSequence[] = {"BEA01", "NSR02", "TEA01"};
-constexpr uint16_t kExistingNsr = 2;
 
 // A recognition descriptor is 2048 bytes whatever the block length: one request writes
 // the blocks it fills.
@@ -150,7 +149,7 @@ uint16_t WriteNsrVolume(uint16_t drive, uint16_t existing) {
   if (buffer == nullptr) return kStatusNoMemory;
   std::memset(buffer, 0, kBufferBytes);
   StepProgress();
-  uint16_t status = existing == kExistingNsr ? kStatusOk : WriteVolumeHead(drive, buffer);
+  uint16_t status = existing == kFormatNsr ? kStatusOk : WriteVolumeHead(drive, buffer);
   if (status == kStatusOk) status = WriteMainSequence(drive, buffer);
   HeapRelease(buffer);
   return status;
