@@ -8,6 +8,9 @@
 // blocks) get no row.
 constexpr uint32_t kFatVolumeMegabyteLimit = 1024;
 
+// The reserved blocks every flow gives its volumes: the boot sector alone.
+constexpr uint16_t kFatReservedBlocks = 1;
+
 struct FatLayout {
   uint16_t fatBits;           // 12 or 16
   uint8_t sectorsPerCluster;  // in blocks of the medium

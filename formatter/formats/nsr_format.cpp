@@ -2,6 +2,7 @@
 // in every new partition.
 #include "formatter/formats/nsr_format.h"
 
+#include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
 #include "formatter/formats/nsr_volume.h"
 #include "formatter/formats/partition_list.h"
@@ -11,7 +12,6 @@
 #include "formatter/shell/windows.h"
 
 namespace {
-constexpr uint16_t kReservedBlocks = 1;
 
 struct Geometry {
   uint16_t heads;
@@ -64,7 +64,7 @@ uint16_t FormatNewPartitions(uint16_t drive) {
     if (partition.number == -1 || partition.isNew != 1) continue;
     OpenPartitionProgressWindow(row);
     uint16_t freeMegabytes = 0;
-    uint16_t status = BuildFatVolume(drive, partition.start, partition.size, kReservedBlocks, kFormatNsr,
+    uint16_t status = BuildFatVolume(drive, partition.start, partition.size, kFatReservedBlocks, kFormatNsr,
                                      partition.label, &freeMegabytes, geometry.heads, geometry.sectorsPerTrack);
     if (status != kStatusOk) return status;
   }

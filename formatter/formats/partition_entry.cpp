@@ -10,7 +10,6 @@
 
 namespace {
 constexpr uint32_t kFat16LargeMegabytes = 32;
-constexpr uint16_t kReservedBlocks = 1;  // what every caller of the FAT builder reserves
 constexpr uint32_t kSectorBits = 0x3F;
 constexpr uint32_t kCylinderHighBits = 0x300;  // bits 8-9, stored in bits 6-7 of the first byte
 
@@ -49,7 +48,7 @@ uint8_t FatSystemType(uint32_t volumeBlocks) {
   // builder makes FAT12 is never announced as FAT16 (or the other way round). A volume the
   // builder would refuse (the editor never makes one) is typed as the largest FAT16.
   FatLayout layout{};
-  uint16_t planned = PlanFatVolume(volumeBlocks, kReservedBlocks, CurrentUnit.blockLength, &layout);
+  uint16_t planned = PlanFatVolume(volumeBlocks, kFatReservedBlocks, CurrentUnit.blockLength, &layout);
   if (planned == 0 && layout.fatBits == 12) return kSystemFat12;
   return BlocksToMegabytes(volumeBlocks) < kFat16LargeMegabytes ? kSystemFat16Small : kSystemFat16Large;
 }
