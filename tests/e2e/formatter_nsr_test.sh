@@ -8,15 +8,9 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 : "${FORMATTER:?FORMATTER must name the formatter program}"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in dump err udfinfo; do [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
-  exit 1
-}
+# shellcheck source=../support/headless.sh
+source "$(dirname "$0")/../support/headless.sh"
+fail_files="udfinfo"
 
 # run UNIT KEYS [STATUS]: the formatter with one unit and a key script; status 0 (the script
 # ends with the reboot notice closed) unless another is given.
