@@ -21,6 +21,14 @@ constexpr uint32_t kNsrEndReserve = 512;        // blocks after the partition sp
 // The smallest medium the structure fits: the partition space from 512 to N - 513 is then
 // empty.
 constexpr uint32_t kNsrMinimumBlocks = kNsrPartitionSpaceStart + kNsrEndReserve;
+// The largest medium the structure can describe: the unallocated space descriptor gives an
+// extent's length in bytes in 32 bits, and a new volume's one free extent is the whole
+// partition space, so that space must stay below 4 GiB (with 2048-byte blocks, media of
+// 2098176 blocks or more are beyond it).
+constexpr bool NsrSpaceFitsExtent(uint32_t blockCount, uint32_t blockLength) {
+  return blockCount < kNsrMinimumBlocks || uint64_t{blockCount - kNsrMinimumBlocks} * blockLength <= UINT32_MAX;
+}
+static_assert(NsrSpaceFitsExtent(2098175, 2048) && !NsrSpaceFitsExtent(2098176, 2048));
 
 constexpr int kNsrPartitionPlaces = 10;
 
@@ -58,10 +66,8 @@ uint16_t NewNsrLayout();
 
 // Writes the volume structure the lists describe. With `existing` 2 the recognition sequence,
 // the anchors and the primary descriptor on the medium stay, and the main sequence is
-// rewritten from block 258 on. Free extents of 4 GB or more are written as several that
-// follow each other. Result 0, 0xF001, 0xF003, 0xF303 when the free space needs more than
-// 61 descriptors, or 0xFFFF when the computer gives no local date and time for a new volume
-// (after 0xF303 and 0xFFFF nothing is written).
+// rewritten from block 258 on. Result 0, 0xF001, 0xF003, or 0xFFFF when the computer gives
+// no local date and time for a new volume (then nothing is written).
 uint16_t WriteNsrVolume(uint16_t drive, uint16_t existing);
 
 // One zero block at block 0. Result 0, 0xF001 or 0xF003.
