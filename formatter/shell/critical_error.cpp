@@ -8,10 +8,12 @@
 
 namespace {
 constexpr uint8_t kReadFault = 0x0B;
+constexpr uint16_t kNotDiskError = 0x8000;  // AH bit 7: the error is not a disk's, AL names no drive
+constexpr uint16_t kLastDrive = 25;          // AL 25 is Z:
 constexpr uint16_t kWindowRow = 9;
 constexpr int kLetterPosition = 13;
 
-// The drive line carries the boot drive's letter, written into the text itself before
+// The drive line carries the failing drive's letter, written into the text itself before
 // the window opens.
 char notReadyDrive[] = "      Drive   :      ";
 char readFaultDrive[] = "      Drive   :      ";
@@ -31,11 +33,19 @@ uint8_t CriticalErrorEntry(uint16_t ax, uint16_t di, const void* deviceHeader) {
     default: return kCriticalTerminate;
   }
 }
+
+// The drive DOS reports in AL (0 = A:): the window's text asks the user to look at that
+// drive, and naming the boot drive for a unit on F: would send them to the hard disk. An
+// error that is not a disk's names no drive in AL, so the boot drive stands for it.
+char FailingDriveLetter(uint16_t ax) {
+  uint16_t drive = ax & 0xFF;
+  if ((ax & kNotDiskError) != 0 || drive > kLastDrive) return static_cast<char>(0x40 + bootDrive);
+  return static_cast<char>('A' + drive);
+}
 }  // namespace
 
-uint8_t CriticalErrorHandler(uint16_t, uint16_t di, const void*) {
-  // The window names the boot drive, whatever drive DOS reports.
-  char letter = static_cast<char>(0x40 + bootDrive);
+uint8_t CriticalErrorHandler(uint16_t ax, uint16_t di, const void*) {
+  char letter = FailingDriveLetter(ax);
   bool readFault = (di & 0xFF) == kReadFault;
   (readFault ? readFaultDrive : notReadyDrive)[kLetterPosition] = letter;
   WindowRec window;

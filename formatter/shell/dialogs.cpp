@@ -1,7 +1,9 @@
 // The choice dialogs with their choice lists, and the volume-label input.
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 
+#include "formatter/shell/main_flow.h"
 #include "formatter/shell/screen.h"
 #include "formatter/shell/windows.h"
 
@@ -20,10 +22,15 @@ namespace {
 constexpr uint16_t kDialogRow = 10;
 
 // Each dialog's second group is two one-blank lines that the choice menu is drawn over.
-const char* const kFormatDialog[] = {
-    "About to format disk in drive          ", "All existing data on disk will be lost.", "", " ", " ", ""};
+// Dialogs 0 and 1 are the last question before a whole medium is erased: the unit's drive
+// letter and a colon are written into the blanks after "drive" before each use.
+char formatQuestion[] = "About to format disk in drive          ";
+char lowLevelQuestion[] = "About to low level format disk in drive      ";
+constexpr size_t kFormatLetterPosition = 30;
+constexpr size_t kLowLevelLetterPosition = 40;
+const char* const kFormatDialog[] = {formatQuestion, "All existing data on disk will be lost.", "", " ", " ", ""};
 const char* const kLowLevelDialog[] = {
-    "About to low level format disk in drive      ",
+    lowLevelQuestion,
     "All the existing data on disk will be lost.  ",
     "This will take approximately 8 to 12 minutes.",
     "",
@@ -63,6 +70,14 @@ const char* const kVolumeLabelLines[] = {
     "",
 };
 constexpr uint16_t kVolumeLabelWidth = 11;
+
+// The first drive letter of the selected unit; blanks while no unit is selected.
+void PutDriveLetter(char* question, size_t position) {
+  uint16_t drive = CurrentUnit.drive;
+  bool named = drive >= 1 && drive <= 26;
+  question[position] = named ? static_cast<char>(0x40 + drive) : ' ';
+  question[position + 1] = named ? ':' : ' ';
+}
 }  // namespace
 
 void SetChoiceList(uint16_t choiceList, const char* const* items) {
@@ -72,6 +87,8 @@ void SetChoiceList(uint16_t choiceList, const char* const* items) {
 uint16_t ChoiceDialog(uint16_t dialog, uint16_t choiceList, uint16_t* selection) {
   // Only the dialogs above are ever asked for; a number past them does not read past the table.
   const Dialog& chosen = kDialogs[dialog < std::size(kDialogs) ? dialog : 0];
+  if (chosen.lines == kFormatDialog) PutDriveLetter(formatQuestion, kFormatLetterPosition);
+  if (chosen.lines == kLowLevelDialog) PutDriveLetter(lowLevelQuestion, kLowLevelLetterPosition);
   const char* const* items = choiceList < kChoiceListCount ? choiceLists[choiceList] : kNoItems;
   WindowRec window;
   OpenWindow(kWindowShadow, &window, chosen.lines, kCentre, kDialogRow, kAttrWindow);

@@ -38,7 +38,8 @@ const char* const kSuperFloppyLines[] = {
     "",
     "",
 };
-constexpr uint16_t kMegabytesColumn = 18;
+// "MB" stands at window column 21: every figure ends at column 19, a blank before it.
+constexpr uint16_t kMegabytesEnd = 20;
 constexpr uint16_t kMegabytesRow = 2;
 }  // namespace
 
@@ -82,8 +83,8 @@ void ShowSuperFloppyDone(uint16_t freeMegabytes) {
   WindowRec window;
   OpenWindow(kWindowShadow, &window, kSuperFloppyLines, kCentre, 10, kAttrWindow);
   char number[6];
-  std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(freeMegabytes));
-  PutStringInWindow(kMegabytesColumn, kMegabytesRow, &window, kAttrWindow, number);
+  int digits = std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(freeMegabytes));
+  PutStringInWindow(static_cast<uint16_t>(kMegabytesEnd - digits), kMegabytesRow, &window, kAttrWindow, number);
   GetKey();
   CloseWindow(&window);
 }

@@ -1,5 +1,6 @@
 // The formatter program on the stand-in PC: host options, the MO driver set up from them,
 // the screen on the terminal or nowhere, then the formatter itself.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,6 +42,16 @@ void Finish(const TextPage& lastPage) {
   BiosFrontEnd().restore();
   if (!dumped) std::fprintf(stderr, "formatter: %s\n", error.c_str());
   ModrvStop(true);
+}
+
+// A signal that ends the program (Ctrl-C, Ctrl-\ as QUIT, TERM, HUP): the terminal back, the units'
+// devices flushed and the served files named, as after a normal quit; then the signal does
+// what it would have done.
+void EndOnSignal(int signal) {
+  TermRestoreOnSignal();
+  ModrvReleaseOnSignal();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
 }
 
 void OnKeysExhausted() {
@@ -98,6 +109,8 @@ int main(int argc, char** argv) {
   } else {
     BiosSetFrontEnd(HeadlessFrontEnd());
   }
+  // After the terminal's own handlers, which these replace (and do the terminal's part of).
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, EndOnSignal);
   for (uint16_t key : keys) BiosQueueKey(key);
   BiosSetScriptMode(!options.keyScripts.empty());
   dumpPath = options.dumpScreen;

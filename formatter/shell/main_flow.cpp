@@ -2,7 +2,9 @@
 #include "formatter/shell/main_flow.h"
 
 #include "formatter/device/driver_io.h"
+#include "formatter/formats/at_hdd_format.h"
 #include "formatter/formats/detect_format.h"
+#include "formatter/formats/nsr_format.h"
 #include "formatter/formats/super_floppy.h"
 #include "formatter/shell/critical_error.h"
 #include "formatter/shell/messages.h"
@@ -14,13 +16,12 @@ constexpr uint16_t kLowestDosVersion = 0x0500;
 constexpr uint16_t kDriverFound = 0;
 }  // namespace
 
-// The existing-format detection and the Super Floppy, NSR and AT hard-disk type flows, one
-// line each; a flow not built yet stays null.
+// The existing-format detection and the Super Floppy, NSR and AT hard-disk type flows.
 const FormatRoutines kFormatRoutines = {
     DetectExistingFormat,
     SuperFloppyFormat,
-    nullptr,  // NSR
-    nullptr,  // AT hard-disk type
+    NsrFormat,
+    AtHddFormat,
 };
 
 bool StartFormatter() {

@@ -94,7 +94,10 @@ void MainLoop(const FormatRoutines& routines, uint16_t* formatFlags) {
                                  &selected.blockCount, &selected.blockLength, &firstTime);
     if (result == 1) return;
     if (result == kStatusNeedsLowLevelFormat) {
-      // The medium can be used only once the unit has formatted it; FormatFlags stay.
+      // The medium can be used only once the unit has formatted it; FormatFlags stay. The
+      // unit is the current one while it is asked about, so that the question names it.
+      selected.unitFlag = CurrentUnit.unitFlag;
+      CurrentUnit = selected;
       LowLevelFormat(selected.drive);
       RepaintBackground();
       continue;

@@ -15,6 +15,7 @@ enum : uint16_t {
   kMessageWriteProtected = 9,
   kMessageFormatUnitError = 11,
   kMessageNoSpace = 13,
+  kMessageTooManyNsrPartitions = 14,
   kMessageNsrLevel = 15,
   kMessageNsrInfo = 16,
   kMessageOutOfSpecification = 17,

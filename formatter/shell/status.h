@@ -25,6 +25,9 @@ constexpr uint16_t kStatusNoPartitionRoom = 0xF203;        // no room for anothe
 // NSR volume information that cannot be used.
 constexpr uint16_t kStatusNsrUnknownDescriptor = 0xF301;  // a descriptor this program does not write
 constexpr uint16_t kStatusNsrNoTerminator = 0xF302;       // no terminating descriptor in the sequence
+constexpr uint16_t kStatusNsrTooMany = 0xF303;            // more partitions or free extents than the lists hold
+constexpr uint16_t kStatusNsrIllegalLayout = 0xF304;      // sequence, extents or partitions out of place
+constexpr uint16_t kStatusNsrMediumTooSmall = 0xF305;     // fewer blocks than the volume structure needs
 
 // Driver requests refused by DOS.
 constexpr uint16_t kStatusInvalidFunction = 0xF401;  // DOS error 1

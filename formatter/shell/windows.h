@@ -113,7 +113,8 @@ void StepProgress();
 // writes the times and closes it.
 void OpenLowLevelWindow(WindowRec* window);
 
-// The Super Floppy result with the free megabytes; waits for a key.
+// The Super Floppy result with the free megabytes, every figure ending just before " MB";
+// waits for a key.
 void ShowSuperFloppyDone(uint16_t freeMegabytes);
 
 // Dialogs and choice lists of ChoiceDialog.
@@ -141,6 +142,7 @@ extern const char* const kFormatTypeItems[];
 void SetChoiceList(uint16_t choiceList, const char* const* items);
 
 // A centred dialog at row 10 with the list's menu under its text; 0 for Enter, 1 for Esc.
+// Dialogs 0 and 1 name CurrentUnit's drive ("... in drive D:").
 uint16_t ChoiceDialog(uint16_t dialog, uint16_t choiceList, uint16_t* selection);
 
 // Asks for a volume label of `width` characters (letters made capital, digits, "_");

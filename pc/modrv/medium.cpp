@@ -12,17 +12,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "pc/modrv/loop_devices.h"
+
 namespace {
 constexpr uint32_t kNewMediumBlocks = 310352;  // 640 MB of 2048-byte blocks
 constexpr uint32_t kDefaultBlockLength = 2048;
 constexpr uint64_t kMaxSectors = uint64_t{1} << 32;  // requests carry 32-bit sector numbers
-
-// Size in bytes an image had before this start extended it (0 when it was not extended).
-struct Extension {
-  const ModrvUnit* unit;
-  uint64_t formerSize;
-};
-std::vector<Extension> extensions;
 
 bool Refuse(std::string* error, const ModrvUnit& unit, const std::string& why) {
   *error = unit.path + ": " + why;
@@ -61,8 +56,9 @@ bool OpenDevice(ModrvUnit* unit, std::string* error) {
   if (ioctl(fd, BLKROGET, &readOnly) == 0 && readOnly != 0) unit->readOnly = true;
   uint32_t length = static_cast<uint32_t>(sectorSize);
   if (unit->blockLength == 0) unit->blockLength = length;
-  if (length != 512 && length != 1024 && length != 2048) {
-    return Refuse(error, *unit, "the device's block length is " + std::to_string(length) + ", not 512, 1024 or 2048");
+  if (length != 512 && length != 1024 && length != 2048 && length != 4096) {
+    return Refuse(error, *unit,
+                  "the device's block length is " + std::to_string(length) + ", not 512, 1024, 2048 or 4096");
   }
   if (unit->blockLength != length) {
     return Refuse(error, *unit, "the device's block length is " + std::to_string(length) + ", not " +
@@ -78,7 +74,19 @@ bool OpenDevice(ModrvUnit* unit, std::string* error) {
   return CheckSectorLimit(*unit, error);
 }
 
+// How to make the image a user meant, for the refusal of one that is missing or empty.
+std::string HowToCreate(const ModrvUnit& unit) {
+  return "give its size to make it a new medium: --unit path=" + unit.path + ",blocks=N (" +
+         std::to_string(kNewMediumBlocks) + " blocks of 2048 bytes are 640 MB)";
+}
+
 bool OpenImage(ModrvUnit* unit, const struct stat& info, std::string* error) {
+  // The kernel takes no lock on a loop device's backing file, and writes it behind ours.
+  std::string loop = ModrvLoopDeviceOver(info);
+  if (!loop.empty()) {
+    return Refuse(error, *unit, "the image is in use: " + loop + " is attached to it (losetup -d " + loop +
+                                    " lets it go)");
+  }
   // Root may write any file, so a read-only image is judged from its mode, and then opened
   // read-only so that nothing can write it.
   unit->readOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -91,9 +99,10 @@ bool OpenImage(ModrvUnit* unit, const struct stat& info, std::string* error) {
   }
   if (unit->blockLength == 0) unit->blockLength = kDefaultBlockLength;
   uint64_t size = static_cast<uint64_t>(info.st_size);
-  // An empty file stands for a new medium, as a missing one does.
   if (unit->blockCount == 0) {
-    uint64_t blocks = size == 0 ? kNewMediumBlocks : size / unit->blockLength;
+    // An empty file is no medium of any size: a user who made it names the size.
+    if (size == 0) return Refuse(error, *unit, "the image is empty; " + HowToCreate(*unit));
+    uint64_t blocks = size / unit->blockLength;
     if (blocks == 0) {
       return Refuse(error, *unit, "the image is smaller than one block of " + std::to_string(unit->blockLength) + " bytes");
     }
@@ -134,11 +143,16 @@ uint64_t ModrvMediumBytes(const ModrvUnit& unit) { return uint64_t{unit.blockCou
 
 bool ModrvOpenMedium(ModrvUnit* unit, std::string* error) {
   unit->created = false;
+  unit->extended = false;
+  unit->formerBytes = 0;
   unit->readOnly = false;
   unit->isDevice = false;
   struct stat info {};
   if (stat(unit->path.c_str(), &info) != 0) {
     if (errno != ENOENT) return Refuse(error, *unit, "cannot open: " + Errno(errno));
+    // A word given by mistake (a key name without its quotes) must not become an image:
+    // only the default unit, or a unit whose size is given, makes a missing one.
+    if (unit->blockCount == 0 && !unit->defaultUnit) return Refuse(error, *unit, "no such image; " + HowToCreate(*unit));
     unit->created = true;
     if (unit->blockLength == 0) unit->blockLength = kDefaultBlockLength;
     if (unit->blockCount == 0) unit->blockCount = kNewMediumBlocks;
@@ -171,19 +185,15 @@ bool ModrvPrepareMedium(ModrvUnit* unit, std::string* error) {
     if (ftruncate(unit->fd, static_cast<off_t>(bytes)) != 0) {
       return Refuse(error, *unit, "cannot extend the image to " + std::to_string(unit->blockCount) + " blocks: " + Errno(errno));
     }
-    extensions.push_back(Extension{unit, size});
+    unit->extended = true;
+    unit->formerBytes = size;
   }
   return true;
 }
 
 void ModrvCloseMedium(ModrvUnit* unit, bool undo) {
-  for (size_t i = 0; i < extensions.size(); ++i) {
-    if (extensions[i].unit != unit) continue;
-    if (undo && unit->fd >= 0 && ftruncate(unit->fd, static_cast<off_t>(extensions[i].formerSize)) != 0) {
-      // Nothing more can be done; the image keeps its sparse tail.
-    }
-    extensions.erase(extensions.begin() + static_cast<long>(i));
-    break;
+  if (undo && unit->extended && unit->fd >= 0 && ftruncate(unit->fd, static_cast<off_t>(unit->formerBytes)) != 0) {
+    // Nothing more can be done; the image keeps its sparse tail.
   }
   if (undo && unit->created && unit->fd >= 0) unlink(unit->path.c_str());
   // A block device's writes may still sit in its page cache, which only a flush or the

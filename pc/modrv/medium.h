@@ -1,6 +1,6 @@
-// What backs an MO unit: an image file (created sparse when missing, extended sparse to the
-// unit's block count, locked while served) or a block device (sized from the device, opened
-// exclusively). Reads, writes and the clearing of a low-level format work on it in 512-byte
+// What backs an MO unit: an image file (created sparse when missing and its size is given,
+// extended sparse to the unit's block count, locked while served, refused while a loop device
+// uses it) or a block device (sized from the device, opened exclusively). Reads, writes and the clearing of a low-level format work on it in 512-byte
 // sectors at their byte offsets.
 #pragma once
 #include <cstdint>
@@ -10,11 +10,13 @@
 
 // Opens and locks an existing image or device, fills in the unit's block length and count
 // and checks them against what backs it. A missing image is only noted (unit->created) and
-// made by ModrvPrepareMedium, so that a refused start writes nothing. False with a message
-// naming the file and why.
+// made by ModrvPrepareMedium, so that a refused start writes nothing; a missing or empty one
+// needs its size (blocks=), except the default unit's missing MO.IMG, a 640 MB medium. False
+// with a message naming the file and why.
 bool ModrvOpenMedium(ModrvUnit* unit, std::string* error);
 
-// Creates a missing image or extends a short one to the unit's size (both sparse).
+// Creates a missing image or extends a short one to the unit's size (both sparse); an
+// extension is noted in the unit (extended, formerBytes) so that it is said at the end.
 bool ModrvPrepareMedium(ModrvUnit* unit, std::string* error);
 
 // Closes what backs the unit; with `undo`, removes an image this start created and cuts an

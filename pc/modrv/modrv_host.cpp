@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "pc/dos/block_driver.h"
 #include "pc/dos/dos_system.h"
@@ -18,6 +19,8 @@ namespace {
 std::deque<ModrvUnit> units;
 bool noDriver = false;
 bool started = false;
+// What ModrvStop would say, made at start for a signal handler, which cannot build text.
+std::string servedText;
 
 constexpr const char* kDefaultImage = "MO.IMG";
 
@@ -32,6 +35,7 @@ std::string LettersText(const ModrvUnit& unit) {
 
 // The formatter asks drive numbers 0 to 25 for the driver, A: to Y:; a unit on Z: (26)
 // would be served but never seen, and a unit on Z: alone would read as no driver at all.
+// Letters given are held to A to Y by the unit spec; this bounds the ones chosen here.
 constexpr char kLastLetter = 'Y';
 
 // Explicit letters first, each checked against the boot drive and every other unit; then
@@ -41,11 +45,6 @@ bool AssignLetters(std::string* error) {
   const ModrvUnit* owner[26] = {};
   for (const ModrvUnit& unit : units) {
     if (unit.firstLetter == 0) continue;
-    if (unit.lastLetter > kLastLetter) {
-      *error = unit.path + ": letters=" + LettersText(unit) + " reaches " + LetterText(unit.lastLetter) +
-               ", beyond Y:, the last drive the formatter asks for its units";
-      return false;
-    }
     for (char c = unit.firstLetter; c <= unit.lastLetter; ++c) {
       if (c == boot) {
         *error = unit.path + ": letters=" + LettersText(unit) + " takes " + LetterText(c) + ", the boot drive";
@@ -155,6 +154,23 @@ bool CheckDistinctMedia(std::string* error) {
   return true;
 }
 
+// One line per unit: which file served which letters, and what this run did to the file.
+std::string ServedText() {
+  std::string text;
+  for (const ModrvUnit& unit : units) {
+    text += "MO unit " + LettersText(unit) + " served from " + unit.path + " (" + std::to_string(unit.blockCount) +
+            " blocks of " + std::to_string(unit.blockLength) + " bytes";
+    if (unit.created) text += ", created";
+    if (unit.extended) {
+      text += ", extended from " + std::to_string(unit.formerBytes / unit.blockLength) + " to " +
+              std::to_string(unit.blockCount) + " blocks";
+    }
+    if (unit.writeProtected || unit.readOnly) text += ", write-protected";
+    text += ")\n";
+  }
+  return text;
+}
+
 bool OpenAll(std::string* error) {
   if (!CheckDistinctMedia(error)) return false;
   for (ModrvUnit& unit : units) {
@@ -206,7 +222,10 @@ bool ModrvStart(std::string* error) {
     started = true;
     return true;
   }
-  if (units.empty()) ModrvAddImage(kDefaultImage, error);
+  if (units.empty()) {
+    ModrvAddImage(kDefaultImage, error);
+    units.back().defaultUnit = true;
+  }
   if (!AssignLetters(error) || !AssignAddresses(error)) {
     Forget();
     return false;
@@ -216,20 +235,32 @@ bool ModrvStart(std::string* error) {
     Forget();
     return false;
   }
+  servedText = ServedText();
   started = true;
   return true;
 }
 
 void ModrvStop(bool report) {
+  servedText.clear();
   CloseAll(false);
-  if (report) {
-    for (const ModrvUnit& unit : units) {
-      std::fprintf(stderr, "MO unit %s served from %s (%u blocks of %u bytes%s%s)\n", LettersText(unit).c_str(),
-                   unit.path.c_str(), unit.blockCount, unit.blockLength, unit.created ? ", created" : "",
-                   unit.writeProtected || unit.readOnly ? ", write-protected" : "");
-    }
-  }
+  if (report) std::fputs(ServedText().c_str(), stderr);
   Forget();
+}
+
+void ModrvReleaseOnSignal() {
+  if (!started) return;
+  // Only what a signal handler may call: fsync, close and write.
+  for (ModrvUnit& unit : units) {
+    if (unit.fd >= 0 && unit.isDevice && !unit.readOnly) fsync(unit.fd);
+    if (unit.fd >= 0) close(unit.fd);
+    unit.fd = -1;
+  }
+  size_t done = 0;
+  while (done < servedText.size()) {
+    ssize_t written = write(STDERR_FILENO, servedText.data() + done, servedText.size() - done);
+    if (written <= 0) break;
+    done += static_cast<size_t>(written);
+  }
 }
 
 size_t ModrvUnitCount() { return started ? units.size() : 0; }

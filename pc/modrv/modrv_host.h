@@ -20,8 +20,14 @@ void ModrvSetNoDriver();
 bool ModrvStart(std::string* error);
 
 // Releases every unit and forgets the set-up (so the host can set up and start again);
-// when `report` is set, tells on stderr which files were served.
+// when `report` is set, tells on stderr which files were served, one line per unit
+// ("MO unit D: served from MO.IMG (310352 blocks of 2048 bytes, created)"), saying when
+// the run created an image or extended it ("extended from 1000 to 4000 blocks").
 void ModrvStop(bool report);
+
+// For a signal that ends the program: flushes and closes what backs the units and writes
+// the same lines as ModrvStop(true), with nothing but calls a signal handler may make.
+void ModrvReleaseOnSignal();
 
 // Every key of a unit spec with its meaning (faults for tests included), for --help.
 const char* ModrvUnitUsage();

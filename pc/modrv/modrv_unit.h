@@ -71,7 +71,7 @@ struct ModrvUnit {
   int slot = -1;
   char firstLetter = 0;  // 0: not given
   char lastLetter = 0;
-  uint32_t blockLength = 0;  // 0: not given
+  uint32_t blockLength = 0;  // 0: not given; 512, 1024, 2048 or 4096
   uint32_t blockCount = 0;   // 0: not given
   uint16_t mediumType = 1;
   bool writeProtected = false;
@@ -81,12 +81,17 @@ struct ModrvUnit {
   uint8_t versionMinor = 50;
   char ident[6] = {};  // the reply's first five bytes when set, else "MOD" and the kind digits
   uint8_t unitFlag = 0x01;
+  // The unit served when none is given (MO.IMG): the one whose image may be made without
+  // blocks= when it is missing.
+  bool defaultUnit = false;
   ModrvFaults faults;
 
   // What backs the unit, filled at start.
   int fd = -1;
   bool isDevice = false;
   bool created = false;  // the image was created by this start
+  bool extended = false;  // this start made the image longer, from formerBytes
+  uint64_t formerBytes = 0;
   bool readOnly = false; // the file or device cannot be written (write-protected medium)
 
   // Running state.

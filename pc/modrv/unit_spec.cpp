@@ -65,9 +65,11 @@ bool ParseFlag(std::string_view value, bool hasValue, bool* flag) {
   return false;
 }
 
+// A to Y: the formatter asks drive numbers 1 to 25 for the driver, so a unit on Z: would
+// never be seen.
 bool ParseLetter(char c, char* letter) {
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (c < 'A' || c > 'Z') return false;
+  if (c < 'A' || c > 'Y') return false;
   *letter = c;
   return true;
 }
@@ -204,11 +206,12 @@ bool ApplySetUpKey(ModrvUnit* unit, std::string_view key, std::string_view value
     else return Fail(error, item, "the kind must be scsi, ide or slot");
   } else if (key == "letters") {
     if (!ParseLetters(value, &unit->firstLetter, &unit->lastLetter)) {
-      return Fail(error, item, "letters must be one drive letter (D) or a range within A to Z (D-F)");
+      return Fail(error, item, "letters must be one drive letter (D) or a range (D-F) within A to Y");
     }
   } else if (key == "block") {
-    if (!ParseNumber(value, 2048, &n) || (n != 512 && n != 1024 && n != 2048)) {
-      return Fail(error, item, "the block length must be 512, 1024 or 2048");
+    // 4096 is served so that the formatter's own refusal of that length can be seen.
+    if (!ParseNumber(value, 4096, &n) || (n != 512 && n != 1024 && n != 2048 && n != 4096)) {
+      return Fail(error, item, "the block length must be 512, 1024, 2048 or 4096");
     }
     unit->blockLength = static_cast<uint32_t>(n);
   } else {
@@ -372,15 +375,17 @@ const char* ModrvUnitUsage() {
   return "MO units: --unit SPEC, where SPEC is key=value items separated by commas;\n"
          "IMAGE alone is --unit path=IMAGE.\n"
          "  path=FILE            image file or block device (required); a missing file\n"
-         "                       is created sparse\n"
+         "                       is created sparse only when blocks= gives its size\n"
          "  kind=scsi|ide|slot   how the unit is attached (default scsi)\n"
          "  ha=N, id=N           SCSI host adapter and ID (default 0; IDs 5, 6, 7 ...)\n"
          "  pos=N                IDE position: 0 PM, 1 PS, 2 SM, 3 SS (default next free)\n"
          "  slot=N               slot number (default the next free one from 0)\n"
          "  letters=D|D-F        drive letters of the unit, A to Y (default next free\n"
          "                       from D:)\n"
-         "  block=512|1024|2048  block length (default 2048; a device's own sector size)\n"
-         "  blocks=N             block count (default size / block; a new file 310352)\n"
+         "  block=512|1024|2048|4096  block length (default 2048; a device's own sector\n"
+         "                       size); the formatter itself refuses 4096\n"
+         "  blocks=N             block count (default size / block); an image shorter\n"
+         "                       than that is extended, and the end of the run says so\n"
          "  type=N               medium type reported (default 1; 0x81 and 0x84 need a\n"
          "                       low-level format, which turns them into 1 and 4)\n"
          "  wp[=1]               write-protected medium (so is a file without write bits)\n"

@@ -101,10 +101,12 @@ void DrawCell(int row, int column, const TextCell& cell) {
   }
 }
 
+bool PageFits() { return LINES >= kPageRows && COLS >= kPageColumns; }
+
 // A terminal made smaller than the page while the program runs: say so instead of a
 // page cut off without notice, until it is large enough again.
 bool ShowTooSmall() {
-  if (LINES >= kPageRows && COLS >= kPageColumns) return false;
+  if (PageFits()) return false;
   erase();
   char text[96];
   std::snprintf(text, sizeof text, "The terminal is %dx%d; enlarge it to %dx%d.", COLS, LINES, kPageColumns,
@@ -161,7 +163,9 @@ bool WaitKey(uint16_t* key) {
       return false;
     }
     uint16_t mapped = MapKey(kind, value);
-    if (mapped != 0) {
+    // A key typed while the notice hides the page answers a question the user cannot see
+    // (an Execute that erases a medium): it is dropped.
+    if (mapped != 0 && PageFits()) {
       *key = mapped;
       return true;
     }
@@ -181,7 +185,7 @@ bool PollKey(uint16_t* key) {
   nodelay(stdscr, FALSE);
   if (kind == ERR) return false;
   uint16_t mapped = MapKey(kind, value);
-  if (mapped == 0) return false;
+  if (mapped == 0 || !PageFits()) return false;  // dropped, as WaitKey drops it
   *key = mapped;
   return true;
 }
@@ -200,8 +204,7 @@ void Restore() {
 
 void RestoreOnSignal(int signal) {
   // The terminal goes back to the shell first; then the signal does what it would have.
-  if (terminal != nullptr) endwin();
-  terminal = nullptr;
+  TermRestoreOnSignal();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -286,3 +289,8 @@ bool TermStart(std::string* error) {
 const FrontEnd* TermFrontEnd() { return &kTerminal; }
 
 void TermRestore() { Restore(); }
+
+void TermRestoreOnSignal() {
+  if (terminal != nullptr) endwin();
+  terminal = nullptr;
+}

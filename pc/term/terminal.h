@@ -12,7 +12,9 @@
 bool TermCheck(std::string* error);
 
 // Takes over the terminal on standard input and output. False with a message, the
-// terminal untouched, when there is no terminal or it is smaller than 80x25. Once
+// terminal untouched, when there is no terminal or it is smaller than 80x25. While it is
+// made smaller than 80x25 later, a notice stands for the page and typed keys are dropped;
+// the page comes back as it was once the terminal is large enough. Once
 // started the terminal is given back on every way out: TermRestore, exit(), and the
 // signals INT, TERM, HUP and QUIT (Ctrl-\ reaches the program as QUIT).
 bool TermStart(std::string* error);
@@ -22,3 +24,7 @@ const FrontEnd* TermFrontEnd();
 
 // Gives the terminal back as it was; does nothing when it is not taken.
 void TermRestore();
+
+// The same from a signal handler that ends the program (modes and screen back, nothing
+// freed). A program with its own handlers for the signals above calls it first.
+void TermRestoreOnSignal();

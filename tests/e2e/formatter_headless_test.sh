@@ -71,10 +71,54 @@ grep -q "no-such-dir/x.img" err || fail "the image is not named"
 [ ! -e refused.dump ] || fail "a run refused at start left a screen dump"
 
 # A unit on Z: is one the formatter never asks for: refused at start, not shown later as
-# a missing driver.
+# a missing driver; the refusal and --help both say A to Y.
 run 2 --screen none --unit path=z.img,blocks=64,letters=Z
-grep -q "^formatter: z.img: letters=Z: reaches Z:, beyond Y:" err || fail "the unit on Z: is not refused"
+grep -q '^formatter: bad unit key "letters=Z": .* within A to Y$' err || fail "the unit on Z: is not refused"
 [ ! -e z.img ] || fail "a refused start created z.img"
+"$FORMATTER" --help > help.txt
+grep -q "letters=D|D-F .*A to Y" help.txt || fail "--help does not give letters as A to Y"
+
+# A word given by mistake (--keys Enter Esc, the quotes forgotten) is no image: refused at
+# start with one line naming it and saying how to make one, status 2, nothing created.
+run 2 --screen none --keys Enter Esc
+[ "$(wc -l < err)" = 1 ] || fail "the stray word is not refused in one line"
+grep -q "^formatter: Esc: no such image; give its size to make it a new medium: --unit path=Esc,blocks=N" err ||
+  fail "the stray word is not named with the way to make an image"
+[ ! -e Esc ] || fail "the stray word became an image"
+
+# An image that blocks= makes larger is extended, and the end of the run says so.
+truncate -s $((1000 * 2048)) grown.img
+run 3 --screen none --unit path=grown.img,blocks=4000 --keys Enter
+grep -qx "MO unit D: served from grown.img (4000 blocks of 2048 bytes, extended from 1000 to 4000 blocks)" err ||
+  fail "the extension is not said"
+[ "$(stat -c %s grown.img)" = $((4000 * 2048)) ] || fail "grown.img is not 4000 blocks long"
+
+# An empty file is no 640 MB medium: without blocks= it is refused and stays empty; with
+# blocks= it is a medium of that size.
+: > empty.img
+run 2 --screen none empty.img
+grep -q "^formatter: empty.img: the image is empty; give its size" err || fail "the empty image is not refused"
+[ "$(stat -c %s empty.img)" = 0 ] || fail "the refused empty image changed size"
+run 3 --screen none --unit path=empty.img,blocks=64 --keys Enter
+grep -qx "MO unit D: served from empty.img (64 blocks of 2048 bytes, extended from 0 to 64 blocks)" err ||
+  fail "the empty image given its size is not served at that size"
+[ "$(stat -c %s empty.img)" = $((64 * 2048)) ] || fail "empty.img is not 64 blocks long"
+
+# A unit of 4096-byte blocks is served, so the formatter's own refusal is what shows:
+# message 20 for a type 1 medium; a type 0x81 medium is taken for a low-level format
+# (message 26, then the question naming its drive).
+run 3 --screen none --unit path=big.img,blocks=64,block=4096 --keys Enter --dump-screen dump
+row 11 | grep -qF "The block length is not 512 or 1024 or 2048 bytes." || fail "no message 20 for a 4096-byte unit"
+row 12 | grep -qF "Cannot treat the disk." || fail "message 20's second line"
+run 3 --screen none --unit path=big.img,blocks=64,block=4096,type=0x81 --keys "Enter Enter" --dump-screen dump
+row 11 | grep -qF "About to low level format disk in drive D:" || fail "the 0x81 medium of 4096-byte blocks is not taken"
+
+# With no unit at all, the default MO.IMG is made as a 640 MB medium, and said so.
+mkdir default
+(cd default && run 3 --screen none --keys Enter)
+grep -qx "MO unit D: served from MO.IMG (310352 blocks of 2048 bytes, created)" default/err ||
+  fail "the default image is not said to be created"
+[ "$(stat -c %s default/MO.IMG)" = $((310352 * 2048)) ] || fail "the default MO.IMG is not 640 MB"
 
 # A screen dump that cannot be written is refused at start with status 2, not found out
 # after the run (which would end with the 1 of message 4).

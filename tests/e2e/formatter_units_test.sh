@@ -8,31 +8,8 @@ set -euo pipefail
 : "${FORMATTER:?}"
 work=$(mktemp -d /tmp/formatter-units.XXXXXX)
 server="formatter-units-$$"
-cleanup() {
-  tmux -L "$server" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- screen:" >&2
-  tmux -L "$server" capture-pane -p -t units >&2 2>/dev/null || true
-  exit 1
-}
-
-screen() { tmux -L "$server" capture-pane -p -t units 2>/dev/null; }
-
-# Waits up to ten seconds for a text (an extended regular expression) on the screen.
-wait_for() {
-  for _ in $(seq 200); do
-    if screen | grep -Eq -- "$1"; then return 0; fi
-    sleep 0.05
-  done
-  fail "no \"$1\" on the screen"
-}
-
-keys() { tmux -L "$server" send-keys -t units "$@"; }
+# shellcheck source=../support/tmux.sh
+source "$(dirname "$0")/../support/tmux.sh"
 
 # Something to see the low-level format clear: a marked block on each image.
 printf 'MARK' | dd of="$work/scsi.img" bs=2048 seek=10 conv=notrunc status=none
@@ -40,46 +17,48 @@ truncate -s $((4000 * 2048)) "$work/scsi.img"
 printf 'MARK' | dd of="$work/ide.img" bs=512 seek=10 conv=notrunc status=none
 truncate -s $((8000 * 512)) "$work/ide.img"
 
-tmux -L "$server" -u new-session -d -s units -x 80 -y 25 \
-  "cd '$work' && LANG=C.UTF-8 '$FORMATTER' \
-     --unit 'path=scsi.img,kind=scsi,ha=0,id=4,letters=D,block=2048,name=KORVANE MO-640,format-seconds=1' \
-     --unit 'path=ide.img,kind=ide,pos=1,letters=E-F,block=512,name=KORVANE ATAPI MO' \
-     2>'$work/stderr'; echo \$? > '$work/exit'"
+tmux_run units 80 25 \
+  --unit "path=$work/scsi.img,kind=scsi,ha=0,id=4,letters=D,block=2048,name=KORVANE MO-640,format-seconds=1" \
+  --unit "path=$work/ide.img,kind=ide,pos=1,letters=E-F,block=512,name=KORVANE ATAPI MO"
 
-wait_for "Select a Drive Unit"
-screen | grep -Eq "HA#0 - SCSI ID 4:  KORVANE MO-640 +D: " || fail "no line for the SCSI unit"
-screen | grep -Eq "PS              :  KORVANE ATAPI MO +E:,F:" || fail "no line for the IDE unit"
-screen | grep -q " Quit" || fail "no Quit entry"
+tmux_wait_for units "Select a Drive Unit"
+tmux_capture units
+grep -Eq -- "HA#0 - SCSI ID 4:  KORVANE MO-640 +D: " "$work/screen" || tmux_fail "no line for the SCSI unit"
+grep -Eq -- "PS              :  KORVANE ATAPI MO +E:,F:" "$work/screen" || tmux_fail "no line for the IDE unit"
+grep -q -- " Quit" "$work/screen" || tmux_fail "no Quit entry"
 
-keys Enter
-wait_for "Select the Format Type to Make"
-keys 1
-wait_for "About to low level format disk in drive"
-keys Enter
-wait_for "Low Level Formatting Now"
-wait_for "Start Time:   [0-2][0-9]:[0-5][0-9]:[0-5][0-9]"
-wait_for "Now   Time:   00:00:0[0-9]"
-wait_for "Low level format was successful!"
-keys Enter
+tmux_keys units Enter
+tmux_wait_for units "Select the Format Type to Make"
+tmux_keys units 1
+tmux_wait_for units "About to low level format disk in drive D: "
+tmux_keys units Enter
+tmux_wait_for units "Low Level Formatting Now"
+tmux_wait_for units "Start Time:   [0-2][0-9]:[0-5][0-9]:[0-5][0-9]"
+tmux_wait_for units "Now   Time:   00:00:0[0-9]"
+tmux_wait_for units "Low level format was successful!"
+tmux_keys units Enter
 # Back to the menu, without the unit list in between.
-wait_for "Select the Format Type to Make"
-screen | grep -q "Select a Drive Unit" && fail "the unit list came back instead of the menu"
+tmux_wait_for units "Select the Format Type to Make"
+tmux_capture units
+grep -q -- "Select a Drive Unit" "$work/screen" && tmux_fail "the unit list came back instead of the menu"
 
 [ "$(dd if="$work/scsi.img" bs=2048 skip=10 count=1 status=none | tr -d '\0' | wc -c)" = 0 ] ||
-  fail "the SCSI unit's medium was not formatted"
+  tmux_fail "the SCSI unit's medium was not formatted"
 [ "$(dd if="$work/ide.img" bs=512 skip=10 count=1 status=none | head -c 4)" = MARK ] ||
-  fail "the IDE unit's medium was touched"
+  tmux_fail "the IDE unit's medium was touched"
 
-# Esc leaves the menu for the list, Esc there ends the program.
-keys Escape
-wait_for "Select a Drive Unit"
-keys Escape
-for _ in $(seq 200); do
-  [ -s "$work/exit" ] && break
-  sleep 0.05
-done
-[ -s "$work/exit" ] || fail "the program did not end"
-[ "$(cat "$work/exit")" = 0 ] || fail "exit status $(cat "$work/exit")"
+# Esc leaves the menu for the list. The IDE unit's question names its first drive, E:;
+# Abort leaves it, and Esc at the list ends the program.
+tmux_keys units Escape
+tmux_wait_for units "Select a Drive Unit"
+tmux_keys units Down Enter
+tmux_wait_for units "Select the Format Type to Make"
+tmux_keys units 1
+tmux_wait_for units "About to low level format disk in drive E: "
+tmux_keys units Escape
+tmux_wait_for units "Select a Drive Unit"
+tmux_keys units Escape
+[ "$(tmux_wait_exit units)" = 0 ] || tmux_fail "exit status $(cat "$work/units/exit")"
 
 # Polling the unit while it formats does not spin: a run that waits two seconds for the
 # format costs a small part of one core.
@@ -87,5 +66,5 @@ TIMEFORMAT='%R %U %S'
 timing=$( { time "$FORMATTER" --screen none --keys "Enter 1 Enter Enter Esc Esc" \
               --unit "path=$work/cpu.img,blocks=4000,format-seconds=2" 2>/dev/null; } 2>&1 )
 awk '{ exit !($1 >= 2 && $2 + $3 < 0.1 * $1) }' <<<"$timing" ||
-  fail "real, user and system seconds of a two-second format: $timing"
+  tmux_fail "real, user and system seconds of a two-second format: $timing"
 echo "ok"

@@ -1,6 +1,6 @@
 // A device error that needs the user's answer, from the driver stand-in's fault setting to
 // the formatter's own window and back: block transfers on real images, the Ignore/Retry
-// window naming the boot drive, "R" repeating the request and "I" failing it.
+// window naming the drive that failed, "R" repeating the request and "I" failing it.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,8 +41,9 @@ class CriticalError : public DeviceScreenTest {
   TextPage background_;
 };
 
-const std::vector<std::string> kReadFault = {"  File is not found. ", "      Drive  C:      ", " <I>Ignore  <R>Retry "};
-const std::vector<std::string> kNotReady = {"  Not ready reading  ", "      Drive  C:      ", " <I>Ignore  <R>Retry "};
+// The unit is on D:, the boot drive C:: the window names the unit's drive.
+const std::vector<std::string> kReadFault = {"  File is not found. ", "      Drive  D:      ", " <I>Ignore  <R>Retry "};
+const std::vector<std::string> kNotReady = {"  Not ready reading  ", "      Drive  D:      ", " <I>Ignore  <R>Retry "};
 
 struct CriticalCase {
   const char* what;
@@ -100,5 +101,22 @@ TEST_F(CriticalError, TheDriversErrorIsAnsweredInTheFormattersWindow) {
     }
     ModrvStop(false);
   }
+}
+
+// With units on D: and F:, a read fault on F: names F:, and a not-ready error on D: right
+// after names D: again: the letter follows the failing drive, never the boot drive.
+TEST_F(CriticalError, TheWindowNamesTheDriveThatFailed) {
+  Start({"path=d.img,blocks=64", "path=f.img,blocks=64,letters=F,critical=read-fault:1"});
+  std::string error;
+  ASSERT_TRUE(ModrvSetUnitKey(ModrvUnitForDrive(kDriveD), "critical=not-ready:1", &error)) << error;
+  ScriptKeys("r r");
+  std::vector<uint8_t> data(2048, 0);
+  uint16_t transferred = 0;
+  EXPECT_EQ(ReadBlocks(kDriveF, 0, 1, data.data(), 2048, &transferred), 0);
+  EXPECT_EQ(ReadBlocks(kDriveD, 0, 1, data.data(), 2048, &transferred), 0);
+  ASSERT_EQ(WaitCount(), 2u);
+  EXPECT_TRUE(WindowIsShown(PageAtWait(0), {28, 9, {"  File is not found. ", "      Drive  F:      ", " <I>Ignore  <R>Retry "},
+                                            kAttrCritical, true}));
+  EXPECT_TRUE(WindowIsShown(PageAtWait(1), {28, 9, kNotReady, kAttrCritical, true}));
 }
 }  // namespace

@@ -175,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         MediumCase{"type3", "type=3", 0, kOutOfSpecification, 1},
         MediumCase{"type0x80", "type=0x80", 0, kOutOfSpecification, 1},
         MediumCase{"type0", "type=0", 0, kOutOfSpecification, 1},
-        MediumCase{"block4096", "type=1", 4096,
+        // A 4096-byte unit is served; the formatter itself refuses it.
+        MediumCase{"block4096", "type=1,block=4096", 0,
                    {"The block length is not 512 or 1024 or 2048 bytes.", "Cannot treat the disk.",
                     "Push any Key."},
                    1},
@@ -185,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                    1},
         MediumCase{"type0x81", "type=0x81", 0, kNeedsLowLevel, 0xF100},
         MediumCase{"type0x84", "type=0x84,block=512", 0, kNeedsLowLevel, 0xF100},
-        MediumCase{"type0x81block4096", "type=0x81", 4096, kNeedsLowLevel, 0xF100},
+        MediumCase{"type0x81block4096", "type=0x81,block=4096", 0, kNeedsLowLevel, 0xF100},
         MediumCase{"mediuminfofails", "dos-error=r7:31", 0, {}, 1}),
     [](const testing::TestParamInfo<MediumCase>& info) { return std::string(info.param.what); });
 

@@ -42,7 +42,7 @@ int64_t OccupiedBytes(const std::string& path) {
 }
 
 TEST_F(ModrvFormat, A640MBImageIsClearedWithoutWritingItAndPollingCostsLittle) {
-  Start({"path=mo.img,type=0x81,format-seconds=1"});
+  Start({"path=mo.img,blocks=310352,type=0x81,format-seconds=1"});
   ASSERT_EQ(WriteSectors(kDriveD, 0, Pattern(512 * 1024, 1)), 0);
   ASSERT_EQ(WriteSectors(kDriveD, 200000 * 4, Pattern(64 * 1024, 2)), 0);
   ASSERT_EQ(WriteSectors(kDriveD, 310351 * 4, Pattern(2048, 3)), 0);

@@ -34,13 +34,15 @@ TEST_F(ModrvHost, MalformedSpecsAreRefusedWithOneLineNamingTheFault) {
       {"path=a.img,block", "a value is missing"},
       {"path=", "path is empty"},
       {"path=a.img,kind=usb", "scsi, ide or slot"},
-      {"path=a.img,block=4096", "512, 1024 or 2048"},
-      {"path=a.img,block=0x800x", "512, 1024 or 2048"},
+      {"path=a.img,block=8192", "512, 1024, 2048 or 4096"},
+      {"path=a.img,block=0x800x", "512, 1024, 2048 or 4096"},
       {"path=a.img,blocks=0", "blocks must be"},
       {"path=a.img,blocks=4294967296", "blocks must be"},
       {"path=a.img,blocks=-5", "blocks must be"},
       {"path=a.img,letters=F-D", "letters"},
       {"path=a.img,letters=Y-AB", "letters"},
+      {"path=a.img,letters=Z", "within A to Y"},
+      {"path=a.img,letters=X-Z", "within A to Y"},
       {"path=a.img,letters=[", "letters"},
       {"path=a.img,id=16", "SCSI ID must be 0 to 15"},
       {"path=a.img,kind=ide,pos=4", "IDE position must be 0 to 3"},
@@ -100,20 +102,24 @@ TEST_F(ModrvHost, WithNoUnitMOIMGInTheCurrentDirectoryIsA640MBMediumOnD) {
 }
 
 TEST_F(ModrvHost, BareImagesAndNoDriver) {
+  for (const char* name : {"one.img", "two,with,commas.img"}) {
+    ASSERT_EQ(truncate((std::ofstream(Path(name)), Path(name).c_str()), 64 * 2048), 0) << name;
+  }
   std::string error;
   ASSERT_TRUE(ModrvAddImage(Path("one.img").c_str(), &error)) << error;
   ASSERT_TRUE(ModrvAddImage(Path("two,with,commas.img").c_str(), &error)) << error;
   ASSERT_TRUE(ModrvStart(&error)) << error;
   EXPECT_EQ(Ident(kDriveD), "MOD01");
   EXPECT_EQ(Ident(kDriveE), "MOD01");
-  EXPECT_TRUE(Exists(Path("two,with,commas.img")));
   ModrvStop(false);
 
-  ASSERT_TRUE(ModrvAddImage(Path("three.img").c_str(), &error));
+  ASSERT_TRUE(ModrvAddImage(Path("one.img").c_str(), &error));
   ModrvSetNoDriver();
   ASSERT_TRUE(ModrvStart(&error)) << error;
   for (uint8_t drive = 0; drive <= 26; ++drive) EXPECT_EQ(Receive(drive, 3, 28).error, 1) << int(drive);
-  EXPECT_FALSE(Exists(Path("three.img"))) << "a driver that is not loaded opens nothing";
+  int other = open(Path("one.img").c_str(), O_RDWR);
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "a driver that is not loaded opens nothing";
+  close(other);
 }
 
 // Letters and addresses not given are the next free ones; given ones may repeat addresses.
@@ -154,20 +160,24 @@ TEST_F(ModrvHost, RefusedStartsNameTheFaultAndWriteNothing) {
     const char* names;
   };
   const std::vector<Case> cases = {
-      {{"path=new.img", "path=other.img,letters=D-E", "path=third.img,letters=E"}, "E: is claimed by two units"},
-      {{"path=new.img,letters=C"}, "takes C:, the boot drive"},
-      {{"path=other.img,letters=D-Y", "path=new.img"}, "no drive letter is left"},
-      {{"path=new.img", "path=other.img,letters=X-Z"}, "reaches Z:, beyond Y:"},
-      {{"path=new.img", "path=locked.img"}, "locked.img: the image is in use by another program"},
-      {{"path=new.img", "path=" + dir_}, ": not an image file or a block device"},
-      {{"path=new.img", "path=ro.img,block=512,blocks=9"}, "ro.img: the image is read-only and shorter"},
-      {{"path=new.img", "path=tiny.img,block=2048"}, "tiny.img: the image is smaller than one block"},
-      {{"path=new.img", "path=nodir/x.img"}, "x.img: cannot create the image"},
-      {{"path=new.img", "path=huge.img,block=2048,blocks=4294967295"}, "more than the 2^32 sectors"},
-      {{"path=new.img", "path=other.img", "path=new.img"}, "new.img: given for two units"},
+      {{"path=new.img,blocks=8", "path=other.img,blocks=8,letters=D-E", "path=third.img,blocks=8,letters=E"},
+       "E: is claimed by two units"},
+      {{"path=new.img,blocks=8,letters=C"}, "takes C:, the boot drive"},
+      {{"path=other.img,blocks=8,letters=D-Y", "path=new.img,blocks=8"}, "no drive letter is left"},
+      {{"path=new.img,blocks=8", "path=locked.img"}, "locked.img: the image is in use by another program"},
+      {{"path=new.img,blocks=8", "path=" + dir_}, ": not an image file or a block device"},
+      {{"path=new.img,blocks=8", "path=ro.img,block=512,blocks=9"}, "ro.img: the image is read-only and shorter"},
+      {{"path=new.img,blocks=8", "path=tiny.img,block=2048"}, "tiny.img: the image is smaller than one block"},
+      {{"path=new.img,blocks=8", "path=nodir/x.img,blocks=8"}, "x.img: cannot create the image"},
+      {{"path=new.img,blocks=8", "path=huge.img,block=2048,blocks=4294967295"}, "more than the 2^32 sectors"},
+      {{"path=new.img,blocks=8", "path=other.img,blocks=8", "path=new.img,blocks=8"}, "new.img: given for two units"},
       {{"path=tiny.img,block=512", "path=" + dir_ + "/./tiny.img,block=512"}, "tiny.img: given for two units"},
+      // A word given by mistake is no image, nor is an empty file of any size.
+      {{"path=new.img,blocks=8", "path=Esc"}, "Esc: no such image; give its size to make it a new medium: --unit path="},
+      {{"path=new.img,blocks=8", "path=empty.img,block=512"}, "empty.img: the image is empty; give its size"},
   };
   std::ofstream(Path("tiny.img")) << "tiny";
+  std::ofstream(Path("empty.img")).flush();
   for (const Case& c : cases) {
     std::string error = StartRefused(c.specs);
     EXPECT_NE(error.find(c.names), std::string::npos) << error;
@@ -176,6 +186,8 @@ TEST_F(ModrvHost, RefusedStartsNameTheFaultAndWriteNothing) {
     EXPECT_FALSE(Exists(Path("other.img"))) << c.names;
     EXPECT_EQ(FileSize(readOnly), 4096) << c.names;
     EXPECT_EQ(FileSize(Path("tiny.img")), 4) << c.names;
+    EXPECT_EQ(FileSize(Path("empty.img")), 0) << c.names;
+    EXPECT_FALSE(Exists(Path("Esc"))) << c.names;
     EXPECT_EQ(Receive(kDriveD, 3, 28).error, 1) << c.names << ": nothing is served";
     ModrvStop(false);
   }
@@ -209,6 +221,34 @@ TEST_F(ModrvHost, AnImageIsExtendedSparseAndCutBackWhenTheStartIsRefused) {
   std::vector<uint8_t> data;
   ASSERT_EQ(ReadSectors(kDriveD, 0, 1, &data), 0);
   EXPECT_EQ(data[0], 'a') << "what was there stays";
+
+  // Never silently: the end of the run says from how many blocks it grew.
+  testing::internal::CaptureStderr();
+  ModrvStop(true);
+  std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("(100000 blocks of 512 bytes, extended from 19 to 100000 blocks)"), std::string::npos)
+      << report;
+  Start({"path=short.img,block=512"});
+  testing::internal::CaptureStderr();
+  ModrvStop(true);
+  report = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(report.find("extended"), std::string::npos) << "served at its size: " << report;
+}
+
+// An empty file is a medium of the size blocks= gives, and of no size without it; the
+// default unit's empty MO.IMG too.
+TEST_F(ModrvHost, AnEmptyImageNeedsItsSize) {
+  std::ofstream(Path("empty.img")).flush();
+  Start({"path=empty.img,blocks=300,block=1024"});
+  EXPECT_EQ(ReadLe32(&Receive(kDriveD, 7, 16).bytes[8]), 300u);
+  EXPECT_EQ(FileSize(Path("empty.img")), 300 * 1024);
+  ModrvStop(false);
+
+  std::ofstream(Path("MO.IMG")).flush();
+  std::string error;
+  EXPECT_FALSE(StartInTestDirectory(&error));
+  EXPECT_NE(error.find("MO.IMG: the image is empty; give its size"), std::string::npos) << error;
+  EXPECT_EQ(FileSize(Path("MO.IMG")), 0);
 }
 
 TEST_F(ModrvHost, BlocksDefaultToTheFileSizeAndAShorterCountServesPartOfIt) {
@@ -255,7 +295,8 @@ TEST_F(ModrvHost, AReadOnlyImageIsAWriteProtectedMedium) {
             std::string(16 * 2048, 'p'));
 }
 
-// A loop device stands for a real MO drive: 2048-byte logical blocks.
+// A loop device stands for a real MO drive: 2048-byte logical blocks (or the fixture's
+// sectorSize_).
 class ModrvBlockDevice : public ModrvTest {
  protected:
   void SetUp() override {
@@ -263,8 +304,10 @@ class ModrvBlockDevice : public ModrvTest {
     if (getuid() != 0 || !HaveTool("losetup")) GTEST_SKIP() << "losetup needs root";
     backing_ = Path("backing.img");
     ASSERT_EQ(truncate((std::ofstream(backing_), backing_.c_str()), 4 * 1024 * 1024), 0);
-    CommandResult attach = RunCommand("losetup -b 2048 -f --show '" + backing_ + "'");
+    CommandResult attach =
+        RunCommand("losetup -b " + std::to_string(sectorSize_) + " -f --show '" + backing_ + "'");
     if (attach.status != 0) GTEST_SKIP() << "losetup is not usable here: " << attach.output;
+    // Only the device this test attached is ever detached.
     device_ = attach.output.substr(0, attach.output.find('\n'));
     // The read-only flag of a loop device outlives its detaching; start writable.
     RunCommand("blockdev --setrw " + device_);
@@ -276,6 +319,7 @@ class ModrvBlockDevice : public ModrvTest {
   }
   std::string backing_;
   std::string device_;
+  int sectorSize_ = 2048;
 };
 
 TEST_F(ModrvBlockDevice, SizeAndBlockLengthComeFromTheDevice) {
@@ -299,6 +343,68 @@ TEST_F(ModrvBlockDevice, SizeAndBlockLengthComeFromTheDevice) {
   std::vector<uint8_t> stored(data.size());
   in.read(reinterpret_cast<char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
   EXPECT_EQ(stored, data) << "written through the device into its backing file";
+}
+
+// Blocks written go through the device's page cache; while another program holds the
+// device open, only the driver's own flush puts them in the backing file before it lets
+// the device go.
+TEST_F(ModrvBlockDevice, WritesAreInTheBackingFileOnceTheDeviceIsLetGo) {
+  int holder = open(device_.c_str(), O_RDONLY);
+  ASSERT_GE(holder, 0);
+  Start({"path=" + device_});
+  std::vector<uint8_t> data = Pattern(16 * 2048, 0x5A);
+  ASSERT_EQ(WriteSectors(kDriveD, 300 * 4, data), 0);
+  ModrvStop(false);
+  EXPECT_EQ(FileBytes(backing_, 300 * 2048, data.size()), data) << "the written blocks are not in the backing file";
+  close(holder);
+}
+
+// The kernel writes a loop device's backing file behind the driver's back and takes no lock
+// on it: the image is refused by name while the device is attached, and served after.
+TEST_F(ModrvBlockDevice, AnImageAttachedToALoopDeviceIsRefused) {
+  std::string error = StartRefused({"path=backing.img"});
+  EXPECT_EQ(error, backing_ + ": the image is in use: " + device_ + " is attached to it (losetup -d " + device_ +
+                       " lets it go)");
+  ModrvStop(false);
+  // Under another name (a hard link) it is the same file.
+  std::string link = Path("other-name.img");
+  ASSERT_EQ(::link(backing_.c_str(), link.c_str()), 0);
+  error = StartRefused({"path=other-name.img"});
+  EXPECT_NE(error.find("is attached to it"), std::string::npos) << error;
+  ModrvStop(false);
+
+  // The kernel lets the file go once nothing holds the device (udev may still be probing
+  // it just after it was attached).
+  ASSERT_EQ(RunCommand("losetup -d " + device_).status, 0);
+  std::string attached = "/sys/block/" + device_.substr(device_.rfind('/') + 1) + "/loop";
+  for (int i = 0; i < 200 && access(attached.c_str(), F_OK) == 0; ++i) usleep(25000);
+  ASSERT_NE(access(attached.c_str(), F_OK), 0) << device_ << " stays attached";
+  device_.clear();
+  Start({"path=backing.img"});
+  EXPECT_EQ(ReadLe32(&Receive(kDriveD, 7, 16).bytes[8]), 2048u);
+}
+
+// A device of 4096-byte sectors is served at that length, so that the formatter's own
+// refusal of it is what the user sees.
+class ModrvLargeSectorDevice : public ModrvBlockDevice {
+ protected:
+  void SetUp() override {
+    sectorSize_ = 4096;
+    ModrvBlockDevice::SetUp();
+  }
+};
+
+TEST_F(ModrvLargeSectorDevice, IsServedWithItsBlockLength) {
+  Start({"path=" + device_ + ",type=0x81"});
+  Reply medium = Receive(kDriveD, 7, 16);
+  EXPECT_EQ(ReadLe16(&medium.bytes[6]), 0x81);
+  EXPECT_EQ(ReadLe32(&medium.bytes[8]), 1024u);
+  EXPECT_EQ(ReadLe32(&medium.bytes[12]), 4096u);
+  // Block 10 is sectors 80 to 87.
+  std::vector<uint8_t> data = Pattern(4096, 0x33);
+  ASSERT_EQ(WriteSectors(kDriveD, 80, data), 0);
+  ModrvStop(false);
+  EXPECT_EQ(FileBytes(backing_, 10 * 4096, 4096), data);
 }
 
 TEST_F(ModrvBlockDevice, TheLowLevelFormatClearsTheDevice) {

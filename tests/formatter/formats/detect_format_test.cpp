@@ -300,7 +300,8 @@ TEST_F(DetectionInTheProgram, MenuMarksTheFormatFoundAndReadFaultsReachTheCritic
   Start({"path=" + Path("p.img") + ",critical=read-fault"});
   StartScreenTest();
   EXPECT_EQ(Run("Enter i Enter Esc Esc"), 0);
-  EXPECT_TRUE(WindowIsShown(PageAtWait(1), {28, 9, {"  File is not found. ", "      Drive  C:      ", " <I>Ignore  <R>Retry "},
+  // The window names the unit's drive, D:, where the read failed.
+  EXPECT_TRUE(WindowIsShown(PageAtWait(1), {28, 9, {"  File is not found. ", "      Drive  D:      ", " <I>Ignore  <R>Retry "},
                                             kAttrCritical, true}));
   EXPECT_TRUE(BoxIsShown(PageAtWait(2), {"Error at READ disk.", "This disk needs low level format.", "Push any Key."},
                          kAttrMessage));

@@ -13,30 +13,17 @@
 #include <vector>
 
 #include "formatter/formats/detect_format.h"
-#include "formatter/shell/main_flow.h"
 #include "pc/modrv/modrv_host.h"
+#include "support/fuzz_medium.h"
 
 namespace {
-std::string image;
-
-void SetUpOnce() {
-  if (!image.empty()) return;
-  // Made in the current directory, which the test script runs in and removes afterwards.
-  char pattern[] = "detect-fuzz-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) std::abort();
-  char* full = realpath(pattern, nullptr);
-  if (full == nullptr) std::abort();
-  image = std::string(full) + "/medium.img";
-  std::free(full);
-}
-
 void WriteBlock(int fd, uint64_t block, uint32_t length, const uint8_t* data, size_t size) {
   if (pwrite(fd, data, size, static_cast<off_t>(block * length)) < 0) std::abort();
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  SetUpOnce();
+  const std::string& image = FuzzImagePath("detect-fuzz");
   if (size < 3) return 0;
   const uint32_t lengths[] = {512, 1024, 2048};
   uint32_t length = lengths[data[0] % 3];
@@ -62,14 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   close(fd);
 
-  std::string error;
-  std::string spec = "path=" + image + ",blocks=" + std::to_string(blocks) + ",block=" + std::to_string(length);
-  if (!ModrvAddUnitSpec(spec.c_str(), &error) || !ModrvStart(&error)) std::abort();
-  CurrentUnit.drive = 4;  // D:, the first unit's letter
-  CurrentUnit.blockCount = blocks;
-  CurrentUnit.blockLength = length;
+  ServeFuzzMedium(image, blocks, length);
   uint16_t existing = 0xFFFF;
-  uint16_t status = DetectExistingFormat(4, &existing);
+  uint16_t status = DetectExistingFormat(kFuzzDrive, &existing);
   if (status != 0 && status != 0xF002) std::abort();
   ModrvStop(false);
   return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formatter/shell/heap.h"
+#include "formatter/shell/main_flow.h"
 #include "formatter/shell/screen.h"
 #include "formatter/shell/windows.h"
 #include "support/window_check.h"
@@ -70,6 +71,35 @@ TEST_F(DialogTest, LowLevelConfirmationStartsOnTheCallersChoice) {
   EXPECT_EQ(CellText(page, 35, 15, 9), " Execute ");
   EXPECT_EQ(CellText(page, 35, 16, 9), " Abort   ");
   EXPECT_EQ(CellAttributes(page, 35, 16, 9), Repeat(9, '\x07'));
+}
+
+// The last question before a medium is erased names the unit by its first drive letter;
+// while no unit is selected the blanks stay.
+TEST_F(DialogTest, FormatQuestionsNameTheUnitsDrive) {
+  struct Case {
+    uint16_t dialog;
+    uint16_t drive;
+    const char* line;
+  } cases[] = {
+      {kDialogFormat, 4, "About to format disk in drive D:       "},
+      {kDialogFormat, 25, "About to format disk in drive Y:       "},
+      {kDialogLowLevelFormat, 6, "About to low level format disk in drive F:   "},
+      {kDialogLowLevelFormat, 0xFFFF, "About to low level format disk in drive      "},
+      {kDialogFormat, 0xFFFF, "About to format disk in drive          "},
+  };
+  for (const Case& c : cases) {
+    StartScreenTest();
+    ResetCurrentUnit();
+    CurrentUnit.drive = c.drive;
+    ScriptKeys("Esc");
+    uint16_t selection = 0;
+    EXPECT_EQ(ChoiceDialog(c.dialog, kChoiceExecuteAbort, &selection), 1);
+    const TextPage& page = PageAtWait(0);
+    // The first text row of the centred window, inside its frame.
+    int length = static_cast<int>(std::strlen(c.line));
+    EXPECT_EQ(CellText(page, (80 - length - 2) / 2 + 1, 11, length), c.line) << c.drive;
+  }
+  ResetCurrentUnit();
 }
 
 TEST_F(DialogTest, ListsMadeAtRunTime) {

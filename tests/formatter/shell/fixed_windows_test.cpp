@@ -86,9 +86,12 @@ TEST_F(FixedWindowTest, SuperFloppyResultShowsTheMegabytes) {
     uint16_t megabytes;
     const char* line;
   } cases[] = {
-      {640, "                 640MB free          "},
-      {5, "                 5  MB free          "},
-      {0, "                 0  MB free          "},
+      // Every figure ends just before " MB", however many digits it has.
+      {640, "                640 MB free          "},
+      {5, "                  5 MB free          "},
+      {0, "                  0 MB free          "},
+      {1234, "               1234 MB free          "},
+      {65535, "              65535 MB free          "},
   };
   for (const Case& c : cases) {
     StartScreenTest();

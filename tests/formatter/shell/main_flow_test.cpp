@@ -129,10 +129,10 @@ TEST_F(MainFlowTest, QuitAtTheFirstListEndsWithoutNotice) {
   EXPECT_TRUE(ShowsUnitList(PageAtWait(0)));
   EXPECT_EQ(bootDrive, 1);
   EXPECT_EQ(MediumChanges(), 0u);
-  // The critical-error handler is in place and names the boot drive.
+  // The critical-error handler is in place and names the drive DOS reports (AL 4: E:).
   ScriptKeys("i");
   EXPECT_EQ(DosRaiseCriticalError(0x0004, 0x000B, nullptr), kCriticalIgnore);
-  EXPECT_EQ(CellText(PageAtWait(1), 29, 11, 21), "      Drive  A:      ");
+  EXPECT_EQ(CellText(PageAtWait(1), 29, 11, 21), "      Drive  E:      ");
 }
 
 TEST_F(MainFlowTest, FlowsGetTheUnitAndRepaintTheirWay) {
@@ -229,6 +229,7 @@ TEST_F(MainFlowTest, LowLevelFormatBringsTheSameUnitBackToTheMenu) {
     detections = 0;
     Start({c.spec});
     EXPECT_EQ(Run(c.keys), 0);
+    EXPECT_EQ(CellText(PageAtWait(2), 17, 11, 45), "About to low level format disk in drive D:   ");
     EXPECT_TRUE(ShowsFormatTypeMenu(PageAtWait(4)));
     EXPECT_TRUE(ShowsUnitList(PageAtWait(5)));
     EXPECT_EQ(detections, 2);
@@ -243,6 +244,8 @@ TEST_F(MainFlowTest, MediumThatNeedsALowLevelFormatGetsItFirst) {
   // The list, message 26, the confirmation (Esc), the list again.
   EXPECT_EQ(Run("Enter Enter Esc Esc"), 0);
   EXPECT_TRUE(BoxIsShown(PageAtWait(1), {"This disk needs low level format.", "Push any Key."}, kAttrMessage));
+  // The question names the unit, though no format-type menu came before it.
+  EXPECT_EQ(CellText(PageAtWait(2), 17, 11, 45), "About to low level format disk in drive D:   ");
   EXPECT_TRUE(ShowsUnitList(PageAtWait(3)));
   EXPECT_EQ(detections, 0);
   EXPECT_EQ(MediumChanges(), 0u);

@@ -1,0 +1,112 @@
+// The AT hard-disk type flow: read or lay out the partitions, let the user edit them, write
+// the tables, build a FAT volume in each new partition and make the primary one startable.
+#include "formatter/formats/at_hdd_format.h"
+
+#include "formatter/device/requests.h"
+#include "formatter/formats/fat_volume.h"
+#include "formatter/formats/partition_list.h"
+#include "formatter/formats/partition_tables.h"
+#include "formatter/shell/main_flow.h"
+#include "formatter/shell/messages.h"
+#include "formatter/shell/status.h"
+#include "formatter/shell/windows.h"
+
+namespace {
+constexpr uint16_t kExistingAtHdd = 4;
+constexpr uint16_t kReservedBlocks = 1;
+constexpr uint32_t kBlockCountUnknown = 0xFFFFFFFF;
+
+// The message for a failure of the flow; after the FAT builder only no memory and a failed
+// write have their own.
+uint16_t ShowFailure(uint16_t status, bool fromBuilder) {
+  uint16_t message = kMessageUnknownError;
+  switch (status) {
+    case kStatusNoMemory: message = kMessageNoMemory; break;
+    case kStatusWriteError: message = kMessageWriteError; break;
+    case kStatusReadError: message = fromBuilder ? kMessageUnknownError : kMessageReadError; break;
+    case kStatusNoPartitionRoom: message = fromBuilder ? kMessageUnknownError : kMessageNoPartitionRoom; break;
+    default: break;
+  }
+  ShowMessage(message);
+  return status;
+}
+
+// Fills the partition and free-extent lists from the medium (existing 4) or as an empty
+// layout. False, after its message, when the flow ends here with *status.
+bool PrepareLists(uint16_t drive, uint16_t existing, uint16_t* cannotAdd, uint16_t* status) {
+  if (existing != kExistingAtHdd) {
+    SetGeometryForKind(CurrentUnit.kind);
+    NewPartitionLayout();
+    ClearPartitions();
+    return true;
+  }
+  uint16_t partCount = 0;
+  *status = ReadPartitionTables(drive, &partCount);
+  if (*status == kStatusPartitionTableInvalid) {
+    ShowMessage(kMessageOutOfSpecification);
+    return false;
+  }
+  if (*status == kStatusNoPartitionRoom) {
+    ShowMessage(kMessageNoPartitionRoom);
+    *cannotAdd = 1;
+  } else if (*status != kStatusOk) {
+    ShowFailure(*status, false);
+    return false;
+  }
+  *status = ReadPartitionInfo(drive);
+  if (*status != kStatusOk) {
+    ShowFailure(*status, false);
+    return false;
+  }
+  return true;
+}
+
+// A FAT volume in every new partition, each behind its own progress window.
+uint16_t BuildNewVolumes(uint16_t drive) {
+  for (uint16_t row = 0; row < kPartitionRows; ++row) {
+    const PartitionInfo& record = partitions[row];
+    if (record.number == -1 || record.isNew != 1) continue;
+    OpenPartitionProgressWindow(row);
+    uint16_t freeMegabytes = 0;
+    uint16_t status = BuildFatVolume(drive, record.start + sectorsPerTrack, record.size - sectorsPerTrack,
+                                     kReservedBlocks, kFormatAtHdd, record.label, &freeMegabytes, heads,
+                                     sectorsPerTrack);
+    if (status != kStatusOk) return status;
+  }
+  return kStatusOk;
+}
+}  // namespace
+
+uint16_t AtHddFormat(uint16_t drive, uint16_t existing) {
+  ClearTableImages();
+  uint16_t cannotAdd = 0;
+  if (CurrentUnit.blockCount == kBlockCountUnknown) {
+    // Without the medium's size no extended partition can be made to reach its end.
+    ShowMessage(kMessageUnknownError);
+    return kStatusNoBlockCount;
+  }
+  uint16_t status = kStatusOk;
+  if (!PrepareLists(drive, existing, &cannotAdd, &status)) return status;
+  if (PartitionEditor(kEditorModeAt, cannotAdd) != 0) return kFlowLeftAtFirstQuestion;
+
+  WindowRec progress;
+  OpenProgressWindow(&progress);
+  bool fromBuilder = false;
+  status = WritePartitionTables(drive, existing);
+  if (status == kStatusOk) {
+    fromBuilder = true;
+    status = BuildNewVolumes(drive);
+  }
+  // Only a primary partition that is there and new gets the boot drive's boot code: a
+  // deleted row 0 is new as well, but its old boot sector is no longer a partition's.
+  const PartitionInfo& primary = partitions[0];
+  if (status == kStatusOk && primary.number != -1 && primary.isNew == 1) {
+    fromBuilder = false;
+    NotifyMediumChanged(drive);  // its status does not matter: the copy reads the medium again
+    status = CopyBootCode(drive, primary.start + sectorsPerTrack);
+  }
+  CloseWindow(&progress);
+  if (status != kStatusOk) return ShowFailure(status, fromBuilder);
+  ShowNotice(kNoticeAtHddDone);
+  return kFlowDone;
+}

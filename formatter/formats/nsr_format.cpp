@@ -1,0 +1,101 @@
+// The NSR format flow: read or lay out, edit, write the volume structure, then a FAT volume
+// in every new partition.
+#include "formatter/formats/nsr_format.h"
+
+#include "formatter/formats/fat_volume.h"
+#include "formatter/formats/nsr_volume.h"
+#include "formatter/formats/partition_list.h"
+#include "formatter/shell/main_flow.h"
+#include "formatter/shell/messages.h"
+#include "formatter/shell/status.h"
+#include "formatter/shell/windows.h"
+
+namespace {
+constexpr uint16_t kExistingNsr = 2;
+constexpr uint16_t kReservedBlocks = 1;
+
+struct Geometry {
+  uint16_t heads;
+  uint16_t sectorsPerTrack;
+};
+
+// The FAT volumes' geometry: what IDE units report to the BIOS, else the SCSI translation.
+Geometry UnitGeometry() {
+  constexpr uint16_t kIdeKind = 2;
+  return CurrentUnit.kind == kIdeKind ? Geometry{16, 63} : Geometry{64, 32};
+}
+
+uint16_t ReadMessage(uint16_t status) {
+  switch (status) {
+    case kStatusNoMemory: return kMessageNoMemory;
+    case kStatusReadError: return kMessageReadError;
+    case kStatusNsrUnknownDescriptor: return kMessageInconsistentPartitions;
+    case kStatusNsrNoTerminator:
+    case kStatusNsrIllegalLayout: return kMessageNsrInfo;
+    case kStatusNsrTooMany: return kMessageTooManyNsrPartitions;
+    default: return kMessageUnknownError;
+  }
+}
+
+uint16_t WriteMessage(uint16_t status) {
+  switch (status) {
+    case kStatusNoMemory: return kMessageNoMemory;
+    case kStatusWriteError: return kMessageWriteError;
+    default: return kMessageUnknownError;
+  }
+}
+
+// The lists from the medium's NSR volume, or those of an empty volume.
+uint16_t FillLists(uint16_t drive, uint16_t existing) {
+  if (existing != kExistingNsr) {
+    NewNsrLayout();
+    ClearPartitions();
+    return kStatusOk;
+  }
+  uint16_t count = 0;
+  uint16_t status = ReadNsrVolume(drive, &count);
+  if (status == kStatusOk) status = ReadNsrPartitionInfo(drive);
+  return status;
+}
+
+uint16_t FormatNewPartitions(uint16_t drive) {
+  const Geometry geometry = UnitGeometry();
+  for (uint16_t row = 0; row < kPartitionRows; ++row) {
+    const PartitionInfo& partition = partitions[row];
+    if (partition.number == -1 || partition.isNew != 1) continue;
+    OpenPartitionProgressWindow(row);
+    uint16_t freeMegabytes = 0;
+    uint16_t status = BuildFatVolume(drive, partition.start, partition.size, kReservedBlocks, kFormatNsr,
+                                     partition.label, &freeMegabytes, geometry.heads, geometry.sectorsPerTrack);
+    if (status != kStatusOk) return status;
+  }
+  return kStatusOk;
+}
+}  // namespace
+
+uint16_t NsrFormat(uint16_t drive, uint16_t existing) {
+  // Below this size the partition space would end before it starts: refused before
+  // anything is read or written.
+  if (CurrentUnit.blockCount < kNsrMinimumBlocks) {
+    ShowMessage(kMessageOutOfSpecification);
+    return kStatusNsrMediumTooSmall;
+  }
+  uint16_t status = FillLists(drive, existing);
+  if (status != kStatusOk) {
+    ShowMessage(ReadMessage(status));
+    return status;
+  }
+  if (PartitionEditor(kEditorModeNsr, 0) != 0) return kFlowLeftAtFirstQuestion;
+
+  WindowRec progress{};
+  OpenProgressWindow(&progress);
+  status = WriteNsrVolume(drive, existing);
+  if (status == kStatusOk) status = FormatNewPartitions(drive);
+  CloseWindow(&progress);
+  if (status != kStatusOk) {
+    ShowMessage(WriteMessage(status));
+    return status;
+  }
+  ShowNotice(kNoticeNsrDone);
+  return kFlowDone;
+}

@@ -1,0 +1,264 @@
+// Writing the partition tables of the edited list. A new layout: the master boot record
+// image with the first partition and the extended partition, then one EBR per further
+// partition, each linked to the next. An existing layout: cut the chain after the kept
+// partitions when some of the medium's were deleted or replaced, grow the links that lead
+// to the last table so they reach the end of the medium, and append the new partitions.
+// Kept partitions' table entries, boot sectors and data are never rewritten otherwise.
+#include <cstring>
+
+#include "formatter/formats/block_io.h"
+#include "formatter/formats/master_boot.h"
+#include "formatter/formats/partition_list.h"
+#include "formatter/formats/partition_tables.h"
+#include "formatter/formats/super_floppy.h"
+#include "formatter/shell/heap.h"
+#include "formatter/shell/main_flow.h"
+#include "formatter/shell/status.h"
+#include "formatter/shell/windows.h"
+#include "pc/bytes/le_bytes.h"
+
+namespace {
+constexpr uint16_t kExistingNsr = 2;
+constexpr uint16_t kExistingAtHdd = 4;
+
+// The rows of the edited list, in row order.
+struct RowSet {
+  int rows[kPartitionRows];
+  int count;
+};
+
+bool InUse(const PartitionInfo& record) { return record.number != -1; }
+
+uint8_t* Table(uint8_t* sector) { return sector + kTableOffset; }
+
+// A link (or the extended entry) from the extended partition's `extBase` to the table sector
+// at absolute block `target`, reaching the end of the medium.
+void MakeLinkTo(uint32_t target, uint32_t extBase, uint8_t* entry) {
+  uint32_t start = target - extBase;
+  MakeLinkEntry(start, CurrentUnit.blockCount - extBase - start, target, entry);
+}
+
+// The EBRs of rows `set.rows[from]` onwards, each linked to the next; `buffer` already holds
+// the EBR of the first of them.
+uint16_t WriteChainFrom(uint16_t drive, const RowSet& set, int from, uint32_t extBase, uint8_t* buffer) {
+  for (int i = from; i < set.count; ++i) {
+    const PartitionInfo& row = partitions[set.rows[i]];
+    if (i + 1 < set.count) MakeLinkTo(partitions[set.rows[i + 1]].start, extBase, TableEntry(Table(buffer), 1));
+    uint16_t status = WriteOneBlock(drive, row.start, buffer);
+    if (status != kStatusOk) return status;
+    StepProgress();
+    if (i + 1 < set.count) {
+      const PartitionInfo& next = partitions[set.rows[i + 1]];
+      MakeEmptyTableSector(buffer, CurrentUnit.blockLength);
+      MakePartitionEntry(0, next.start, next.size, TableEntry(Table(buffer), 0));
+    }
+  }
+  return kStatusOk;
+}
+
+// The MBR in `buffer` (from the image, or as read from the medium) gets the first row's
+// partition and, with more rows, the extended partition; then the EBRs of the others.
+uint16_t WriteWholeLayout(uint16_t drive, const RowSet& set, uint8_t* buffer) {
+  const PartitionInfo& first = partitions[set.rows[0]];
+  MakePartitionEntry(kBootFlagActive, first.start, first.size, TableEntry(Table(buffer), 0));
+  std::memcpy(buffer + kTableSignatureOffset, kTableSignature, sizeof kTableSignature);
+  uint32_t extBase = 0;
+  if (set.count > 1) {
+    extBase = partitions[set.rows[1]].start;
+    MakeLinkTo(extBase, 0, TableEntry(Table(buffer), 1));  // the MBR's start is absolute
+  }
+  uint16_t status = WriteOneBlock(drive, 0, buffer);
+  if (status != kStatusOk) return status;
+  StepProgress();
+  if (set.count == 1) return kStatusOk;
+  const PartitionInfo& second = partitions[set.rows[1]];
+  MakeEmptyTableSector(buffer, CurrentUnit.blockLength);
+  MakePartitionEntry(0, second.start, second.size, TableEntry(Table(buffer), 0));
+  return WriteChainFrom(drive, set, 1, extBase, buffer);
+}
+
+uint16_t WriteNewLayout(uint16_t drive, uint16_t existing, const RowSet& set, uint8_t* buffer) {
+  if (existing == kExistingNsr) {
+    uint16_t status = EraseNsrRecognition(drive);
+    if (status != kStatusOk) return status;
+  }
+  StepProgress();
+  if (set.count == 0) return kStatusOk;
+  std::memset(buffer, 0, CurrentUnit.blockLength);
+  std::memcpy(buffer, MasterBootImage, sizeof MasterBootImage);
+  return WriteWholeLayout(drive, set, buffer);
+}
+
+// Rows of the edited list against what was read: kept (in use and unchanged), new (in use
+// and to be formatted), and whether any partition of the medium was deleted or replaced.
+struct Classified {
+  RowSet kept;
+  RowSet fresh;
+  bool changed;
+};
+
+void Classify(Classified* c) {
+  *c = Classified{};
+  for (int row = 0; row < kPartitionRows; ++row) {
+    const PartitionInfo& record = partitions[row];
+    if (InUse(record)) {
+      RowSet& set = record.isNew == 1 ? c->fresh : c->kept;
+      set.rows[set.count++] = row;
+    }
+    if (record.diskNumber != -1 && (!InUse(record) || record.isNew == 1)) c->changed = true;
+  }
+}
+
+RowSet RowsInUse() {
+  RowSet set{};
+  for (int row = 0; row < kPartitionRows; ++row) {
+    if (InUse(partitions[row])) set.rows[set.count++] = row;
+  }
+  return set;
+}
+
+// The entry (searched from entry 3 down) of type 0x05 in `table`, or -1.
+int FindLink(const uint8_t* table) {
+  for (int e = static_cast<int>(kTableEntryCount) - 1; e >= 0; --e) {
+    if (EntryType(TableEntry(table, e)) == kSystemExtended) return e;
+  }
+  return -1;
+}
+
+// Reads the image's sector, puts the image's entries into it and writes it back.
+uint16_t RewriteTable(uint16_t drive, const TableImage& image, uint8_t* buffer) {
+  uint16_t status = ReadOneBlock(drive, image.sector, buffer);
+  if (status != kStatusOk) return status;
+  std::memcpy(Table(buffer), image.entries, kTableBytes);
+  return WriteOneBlock(drive, image.sector, buffer);
+}
+
+// Drops the medium's partitions after the first `kept`: with none kept the MBR's table is
+// emptied; else the chain ends at the table that holds the last kept partition, cut at the
+// link to the first dropped EBR (or at the dropped entry itself).
+uint16_t CutChain(uint16_t drive, int kept, uint8_t* buffer) {
+  if (kept == 0) {
+    uint16_t status = ReadOneBlock(drive, 0, buffer);
+    if (status != kStatusOk) return status;
+    std::memset(Table(buffer), 0, kTableBytes);
+    ClearTableImages();
+    return WriteOneBlock(drive, 0, buffer);
+  }
+  int seen = 0;
+  int image = -1;
+  int entry = -1;
+  for (int i = 0; i < tableCount && image < 0; ++i) {
+    for (int e = 0; e < static_cast<int>(kTableEntryCount) && image < 0; ++e) {
+      if (!IsFatSystemType(EntryType(TableEntry(tableImages[i].entries, e)))) continue;
+      if (seen++ == kept) {
+        image = i;
+        entry = e;
+      }
+    }
+  }
+  if (image < 0) return kStatusOk;
+  if (image > 0 && entry == 0) {
+    entry = tableImages[image].parentEntry;
+    image = tableImages[image].parentTable;
+  }
+  TableImage& cut = tableImages[image];
+  std::memset(TableEntry(cut.entries, entry), 0, (kTableEntryCount - entry) * kTableEntrySize);
+  tableCount = static_cast<uint16_t>(image + 1);
+  return RewriteTable(drive, cut, buffer);
+}
+
+// The links from the MBR's extended entry down to the last table grow by what the extended
+// partition lacks to reach the end of the medium, each table rewritten from its image.
+uint16_t GrowChain(uint16_t drive, uint8_t* buffer) {
+  int extended = FindLink(tableImages[0].entries);
+  if (extended < 0) return kStatusOk;
+  const uint8_t* extEntry = TableEntry(tableImages[0].entries, extended);
+  const uint32_t extBase = EntryStart(extEntry);
+  const uint32_t growth = CurrentUnit.blockCount - extBase - EntryBlocks(extEntry);
+  int image = tableCount - 1;
+  int entry = FindLink(tableImages[image].entries);
+  if (entry < 0) {
+    entry = tableImages[image].parentEntry;
+    image = tableImages[image].parentTable;
+  }
+  while (image >= 0) {
+    uint8_t* link = TableEntry(tableImages[image].entries, entry);
+    WriteLe32(link + kEntryBlocks, EntryBlocks(link) + growth);
+    SetEntryEndChs(image == 0 ? EntryStart(link) : extBase + EntryStart(link), link);
+    uint16_t status = RewriteTable(drive, tableImages[image], buffer);
+    if (status != kStatusOk) return status;
+    StepProgress();
+    if (image == 0) break;
+    entry = tableImages[image].parentEntry;
+    image = tableImages[image].parentTable;
+  }
+  return kStatusOk;
+}
+
+// The new rows after the kept ones: the last table gets the entry that leads to the first
+// of them (the extended entry when it is the MBR, a link when it is an EBR), then their EBRs.
+uint16_t AppendRows(uint16_t drive, const RowSet& fresh, uint8_t* buffer) {
+  TableImage& last = tableImages[tableCount - 1];
+  uint16_t status = ReadOneBlock(drive, last.sector, buffer);
+  if (status != kStatusOk) return status;
+  uint8_t* table = Table(buffer);
+  int fatEntries = 0;
+  int freeEntry = -1;
+  for (int e = 0; e < static_cast<int>(kTableEntryCount); ++e) {
+    const uint8_t* entry = TableEntry(table, e);
+    fatEntries += IsFatSystemType(EntryType(entry));
+    if (freeEntry < 0 && IsFreeEntry(entry)) freeEntry = e;
+  }
+  // The reader accepts no EBR without its partition; one here would be a fault of ours.
+  if (tableCount > 1 && fatEntries == 0) return kStatusPartitionTableInvalid;
+  if (freeEntry < 0) return kStatusNoPartitionRoom;
+  const PartitionInfo& first = partitions[fresh.rows[0]];
+  uint32_t extBase = first.start;
+  if (tableCount > 1) {
+    int extended = FindLink(tableImages[0].entries);
+    if (extended < 0) return kStatusPartitionTableInvalid;
+    extBase = EntryStart(TableEntry(tableImages[0].entries, extended));
+  }
+  // The new EBR goes where the first new region starts, which the editor took from the free
+  // extent that begins where the last kept region ends: the link points right there (the
+  // MBR's extended entry with an absolute start).
+  MakeLinkTo(first.start, tableCount > 1 ? extBase : 0, TableEntry(table, freeEntry));
+  std::memcpy(last.entries, table, kTableBytes);
+  status = WriteOneBlock(drive, last.sector, buffer);
+  if (status != kStatusOk) return status;
+  StepProgress();
+  MakeEmptyTableSector(buffer, CurrentUnit.blockLength);
+  MakePartitionEntry(0, first.start, first.size, TableEntry(Table(buffer), 0));
+  return WriteChainFrom(drive, fresh, 0, extBase, buffer);
+}
+
+uint16_t WriteChanges(uint16_t drive, uint8_t* buffer) {
+  Classified rows;
+  Classify(&rows);
+  if (rows.changed) {
+    uint16_t status = CutChain(drive, rows.kept.count, buffer);
+    if (status != kStatusOk) return status;
+  }
+  StepProgress();
+  if (rows.fresh.count == 0) return kStatusOk;
+  if (rows.kept.count == 0) {
+    // The MBR keeps its boot program and whatever else it holds; only its entries change.
+    uint16_t status = ReadOneBlock(drive, 0, buffer);
+    if (status != kStatusOk) return status;
+    return WriteWholeLayout(drive, rows.fresh, buffer);
+  }
+  uint16_t status = GrowChain(drive, buffer);
+  if (status != kStatusOk) return status;
+  return AppendRows(drive, rows.fresh, buffer);
+}
+}  // namespace
+
+uint16_t WritePartitionTables(uint16_t drive, uint16_t existing) {
+  uint8_t* buffer = HeapAllocate(CurrentUnit.blockLength);
+  if (buffer == nullptr) return kStatusNoMemory;
+  std::memset(buffer, 0, CurrentUnit.blockLength);
+  uint16_t status = existing == kExistingAtHdd ? WriteChanges(drive, buffer)
+                                               : WriteNewLayout(drive, existing, RowsInUse(), buffer);
+  HeapRelease(buffer);
+  return status;
+}
