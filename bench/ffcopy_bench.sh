@@ -13,6 +13,12 @@
 #   cp --reflink=never (read and write through cp's 128 KB buffer) and dd bs=32k (FFCopy's
 #   pieces, without giving the file its length first).
 #
+# What to expect: a DOS write moves at most 65535 bytes, so ours writes 32 KB pieces and the
+# host's file cache takes them in 32 KB folios, while cp's kernel copy writes 64 KB at once;
+# ours gives the file its length first and so spares the file system most of its per-page
+# reservation, which cp pays. cp --reflink=never is the fair peer for a copy that must pass
+# through a program's buffer.
+#
 # Every command runs through the shell (zepset takes its answers from standard input) and
 # every copy goes into a fresh directory. The commands are timed with hyperfine in several
 # rounds, one after the other in each round, so that a change in the machine's load falls on
