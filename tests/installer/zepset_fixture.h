@@ -43,6 +43,15 @@ inline std::string BaseMessages() {
          "CANCELLED\\n\n";
 }
 
+// Enough for a whole installation pass: the backup suffix and the update question too.
+inline std::string WholePassMessages() {
+  return BaseMessages() +
+         "*[SaveFileSuffixName]\n"
+         "ZEP\n"
+         "*[ConfigUpdateConfirm]\n"
+         "UPDATE? \n";
+}
+
 class ZepsetTree : public ::testing::Test {
  protected:
   TempTree tree;

@@ -200,20 +200,25 @@ TEST_F(ZepsetInstall, EarlierInstallationQuestion) {
 }
 
 TEST_F(ZepsetInstall, YesNoAnswersAndASecondPass) {
-  WriteMessages(BaseMessages());
+  WriteMessages(WholePassMessages());
   std::vector<std::string> before = Listing(tree.root.string());
   // Whole words, a blank before the letter, an empty line and other letters are refused;
   // a yes goes on with the installation (here: an option without a section, nothing to
-  // copy), and the menu comes back. The second pass is cancelled and writes nothing.
-  ZepsetRun run = Run("2\nC:\\MO\n\nyes\nno\n y\n\nx\nY\n2\nC:\\MO\n\nn\n3\n");
+  // copy, the system files answered no: only the example is written), and the menu comes
+  // back. The second pass is cancelled and writes nothing.
+  ZepsetRun run = Run("2\nC:\\MO\n\nyes\nno\n y\n\nx\nY\nn\n2\nC:\\MO\n\nn\n3\n");
   EXPECT_EQ(run.status, 0);
   std::string ask = "INSTALL TO C:\\MO? ";
   EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + kDrive + "\n" + ask + "\a" + ask + "\a" + ask + "\a" + ask +
-                         "\a" + ask + "\a" + ask + "\n\n" + kMenu + "\nPATH [****]: " + kDrive + "\n" + ask +
+                         "\a" + ask + "\a" + ask + "\n\nUPDATE? \n" + kMenu + "\nPATH [****]: " + kDrive + "\n" + ask +
                          "CANCELLED\n" + kEnd);
   before.push_back(tree.Path("c/MO"));
+  before.push_back(tree.Path("c/CONFIG.SYS"));
+  before.push_back(tree.Path("c/MO/CONFIG.ZEP"));
   std::sort(before.begin(), before.end());
   EXPECT_EQ(Listing(tree.root.string()), before);
+  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "");
+  EXPECT_EQ(tree.Read("c/MO/CONFIG.ZEP"), "DEVICE=C:\\MO\\KVMODRV.SYS /V\r\n");
 }
 
 TEST_F(ZepsetInstall, PipesInTheTreeAreNoFilesAndHoldNothingUp) {
@@ -231,14 +236,25 @@ TEST_F(ZepsetInstall, PipesInTheTreeAreNoFilesAndHoldNothingUp) {
 
 TEST_F(ZepsetInstall, InstallingIntoTheProgramsOwnDirectoryAsksNothing) {
   // Any name of the program's directory is its own: nothing is asked and nothing copied.
-  WriteMessages(BaseMessages() + "*[CopySkip]\nSKIP\\n\n*[TransferFiles]\nKVMODRV.SYS\n");
+  WriteMessages(WholePassMessages() + "*[CopySkip]\nSKIP\\n\n*[TransferFiles]\nKVMODRV.SYS\n");
   tree.Write("a/KVMODRV.SYS", "the driver");
   tree.Dir("a/SUB");
-  for (const char* path : {"a:\\", "A:\\.", "A:\\\\", "A:\\SUB\\..", "a:.\\ "}) {
-    SCOPED_TRACE(path);
-    ZepsetRun run = Run("2\n" + std::string(path) + "\n\n3\n");
+  // The system files are answered no: the example lands there too, its driver line naming
+  // the directory as typed.
+  struct Case {
+    const char* path;
+    const char* line;
+  } cases[] = {{"a:\\", "A:\\KVMODRV.SYS"},
+               {"A:\\.", "A:\\.\\KVMODRV.SYS"},
+               {"A:\\\\", "A:\\\\KVMODRV.SYS"},
+               {"A:\\SUB\\..", "A:\\SUB\\..\\KVMODRV.SYS"},
+               {"a:.\\ ", "A:\\.\\KVMODRV.SYS"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ZepsetRun run = Run("2\n" + std::string(c.path) + "\n\nn\n3\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + kDrive + "\nSKIP\n\n" + kEnd);
+    EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + kDrive + "\nSKIP\n\nUPDATE? \n" + kEnd);
+    EXPECT_EQ(tree.Read("a/CONFIG.ZEP"), "DEVICE=" + std::string(c.line) + " /V\r\n");
     EXPECT_EQ(tree.Read("a/KVMODRV.SYS"), "the driver");
   }
 }

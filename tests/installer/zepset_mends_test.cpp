@@ -115,9 +115,9 @@ TEST_F(ZepsetMends, InstallPathsThatWouldBreakTheDeviceLine) {
                            kMenu + "\r");
   }
   // Where the completed path leads, the files go.
-  WriteMessages(BaseMessages() + "*[TransferFiles]\nREADME.TXT\n");
+  WriteMessages(WholePassMessages() + "*[TransferFiles]\nREADME.TXT\n");
   tree.Write("a/README.TXT", "notes");
-  ZepsetRun run = Run("2\nC:mo\\\n\ny\n3\n", {"--cwd", "C:\\WORK\\SUB"});
+  ZepsetRun run = Run("2\nC:mo\\\n\ny\ny\n3\n", {"--cwd", "C:\\WORK\\SUB"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(tree.Read("c/WORK/SUB/MO/README.TXT"), "notes");
 }

@@ -200,8 +200,8 @@ TEST_F(OptionRuns, AnOptionTextPastItsLengthEndsTheRunRatherThanBeingCut) {
 
 TEST_F(OptionRuns, TheShippedQuestionsInAnInstallation) {
   // The options of the shipped message file, asked in an installation of the shipped
-  // package; the pass then copies into C:\MOTOOLS.
-  ZepsetRun run = RunZepset({"--drive", "C=" + tree.Path("c")}, "2\n\n\ny\ny\ne\n\ny\n33\n32\nn\n3\n");
+  // package; the pass then copies into C:\MOTOOLS and updates the system files.
+  ZepsetRun run = RunZepset({"--drive", "C=" + tree.Path("c")}, "2\n\n\ny\ny\ne\n\ny\n33\n32\nn\ny\n\n3\n");
   EXPECT_EQ(run.status, 0);
   for (const char* part : {"Choose the first drive letter (Y/N) [N]? First drive letter for the MO drives (D to Z): \n",
                            "Limit the number of MO units (Y/N) [N]? \n",
@@ -221,5 +221,6 @@ TEST_F(OptionRuns, TheShippedQuestionsInAnInstallation) {
     ASSERT_EQ(stat(tree.Path(std::string("c/MOTOOLS/") + name).c_str(), &copy), 0) << name;
     EXPECT_EQ(copy.st_mtime, source.st_mtime - source.st_mtime % 2) << name;  // DOS keeps two seconds
   }
+  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "DEVICE=C:\\MOTOOLS\\KVMODRV.SYS /L:e /B:32\r\n");
 }
 }  // namespace

@@ -99,11 +99,11 @@ TEST_F(ZepsetSteps, SystemDriveKeepsTheCaseTyped) {
 }
 
 TEST_F(ZepsetSteps, EndingGivesBackTheStartDriveAndDirectory) {
-  WriteMessages(BaseMessages());
+  WriteMessages(WholePassMessages());
   tree.Dir("c/Work");
   ASSERT_EQ(DosChangeDirectory("C:\\WORK"), 0);
   ASSERT_EQ(DosSetCurrentDrive(2), 0);
-  FeedStandardInput("2\nA:\\\n\n3\n");
+  FeedStandardInput("2\nA:\\\n\nn\n3\n");
   char program[] = "A:\\ZEPSET.EXE";
   char* argv[] = {program, nullptr};
   EXPECT_EQ(ZepsetMain(1, argv), 0);

@@ -19,11 +19,11 @@
 namespace {
 const std::string kWipe = "\r" + std::string(79, ' ') + "\r";
 const std::string kBefore = "START Version 1.1\nMENU\n\nPATH [****]: \nDRIVE [C]: \nINSTALL TO ";
-const std::string kEnd = "END\nMENU\n\r";
+const std::string kEnd = "UPDATE? \nEND\nMENU\n\r";  // the system files, answered yes, then the end
 
-// The base messages with the copy texts and the two error lines the transfer uses.
+// The messages of a whole pass with the copy texts and the two error lines the transfer uses.
 std::string TransferMessages(const std::string& lists) {
-  std::string base = BaseMessages();
+  std::string base = WholePassMessages();
   std::string errors = kErrorMessages;
   return errors + "MakeDirectoryError=no directory\\n\nMemoryError=no memory\\n\n" + base.substr(errors.size()) +
          "*[CopyStart]\nCOPY %s TO %s\n*[CopyEnd]\nDONE %s\\n\n*[CopyError]\nFAILED %s TO %s\n"
@@ -104,7 +104,7 @@ TEST_F(ZepsetTransfer, CopiesThePackageInItsOrderWithDatesTimesAndAttributes) {
   Package("DRV/FILE.SYS", 1, 1500000000, false, -1);
   WriteMessages(TransferMessages("*[OtherTransferFiles]\nREADME.TXT\n"
                                  "*[TransferFiles]\nMOFORMAT.EXE  \n\nA:\\DRV\\FILE.SYS\n"));
-  ZepsetRun run = Run("2\nC:\\MO\n\ny\n3\n");
+  ZepsetRun run = Run("2\nC:\\MO\n\ny\ny\n3\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, kBefore + "C:\\MO? \n" + Copied("README.TXT", "C:\\MO\\README.TXT") +
                          Copied("KVMODRV.SYS", "C:\\MO\\KVMODRV.SYS") +
@@ -120,7 +120,7 @@ TEST_F(ZepsetTransfer, CopiesThePackageInItsOrderWithDatesTimesAndAttributes) {
 
   // Again over the read-only copies, now with a newer package: each is made writable first.
   Package("KVMODRV.SYS", 5000, 1600000000, true, 0x20);
-  run = Run("2\nC:\\MO\n\ny\n3\n");
+  run = Run("2\nC:\\MO\n\ny\ny\n3\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find(Copied("KVMODRV.SYS", "C:\\MO\\KVMODRV.SYS")), std::string::npos) << run.out;
   ExpectCopied("a/KVMODRV.SYS", "c/MO/KVMODRV.SYS");
@@ -146,7 +146,7 @@ TEST_F(ZepsetTransfer, TheDriverFilesComeOnlyAfterOtherTransferFiles) {
     tree.Dir("c");
     WriteMessages(TransferMessages(c.lists));
     // The root as install directory: one backslash before each name.
-    ZepsetRun run = Run("2\nC:\\\n\ny\n3\n");
+    ZepsetRun run = Run("2\nC:\\\n\ny\ny\n3\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, kBefore + "C:\\? \n" + c.copies + "\n" + kEnd);
   }
@@ -157,7 +157,7 @@ TEST_F(ZepsetTransfer, TheInstallDirectoryIsMadeOneLevelDeep) {
   WriteMessages(TransferMessages("*[TransferFiles]\nMOINFO.EXE\n"));
   // An existing directory is used as it is, its files kept.
   tree.Write("c/TOOLS/OWN.TXT", "mine");
-  ZepsetRun run = Run("2\nC:\\TOOLS\\\n\ny\n3\n");
+  ZepsetRun run = Run("2\nC:\\TOOLS\\\n\ny\ny\n3\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, kBefore + "C:\\TOOLS\\? \n" + Copied("MOINFO.EXE", "C:\\TOOLS\\MOINFO.EXE") + "\n" + kEnd);
   EXPECT_EQ(tree.Read("c/TOOLS/OWN.TXT"), "mine");

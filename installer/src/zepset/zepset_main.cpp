@@ -9,6 +9,7 @@
 #include "installer/src/lib/quit.h"
 #include "installer/src/lib/texttype.h"
 #include "installer/src/zepset/check_dos_version.h"
+#include "installer/src/zepset/config_sys.h"
 #include "installer/src/zepset/dos_runtime.h"
 #include "installer/src/zepset/file_transfer.h"
 #include "installer/src/zepset/install_path.h"
@@ -147,7 +148,6 @@ void InstExcute() {
     GetOptionList(TableIndex);
   }
   if (FileTransfer() != 0) return;
-  // SysFileUpdate(): CONFIG.SYS and AUTOEXEC.BAT are updated here, between the copy of the
-  // package and the end message.
+  SysFileUpdate();
   MessageDisplay("EndMessage", nullptr);
 }

@@ -24,3 +24,20 @@ extern char InstallFromName[kPathBufferSize];  // the source of the copy under w
 extern char DeviceDriverProttype[kPrototypeEntries][kLineBufferSize];
 extern char DeviceDriverFileName[kPrototypeEntries][kDriverFileNameSize];
 extern int16_t DeviceDriverTable[kPrototypeEntries][2];  // file name start, and the first character after it
+
+// The system-file editing: the file under edit, its backup and example names, the two work
+// files in the root of the system drive, the user's one answer and the edit directions.
+constexpr int kSuffixSize = 4;             // at most 3 characters and a NUL
+constexpr int kEditDirectionEntries = 10;
+constexpr int kEditKeySize = 512;          // a file name cut at its "." (at most 510) and the "."
+
+extern char SystemFileName[kPathBufferSize];
+extern char BackUpFileExtName[kSuffixSize];
+extern char BackUpSystemFileName[kPathBufferSize];
+extern char ExampleSystemFileName[kPathBufferSize];
+extern char WorkFile1Name[kPathBufferSize];
+extern char WorkFile2Name[kPathBufferSize];
+extern int16_t SystemFileUpdate;  // 1 = replace the real files, 0 = write example files
+// Entry i: the i-th PrePositive key, the i-th PostPositive key; each list ends at its first
+// empty text.
+extern char EditDirectionTable[kEditDirectionEntries][2][kEditKeySize];

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The README's walk-through of a whole installation, replayed: its commands are run as they
+# stand (the scratch directory made a fresh one), zepset with the shipped package in a real
+# terminal (tmux) answering as the walk-through does, and what the terminal shows and the
+# files it leaves are compared with the README's blocks. WALKTHROUGH_PRINT=1 prints the
+# terminal's text instead, for writing the README.
+set -euo pipefail
+export LC_ALL=C.UTF-8
+: "${ZEPSET:?ZEPSET must name the zepset program}"
+[ -x "$ZEPSET" ] || { echo "no zepset program at $ZEPSET" >&2; exit 1; }
+src=${SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
+readme=$src/README.md
+
+work=$(mktemp -d)
+server="zepset-walkthrough-$$"
+# shellcheck source=../support/tmux.sh
+source "$src/tests/support/tmux.sh"
+fail() { tmux_fail "$@"; }
+
+# The section, its command block (the first block indented by four blanks) and its fenced
+# blocks in order: the terminal, then the files named in the line before each.
+awk '/^## A whole installation/ { on = 1; next } on && /^## / { exit } on' "$readme" > "$work/section"
+[ -s "$work/section" ] || fail "README.md has no section '## A whole installation'"
+awk '/^    / { print substr($0, 5); seen = 1; next } seen { exit }' "$work/section" > "$work/commands"
+awk -v dir="$work" '
+  /^```/ { if (inside) { inside = 0; close(out) } else { inside = 1; out = dir "/block" ++n } ; next }
+  inside { print > out }' "$work/section"
+[ -f "$work/block1" ] || fail "the section shows no terminal block"
+
+scratch=$(grep -o '/tmp/[A-Za-z0-9_]*' "$work/commands" | head -n 1)
+[ -n "$scratch" ] || fail "the commands name no scratch directory under /tmp"
+grep -q 'build/installer/zepset' "$work/commands" || fail "the commands do not run build/installer/zepset"
+sed -e "s#$scratch#$work/dosc#g" -e "s#build/installer/zepset#$ZEPSET#" "$work/commands" > "$work/commands.run"
+grep -v "$ZEPSET" "$work/commands.run" > "$work/prepare.sh"
+grep "$ZEPSET" "$work/commands.run" > "$work/zepset.sh"
+(cd "$work" && bash prepare.sh)
+
+# zepset in a terminal of its own; the screen is read with what has scrolled off it.
+{
+  echo "cd '$work'"
+  echo "LANG=C.UTF-8 $(cat "$work/zepset.sh") 2> '$work/stderr'"
+  echo "echo \$? > '$work/exit'"
+  echo 'sleep 60'
+} > "$work/run.sh"
+tmux_start walk "bash '$work/run.sh'"
+
+capture() {
+  tmux -L "$server" capture-pane -p -S - -t walk | sed -e 's/[ ]*$//' |
+    awk '{ a[NR] = $0 } END { n = NR; while (n > 0 && a[n] == "") n--; for (i = 1; i <= n; i++) print a[i] }' > "$work/screen"
+}
+
+# answer PROMPT TEXT: waits (at most 10 s) until the last line shown is PROMPT, then types TEXT
+# and Enter, and waits until the program has gone on (every answer makes it write more).
+answer() {
+  local prompt=$1 text=$2
+  for _ in $(seq 100); do
+    capture
+    if [ "$(tail -n 1 "$work/screen")" = "$prompt" ]; then
+      [ -z "$text" ] || tmux_keys walk -l "$text"
+      tmux_keys walk Enter
+      for _ in $(seq 200); do
+        capture
+        [ "$(tail -n 1 "$work/screen")" != "$prompt" ] && return 0
+        sleep 0.05
+      done
+      fail "zepset did not go on after '$prompt' '$text'"
+    fi
+    sleep 0.1
+  done
+  cat "$work/screen" >&2
+  fail "the prompt '$prompt' did not come"
+}
+
+answer "Choose 1, 2 or 3:" 2
+answer "Installation directory [C:\\MOTOOLS]:" ""
+answer "System drive letter [C]:" ""
+answer "Go on with the installation (Y/N)?" y
+answer "Choose the first drive letter (Y/N) [N]?" y
+answer "First drive letter for the MO drives (D to Z):" E
+answer "Limit the number of MO units (Y/N) [N]?" ""
+answer "Set the number of sector buffers (Y/N) [N]?" y
+answer "Number of sector buffers (1 to 32):" 8
+answer "Verify every write (Y/N) [Y]?" ""
+answer "Update the system files (Y/N)?" y
+answer "Directory of MOCACHE [C:\\MOTOOLS]:" ""
+answer "Choose 1, 2 or 3:" 3
+for _ in $(seq 100); do [ -f "$work/exit" ] && break; sleep 0.1; done
+[ -f "$work/exit" ] || fail "zepset did not end"
+[ "$(cat "$work/exit")" = 0 ] || fail "zepset ended with $(cat "$work/exit"): $(cat "$work/stderr")"
+capture
+
+if [ "${WALKTHROUGH_PRINT:-}" = 1 ]; then
+  cat "$work/screen"
+  for f in CONFIG.SYS AUTOEXEC.BAT; do echo "== $f"; tr -d '\r' < "$work/dosc/$f"; done
+  exit 0
+fi
+
+sed -e 's/[ ]*$//' "$work/block1" > "$work/expected"
+if ! cmp -s "$work/expected" "$work/screen"; then
+  diff -u "$work/expected" "$work/screen" >&2 || true
+  fail "the terminal does not show what README.md says"
+fi
+
+# Each further block shows a file: the last C:\NAME of the paragraph before the block.
+n=2
+while [ -f "$work/block$n" ]; do
+  name=$(awk -v n="$n" '/^```/ { if (!inside) { count++; if (count == n) { print last; exit } } inside = !inside; text = ""; next }
+                        inside { next } /^$/ { if (text != "") last = text; text = ""; next } { text = text " " $0; last = text }' "$work/section" |
+         grep -o 'C:\\[A-Z0-9\\.]*[A-Z0-9]' | tail -n 1)
+  [ -n "$name" ] || fail "README block $n names no file of C:"
+  host=$work/dosc/$(echo "${name#C:\\}" | tr '\\' '/')
+  [ -f "$host" ] || fail "$name is not on C:"
+  # The README shows the text; the file has CR LF after every line.
+  if ! cmp -s <(sed 's/$/\r/' "$work/block$n") "$host"; then
+    diff -u <(cat -A "$work/block$n" | sed 's/\$$/^M$/') <(cat -A "$host") >&2 || true
+    fail "$name differs from README.md"
+  fi
+  n=$((n + 1))
+done
+[ "$n" -gt 3 ] || fail "README.md shows fewer than two of the files"
+[ ! -e "$work/dosc/\$ZP_T1\$\$.\$\$\$" ] || fail "a work file was left"
+echo "walk-through replayed: terminal and $((n - 2)) files as README.md shows them"

@@ -1,0 +1,467 @@
+// Whole installations of the real zepset into temporary DOS trees, up to CONFIG.SYS and
+// AUTOEXEC.BAT: the files it leaves (system files, backups, example files, work files) are
+// compared byte for byte, CR LF included.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/small_disk.h"
+#include "zepset_fixture.h"
+
+namespace {
+const std::string kDriver = "DEVICE=C:\\MO\\KVMODRV.SYS /V\r\n";
+const char* kDirections =
+    "*[ConfigSysEditDirection]\n"
+    "PrePositive=HIMEM.SYS\n"
+    "PrePositive=EMM386.EXE\n"
+    "PostPositive=DBLSPACE.SYS\n";
+
+std::string SystemFileMessages(const std::string& suffix = "ZEP") {
+  return BaseMessages() + "*[SaveFileSuffixName]\n" + suffix +
+         "\n"
+         "*[ConfigUpdateConfirm]\n"
+         "UPDATE? \n"
+         "*[UpdateGuide]\n"
+         "BackUp=%s UPDATED, OLD IN %s\\n\n"
+         "Sample=%s KEPT, NEW IN %s\\n\n"
+         "*[EndMessage]\n"
+         "DONE\\n\n";
+}
+
+// The answers of one installation into `path` on system drive C:, then the end of the run.
+std::string Answers(const std::string& update, const std::string& directories = "", const std::string& path = "C:\\MO") {
+  return "2\n" + path + "\n\ny\n" + update + "\n" + directories + "3\n";
+}
+
+std::string Repeat(const std::string& text, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+// The lines that DOS 6 carries out for configuration `name`: those before any block header,
+// in [COMMON] blocks, and in blocks of that name.
+std::vector<std::string> LinesOfConfiguration(const std::string& config, const std::string& name) {
+  std::vector<std::string> lines;
+  std::string block;
+  size_t at = 0;
+  while (at < config.size()) {
+    size_t end = config.find("\r\n", at);
+    std::string line = config.substr(at, end - at);
+    at = end == std::string::npos ? config.size() : end + 2;
+    if (!line.empty() && line[0] == '[') {
+      block = line.substr(1, line.find(']') - 1);
+      for (char& c : block) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      continue;
+    }
+    if (block.empty() || block == "COMMON" || block == name) lines.push_back(line);
+  }
+  return lines;
+}
+
+bool Holds(const std::vector<std::string>& lines, const std::string& line) {
+  for (const std::string& l : lines) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+struct EditCase {
+  const char* what;
+  std::string before;
+  std::string after;
+};
+
+class ZepsetSystemFiles : public ZepsetTree {
+ protected:
+  void SetUp() override {
+    ZepsetTree::SetUp();
+    tree.Dir("c/MO");
+  }
+  void ExpectNoWorkFiles(const std::string& drive = "c") {
+    EXPECT_FALSE(tree.Exists(drive + "/$ZP_T1$$.$$$"));
+    EXPECT_FALSE(tree.Exists(drive + "/$ZP_T2$$.$$$"));
+  }
+  // Each case: one installation answered yes over the CONFIG.SYS of the case.
+  void RunEditCases(const std::string& messages, const std::vector<EditCase>& cases) {
+    for (const EditCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      tree.Write("c/CONFIG.SYS", c.before);
+      WriteMessages(messages);
+      ZepsetRun run = Run(Answers("y"));
+      EXPECT_EQ(run.status, 0) << run.out;
+      EXPECT_EQ(tree.Read("c/CONFIG.SYS"), c.after);
+      EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), c.before);
+      ExpectNoWorkFiles();
+    }
+  }
+};
+
+TEST_F(ZepsetSystemFiles, EditByKeyReplacesTheDriversLinesOrAddsOneAtTheEnd) {
+  const std::string longDirectory = "DEVICE=C:\\" + Repeat("A\\", 120);  // the name starts at 250
+  const std::string longRem = "REM " + Repeat("x", 290) + " C:\\OLD\\KVMODRV.SYS\r\n";
+  std::vector<EditCase> cases = {
+      {"no line loads the driver", "FILES=30\r\nBUFFERS=20\r\n", "FILES=30\r\nBUFFERS=20\r\n" + kDriver},
+      {"lines that name the driver, and lines that only seem to",
+       "REM DEVICE=C:\\OLD\\KVMODRV.SYS\r\n"
+       "DEVICE=C:\\OLD\\KVMODRV.SYS /L:E\r\n"
+       "DEVICE=C:\\XKVMODRV.SYS\r\n"
+       "devicehigh /L:1 =c:\\old\\kvmodrv.sys\r\n"
+       "DEVICE=C:\\KVMODRV.SYS.OLD\r\n"
+       "FILES=30\r\n",
+       "REM DEVICE=C:\\OLD\\KVMODRV.SYS\r\n" + kDriver + "DEVICE=C:\\XKVMODRV.SYS\r\n" + kDriver +
+           "DEVICE=C:\\KVMODRV.SYS.OLD\r\nFILES=30\r\n"},
+      {"no line end after the last line", "FILES=30", "FILES=30\r\n" + kDriver},
+      {"the driver on a last line without line end", "FILES=30\r\nDEVICE=C:\\OLD\\KVMODRV.SYS",
+       "FILES=30\r\n" + kDriver},
+      {"Ctrl-Z ends the text", "FILES=30\x1a\r\nJUNK\r\n", "FILES=30\r\n" + kDriver},
+      {"Ctrl-Z after the last line end", "FILES=30\r\n\x1a", "FILES=30\r\n" + kDriver},
+      {"LF line ends", "FILES=30\nDEVICE=C:\\OLD\\KVMODRV.SYS\nBUFFERS=9\n", "FILES=30\r\n" + kDriver + "BUFFERS=9\r\n"},
+      {"an empty file", "", kDriver},
+      {"a 300-character REM line naming the driver", longRem + "FILES=30\r\n", longRem + "FILES=30\r\n" + kDriver},
+      {"the driver named across the 255th character", longDirectory + "KVMODRV.SYS /Q\r\nFILES=30\r\n",
+       kDriver + "FILES=30\r\n"},
+      {"a 600-character line kept whole", Repeat("SET X=", 100) + "\r\n", Repeat("SET X=", 100) + "\r\n" + kDriver},
+      {"added at the end of a configuration block", "[menu]\r\nmenuitem=A\r\n[A]\r\nFILES=30\r\n",
+       "[menu]\r\nmenuitem=A\r\n[A]\r\nFILES=30\r\n[COMMON]\r\n" + kDriver},
+      {"added at the end of a [common] block", "[menu]\r\nmenuitem=A\r\n[Common]\r\nFILES=30\r\n",
+       "[menu]\r\nmenuitem=A\r\n[Common]\r\nFILES=30\r\n" + kDriver},
+  };
+  RunEditCases(SystemFileMessages(), cases);
+}
+
+TEST_F(ZepsetSystemFiles, EditByDirectionPlacesTheDriverLines) {
+  std::vector<EditCase> cases = {
+      {"after the last HIMEM.SYS line, the old driver line removed",
+       "FILES=30\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\nDEVICE=C:\\MO\\KVMODRV.SYS /OLD\r\nBUFFERS=9\r\n"
+       "DEVICEHIGH=C:\\DOS\\HIMEM.SYS /TESTMEM:OFF\r\nDOS=HIGH\r\n",
+       "FILES=30\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\nBUFFERS=9\r\nDEVICEHIGH=C:\\DOS\\HIMEM.SYS /TESTMEM:OFF\r\n" + kDriver +
+           "DOS=HIGH\r\n"},
+      {"before the first PostPositive line", "DEVICE=C:\\DOS\\DBLSPACE.SYS /MOVE\r\nFILES=30\r\n",
+       kDriver + "DEVICE=C:\\DOS\\DBLSPACE.SYS /MOVE\r\nFILES=30\r\n"},
+      {"a PrePositive line wins over an earlier PostPositive line",
+       "DEVICE=DBLSPACE.SYS\r\nDEVICE=EMM386.EXE\r\nFILES=1\r\n",
+       "DEVICE=DBLSPACE.SYS\r\nDEVICE=EMM386.EXE\r\n" + kDriver + "FILES=1\r\n"},
+      {"no direction file named: at the end, REM and XHIMEM lines do not count",
+       "REM DEVICE=HIMEM.SYS\r\nDEVICE=XHIMEM.SYS\r\nFILES=1", "REM DEVICE=HIMEM.SYS\r\nDEVICE=XHIMEM.SYS\r\nFILES=1\r\n" + kDriver},
+      {"after a last line without line end", "DEVICE=HIMEM.SYS", "DEVICE=HIMEM.SYS\r\n" + kDriver},
+      {"a missing line end before the old driver line", "DEVICE=HIMEM.SYS\r\nDEVICE=KVMODRV.SYS", "DEVICE=HIMEM.SYS\r\n" + kDriver},
+  };
+  RunEditCases(SystemFileMessages() + kDirections, cases);
+}
+
+TEST_F(ZepsetSystemFiles, EveryConfigurationOfAMenuLoadsTheDriver) {
+  const std::string before =
+      "[menu]\r\nmenuitem=EMS\r\nmenuitem=NOEMS\r\n"
+      "[common]\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n"
+      "[EMS]\r\nDEVICE=C:\\DOS\\EMM386.EXE RAM\r\n"
+      "[NOEMS]\r\nDEVICE=C:\\DOS\\EMM386.EXE NOEMS\r\nDOS=UMB\r\n"
+      "[common]\r\nFILES=30\r\n";
+  tree.Write("c/CONFIG.SYS", before);
+  WriteMessages(SystemFileMessages() + kDirections);
+  ZepsetRun run = Run(Answers("y"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::string after = tree.Read("c/CONFIG.SYS");
+  EXPECT_EQ(after,
+            "[menu]\r\nmenuitem=EMS\r\nmenuitem=NOEMS\r\n"
+            "[common]\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n"
+            "[EMS]\r\nDEVICE=C:\\DOS\\EMM386.EXE RAM\r\n"
+            "[NOEMS]\r\nDEVICE=C:\\DOS\\EMM386.EXE NOEMS\r\n[COMMON]\r\n" +
+                kDriver + "[NOEMS]\r\nDOS=UMB\r\n[common]\r\nFILES=30\r\n");
+  const std::string driver = kDriver.substr(0, kDriver.size() - 2);
+  for (const char* name : {"EMS", "NOEMS"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> loaded = LinesOfConfiguration(after, name);
+    EXPECT_TRUE(Holds(loaded, driver));
+    // Each configuration carries out the lines it did before, and the driver's.
+    std::vector<std::string> had = LinesOfConfiguration(before, name);
+    had.push_back(driver);
+    std::sort(had.begin(), had.end());
+    std::sort(loaded.begin(), loaded.end());
+    EXPECT_EQ(loaded, had);
+  }
+}
+
+TEST_F(ZepsetSystemFiles, MissingSystemFilesAreCreatedEmpty) {
+  WriteMessages(SystemFileMessages() + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n");
+  ZepsetRun run = Run(Answers("y"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), kDriver);
+  EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), "C:\\MO\\TOOL.EXE /Q\r\n");
+  EXPECT_TRUE(tree.Exists("c/CONFIG.ZEP"));
+  EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), "");
+  EXPECT_EQ(tree.Read("c/AUTOEXEC.ZEP"), "");
+  ExpectNoWorkFiles();
+}
+
+TEST_F(ZepsetSystemFiles, AnswerNoLeavesBothFilesAndWritesExamples) {
+  const std::string config = "FILES=30\r\nDEVICE=C:\\OLD\\KVMODRV.SYS\r\n";
+  const std::string autoexec = "@ECHO OFF\r\nC:\\OLD\\TOOL.EXE\r\n";
+  tree.Write("c/CONFIG.SYS", config);
+  tree.Write("c/AUTOEXEC.BAT", autoexec);
+  WriteMessages(SystemFileMessages() + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n");
+  ZepsetRun run = Run(Answers("n"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), config);
+  EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), autoexec);
+  EXPECT_EQ(tree.Read("c/MO/CONFIG.ZEP"), "FILES=30\r\n" + kDriver);
+  EXPECT_EQ(tree.Read("c/MO/AUTOEXEC.ZEP"), "@ECHO OFF\r\nC:\\MO\\TOOL.EXE /Q\r\n");
+  EXPECT_FALSE(tree.Exists("c/CONFIG.ZEP"));
+  EXPECT_FALSE(tree.Exists("c/AUTOEXEC.ZEP"));
+  ExpectNoWorkFiles();
+  const std::string tail =
+      "UPDATE? C:\\CONFIG.SYS KEPT, NEW IN C:\\MO\\CONFIG.ZEP\n"
+      "C:\\AUTOEXEC.BAT KEPT, NEW IN C:\\MO\\AUTOEXEC.ZEP\n\nDONE\nMENU\n\r";
+  EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), tail.size())), tail);
+}
+
+TEST_F(ZepsetSystemFiles, AnswerYesKeepsTheOldTextWithItsDateAsBackup) {
+  const std::string config = "FILES=30\r\n";
+  tree.Write("c/CONFIG.SYS", config);
+  timespec times[2] = {{1577934246, 0}, {1577934246, 0}};  // 2020-01-02 03:04:06, an even second
+  ASSERT_EQ(utimensat(AT_FDCWD, tree.Path("c/CONFIG.SYS").c_str(), times, 0), 0);
+  WriteMessages(SystemFileMessages("ZE"));
+  ZepsetRun run = Run(Answers("\nyes\ny"));  // the question has no default: asked again
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), config + kDriver);
+  EXPECT_EQ(tree.Read("c/CONFIG.ZE"), config);
+  struct stat info{};
+  ASSERT_EQ(stat(tree.Path("c/CONFIG.ZE").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtime, 1577934246);
+  EXPECT_NE(run.out.find("UPDATE? \aUPDATE? \aUPDATE? C:\\CONFIG.SYS UPDATED, OLD IN C:\\CONFIG.ZE\n"), std::string::npos)
+      << run.out;
+}
+
+TEST_F(ZepsetSystemFiles, ReadOnlySystemFileEndsWithFiveAfterTheBackup) {
+  const std::string config = "FILES=30\r\n";
+  tree.Write("c/CONFIG.SYS", config);
+  chmod(tree.Path("c/CONFIG.SYS").c_str(), 0444);
+  WriteMessages(SystemFileMessages());
+  ZepsetRun run = Run(Answers("y"));
+  EXPECT_EQ(run.status, 5);
+  EXPECT_NE(run.out.find("cannot write C:\\CONFIG.SYS\n"), std::string::npos) << run.out;
+  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), config);
+  EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), config);
+  struct stat info{};
+  ASSERT_EQ(stat(tree.Path("c/CONFIG.ZEP").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0222, 0u) << "the backup carries the read-only attribute";
+  EXPECT_EQ(tree.Read("c/$ZP_T1$$.$$$"), config + kDriver) << "the new text stays in the work file";
+
+  // Again over the read-only backup: it cannot be made, and nothing changes.
+  chmod(tree.Path("c/CONFIG.SYS").c_str(), 0644);
+  run = Run(Answers("y"));
+  EXPECT_EQ(run.status, 5);
+  EXPECT_NE(run.out.find("cannot write C:\\CONFIG.ZEP\n"), std::string::npos) << run.out;
+  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), config);
+}
+
+TEST_F(ZepsetSystemFiles, ReplaceThatFailsPartWayLeavesTheSystemFileAsItWas) {
+  // C: is a disk of seven 4 KB pages: CONFIG.SYS, the work file and the backup take two each,
+  // so the new CONFIG.SYS runs out of room after its first 4096 bytes.
+  SmallDisk disk(28);
+  ASSERT_TRUE(disk.mounted) << "cannot mount a tmpfs on " << disk.dir;
+  const std::string config = Repeat("SET A=0123456789012345678901234567890123456789\r\n", 104);  // 5000 bytes
+  auto path = [&](const char* name) { return disk.dir + "/" + name; };
+  std::ofstream(path("CONFIG.SYS"), std::ios::binary) << config;
+  tree.Dir("d/MO");
+  WriteMessages(SystemFileMessages());
+  ZepsetRun run = RunZepset({"--drive", "A=" + tree.Path("a"), "--drive", "C=" + disk.dir, "--drive",
+                             "D=" + tree.Path("d")},
+                            Answers("y", "", "D:\\MO"));
+  EXPECT_EQ(run.status, 5) << run.out;
+  EXPECT_NE(run.out.find("cannot write C:\\CONFIG.SYS\n"), std::string::npos) << run.out;
+  auto read = [&](const char* name) {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(read("CONFIG.SYS"), config);
+  EXPECT_EQ(read("CONFIG.ZEP"), config);
+}
+
+TEST_F(ZepsetSystemFiles, RunsThatEndBeforeAnythingIsWritten) {
+  const std::string config = "FILES=30\r\n";
+  struct Case {
+    const char* what;
+    std::string messages;
+    std::string path;
+    int status;
+    std::string shown;
+  } cases[] = {
+      {"no backup suffix", BaseMessages() + "*[ConfigUpdateConfirm]\nUPDATE? \n", "C:\\MO", 6,
+       "missing section SaveFileSuffixName"},
+      {"a backup suffix that names CONFIG.SYS", SystemFileMessages("sys"), "C:\\MO", 3,
+       "invalid section SaveFileSuffixName"},
+      {"a backup suffix that names AUTOEXEC.BAT", SystemFileMessages("BAT") + "*[RemarkAutoexec]\nTOOL.EXE\n", "C:\\MO", 3,
+       "invalid section SaveFileSuffixName"},
+      {"an edit direction of another kind", SystemFileMessages() + "*[ConfigSysEditDirection]\nBefore=HIMEM.SYS\n",
+       "C:\\MO", 3, "invalid section ConfigSysEditDirection"},
+      {"an edit direction without a file", SystemFileMessages() + "*[ConfigSysEditDirection]\nPrePositive=\n", "C:\\MO",
+       3, "invalid section ConfigSysEditDirection"},
+      {"a driver line past 255 characters", SystemFileMessages(), "C:\\" + Repeat("D", 240), 3,
+       "invalid section DeviceEquPrototype"},
+      {"a command that begins with a blank", SystemFileMessages() + "*[ReplaceAutoexec]\n TOOL.EXE\n", "C:\\MO", 3,
+       "invalid section ReplaceAutoexec"},
+      {"a command without a program name", SystemFileMessages() + "*[RemarkAutoexec]\n.EXE /Q\n", "C:\\MO", 3,
+       "invalid section RemarkAutoexec"},
+      {"a command past 255 characters with its directory",
+       SystemFileMessages() + "*[RemarkAutoexec]\nTOOL.EXE " + Repeat("/Q", 122) + "\n", "C:\\MO", 3,
+       "invalid section RemarkAutoexec"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.Write("c/CONFIG.SYS", config);
+    WriteMessages(c.messages);
+    ZepsetRun run = Run(Answers("y", "", c.path));
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+    EXPECT_EQ(tree.Read("c/CONFIG.SYS"), config);
+    EXPECT_FALSE(tree.Exists("c/CONFIG.ZEP"));
+    EXPECT_FALSE(tree.Exists("c/AUTOEXEC.BAT"));
+    ExpectNoWorkFiles();
+  }
+}
+
+TEST_F(ZepsetSystemFiles, TwoDriverLinesByKeyAndByDirection) {
+  std::string messages = SystemFileMessages();
+  messages.replace(messages.find("DEVICE=KVMODRV.SYS /V\n"), 22, "DEVICE=KVMODRV.SYS /V\nDEVICEHIGH = moaspi.sys\n");
+  const std::string second = "DEVICEHIGH = C:\\MO\\MOASPI.SYS\r\n";
+  // By key: one pass per driver, the second over the first's text in the other work file.
+  std::vector<EditCase> cases = {
+      {"by key", "DEVICE=C:\\OLD\\MOASPI.SYS /X\r\nFILES=30\r\n", second + "FILES=30\r\n" + kDriver},
+  };
+  RunEditCases(messages, cases);
+  cases = {
+      {"by direction: together, both old lines removed",
+       "DEVICE=C:\\OLD\\MOASPI.SYS\r\nDEVICE=HIMEM.SYS\r\nDEVICE=C:\\OLD\\KVMODRV.SYS\r\nFILES=30\r\n",
+       "DEVICE=HIMEM.SYS\r\n" + kDriver + second + "FILES=30\r\n"},
+  };
+  RunEditCases(messages + kDirections, cases);
+}
+
+TEST_F(ZepsetSystemFiles, FilesThatCannotBeUsedEndTheRun) {
+  WriteMessages(SystemFileMessages());
+  // A CONFIG.SYS that cannot be opened is not created over.
+  tree.Dir("c/CONFIG.SYS");
+  ZepsetRun run = Run(Answers("y"));
+  EXPECT_EQ(run.status, 4);
+  EXPECT_NE(run.out.find("cannot read C:\\CONFIG.SYS\n"), std::string::npos) << run.out;
+  std::filesystem::remove(tree.Path("c/CONFIG.SYS"));
+  // A work file that cannot be created, by key and by direction.
+  tree.Write("c/CONFIG.SYS", "FILES=30\r\n");
+  tree.Dir("c/$ZP_T1$$.$$$");
+  for (const std::string& messages : {SystemFileMessages(), SystemFileMessages() + kDirections}) {
+    WriteMessages(messages);
+    run = Run(Answers("y"));
+    EXPECT_EQ(run.status, 7);
+    EXPECT_NE(run.out.find("cannot create a work file\n"), std::string::npos) << run.out;
+    EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "FILES=30\r\n");
+  }
+}
+
+TEST_F(ZepsetSystemFiles, OnlyTheFirstTenEditDirectionsAreRead) {
+  std::string directions = "*[ConfigSysEditDirection]\n";
+  for (int i = 0; i < 9; ++i) directions += "PostPositive=NONE" + std::to_string(i) + ".SYS\n";
+  directions += "PrePositive=HIMEM.SYS\nNot a direction\n";
+  tree.Write("c/CONFIG.SYS", "DEVICE=HIMEM.SYS\r\nFILES=30\r\n");
+  WriteMessages(SystemFileMessages() + directions);
+  ZepsetRun run = Run(Answers("y"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "DEVICE=HIMEM.SYS\r\n" + kDriver + "FILES=30\r\n");
+}
+
+TEST_F(ZepsetSystemFiles, AutoexecCommandsReplaceOrFollowTheProgramsLines) {
+  const std::string autoexec = "@ECHO OFF\r\nPATH C:\\DOS\r\nC:\\OLD\\TOOL.EXE\r\nMOUSE.COM\r\n";
+  struct Case {
+    const char* what;
+    std::string sections;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"replace", "*[ReplaceAutoexec]\nTOOL.EXE /Q\n", autoexec,
+       "@ECHO OFF\r\nPATH C:\\DOS\r\nC:\\MO\\TOOL.EXE /Q\r\nMOUSE.COM\r\n"},
+      {"remark", "*[RemarkAutoexec]\nTOOL.EXE /Q\n", autoexec,
+       "@ECHO OFF\r\nPATH C:\\DOS\r\nREM C:\\OLD\\TOOL.EXE\r\nC:\\MO\\TOOL.EXE /Q\r\nMOUSE.COM\r\n"},
+      {"programs named nowhere go first: MOUSE.COM is not MO, nor DEMO", "*[ReplaceAutoexec]\nMO.EXE\n*[RemarkAutoexec]\ndemo /x\n",
+       autoexec, "C:\\MO\\demo /x\r\nC:\\MO\\MO.EXE\r\n" + autoexec},
+      {"two remark commands, each on the text of the one before",
+       "*[RemarkAutoexec]\nTOOL.EXE /Q\nCACHE /M:256\n", "C:\\OLD\\TOOL /A\r\n@c:\\old\\cache.exe\r\n",
+       "REM C:\\OLD\\TOOL /A\r\nC:\\MO\\TOOL.EXE /Q\r\nREM @c:\\old\\cache.exe\r\nC:\\MO\\CACHE /M:256\r\n"},
+      {"replace commands come before remark commands",
+       "*[RemarkAutoexec]\nTOOL.EXE /R\n*[ReplaceAutoexec]\nTOOL.EXE /Q\n", "C:\\OLD\\TOOL.EXE\r\n",
+       "REM C:\\MO\\TOOL.EXE /Q\r\nC:\\MO\\TOOL.EXE /R\r\n"},
+      {"a last line without line end", "*[RemarkAutoexec]\nTOOL.EXE /Q\n", "C:\\OLD\\TOOL.EXE",
+       "REM C:\\OLD\\TOOL.EXE\r\nC:\\MO\\TOOL.EXE /Q\r\n"},
+      {"LF line ends and Ctrl-Z", "*[ReplaceAutoexec]\nTOOL.EXE /Q\n", "PATH C:\\DOS\ntool\n\x1a", 
+       "PATH C:\\DOS\r\nC:\\MO\\TOOL.EXE /Q\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.Write("c/AUTOEXEC.BAT", c.before);
+    WriteMessages(SystemFileMessages() + c.sections);
+    ZepsetRun run = Run(Answers("y"));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), c.after);
+    EXPECT_EQ(tree.Read("c/AUTOEXEC.ZEP"), c.before);
+    ExpectNoWorkFiles();
+  }
+}
+
+TEST_F(ZepsetSystemFiles, ASecondInstallationEditsItsOwnLinesAgain) {
+  tree.Write("c/CONFIG.SYS", "FILES=30\r\n");
+  tree.Write("c/AUTOEXEC.BAT", "C:\\OLD\\TOOL.EXE\r\n");
+  WriteMessages(SystemFileMessages() + "*[RemarkAutoexec]\nTOOL.EXE /Q\n");
+  ASSERT_EQ(Run(Answers("y")).status, 0);
+  ZepsetRun run = Run(Answers("y"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "FILES=30\r\n" + kDriver);
+  EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), "REM C:\\OLD\\TOOL.EXE\r\nREM C:\\MO\\TOOL.EXE /Q\r\nC:\\MO\\TOOL.EXE /Q\r\n");
+  EXPECT_EQ(tree.Read("c/AUTOEXEC.ZEP"), "REM C:\\OLD\\TOOL.EXE\r\nC:\\MO\\TOOL.EXE /Q\r\n");
+}
+
+TEST_F(ZepsetSystemFiles, InstallationIntoTheRootUsesOneBackslash) {
+  tree.Write("c/CONFIG.SYS", "FILES=30\r\n");
+  WriteMessages(SystemFileMessages() + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n");
+  ZepsetRun run = Run(Answers("n", "", "C:\\"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "FILES=30\r\n");
+  EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), "FILES=30\r\nDEVICE=C:\\KVMODRV.SYS /V\r\n");
+  EXPECT_EQ(tree.Read("c/AUTOEXEC.ZEP"), "C:\\TOOL.EXE /Q\r\n");
+}
+
+TEST_F(ZepsetSystemFiles, DirectoryAnswersForListedPrograms) {
+  const std::string prompt = "DIR OF TOOL [C:\\MO]: ";
+  struct Case {
+    const char* what;
+    std::string answers;
+    std::string line;
+    int bells;
+  } cases[] = {
+      {"empty takes the install path", "\n", "C:\\MO\\TOOL.EXE /Q\r\n", 0},
+      {"a directory with its backslash", "D:\\TOOLS\\\n", "D:\\TOOLS\\TOOL.EXE /Q\r\n", 0},
+      {"trailing blanks dropped, case kept", "d:\\Bin  \n", "d:\\Bin\\TOOL.EXE /Q\r\n", 0},
+      {"refused answers ring the bell",
+       "TOOLS\nC:\\MY TOOLS\nC:\\A;B\nC:\\A,B\nC:\\A=B\nC:\\%X%\nC:\\A\tB\nC:\\A>NUL\n" + Repeat("C:\\", 90) + "\nE:\\BIN\n",
+       "E:\\BIN\\TOOL.EXE /Q\r\n", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.Write("c/AUTOEXEC.BAT", "");
+    WriteMessages(SystemFileMessages() +
+                  "*[RemarkAutoexec]\nTOOL.EXE /Q\n"
+                  "*[PathInputForAutoexec]\nApplyExeFile=Tool\nInputPrompt=" +
+                  prompt + "\n");
+    ZepsetRun run = Run(Answers("y", c.answers));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), c.line);
+    EXPECT_NE(run.out.find(prompt + Repeat("\a" + prompt, c.bells) + "C:\\AUTOEXEC.BAT UPDATED"), std::string::npos)
+        << run.out;
+  }
+}
+}  // namespace
