@@ -304,7 +304,7 @@ TEST_F(ZepsetSystemFiles, RunsThatEndBeforeAnythingIsWritten) {
        "C:\\MO", 3, "invalid section ConfigSysEditDirection"},
       {"an edit direction without a file", SystemFileMessages() + "*[ConfigSysEditDirection]\nPrePositive=\n", "C:\\MO",
        3, "invalid section ConfigSysEditDirection"},
-      {"a driver line past 255 characters", SystemFileMessages(), "C:\\" + Repeat("D", 240), 3,
+      {"a driver line past 255 characters", SystemFileMessages(), "C:" + Repeat("\\DDDDDDDD", 27), 3,
        "invalid section DeviceEquPrototype"},
       {"a command that begins with a blank", SystemFileMessages() + "*[ReplaceAutoexec]\n TOOL.EXE\n", "C:\\MO", 3,
        "invalid section ReplaceAutoexec"},
@@ -314,6 +314,7 @@ TEST_F(ZepsetSystemFiles, RunsThatEndBeforeAnythingIsWritten) {
        SystemFileMessages() + "*[RemarkAutoexec]\nTOOL.EXE " + Repeat("/Q", 122) + "\n", "C:\\MO", 3,
        "invalid section RemarkAutoexec"},
   };
+  tree.Dir("c" + Repeat("/DDDDDDDD", 26));  // DOS cuts each name to eight characters
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     tree.Write("c/CONFIG.SYS", config);
