@@ -2,6 +2,7 @@
 #include "pc/dos/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -193,6 +194,10 @@ uint16_t DosWriteFile(uint16_t handle, const void* buffer, uint16_t count, uint1
     *done = 0;
     return kDosOk;
   }
+  // A write past the host's file-size limit would end the process with SIGXFSZ; ignored, the
+  // write fails with EFBIG and comes back short, as DOS answers a full disk.
+  static const bool fileSizeLimitIsAShortWrite = signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+  (void)fileSizeLimitIsAShortWrite;
   const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
   size_t written = 0;
   while (written < count) {
