@@ -401,6 +401,12 @@ TEST_F(ZepsetSystemFiles, AutoexecCommandsReplaceOrFollowTheProgramsLines) {
        "REM C:\\OLD\\TOOL.EXE\r\nC:\\MO\\TOOL.EXE /Q\r\n"},
       {"LF line ends and Ctrl-Z", "*[ReplaceAutoexec]\nTOOL.EXE /Q\n", "PATH C:\\DOS\ntool\n\x1a", 
        "PATH C:\\DOS\r\nC:\\MO\\TOOL.EXE /Q\r\n"},
+      // A directory of the program's name ends the search path or a variable's value there:
+      // those lines start no program, and the PATH must stay.
+      {"PATH and SET lines are no commands", "*[ReplaceAutoexec]\nTOOL.EXE /Q\n*[RemarkAutoexec]\nCACHE\n",
+       "PATH C:\\DOS;C:\\TOOL\r\n@ path=c:\\cache\r\nSET TEMP=C:\\TOOL\r\nset\tdir=C:\\CACHE\r\nC:\\OLD\\TOOL.EXE\r\n",
+       "C:\\MO\\CACHE\r\nPATH C:\\DOS;C:\\TOOL\r\n@ path=c:\\cache\r\nSET TEMP=C:\\TOOL\r\nset\tdir=C:\\CACHE\r\n"
+       "C:\\MO\\TOOL.EXE /Q\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
