@@ -3,6 +3,7 @@
 #include "formatter/formats/at_hdd_format.h"
 
 #include "formatter/device/requests.h"
+#include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
@@ -12,8 +13,6 @@
 #include "formatter/shell/windows.h"
 
 namespace {
-constexpr uint16_t kExistingAtHdd = 4;
-constexpr uint16_t kReservedBlocks = 1;
 constexpr uint32_t kBlockCountUnknown = 0xFFFFFFFF;
 
 // The message for a failure of the flow; after the FAT builder only no memory and a failed
@@ -34,7 +33,7 @@ uint16_t ShowFailure(uint16_t status, bool fromBuilder) {
 // Fills the partition and free-extent lists from the medium (existing 4) or as an empty
 // layout. False, after its message, when the flow ends here with *status.
 bool PrepareLists(uint16_t drive, uint16_t existing, uint16_t* cannotAdd, uint16_t* status) {
-  if (existing != kExistingAtHdd) {
+  if (existing != kFormatAtHdd) {
     SetGeometryForKind(CurrentUnit.kind);
     NewPartitionLayout();
     ClearPartitions();
@@ -69,7 +68,7 @@ uint16_t BuildNewVolumes(uint16_t drive) {
     OpenPartitionProgressWindow(row);
     uint16_t freeMegabytes = 0;
     uint16_t status = BuildFatVolume(drive, record.start + sectorsPerTrack, record.size - sectorsPerTrack,
-                                     kReservedBlocks, kFormatAtHdd, record.label, &freeMegabytes, heads,
+                                     kFatReservedBlocks, kFormatAtHdd, record.label, &freeMegabytes, heads,
                                      sectorsPerTrack);
     if (status != kStatusOk) return status;
   }

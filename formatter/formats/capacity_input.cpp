@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "formatter/formats/fat_layout.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/messages.h"

@@ -8,6 +8,7 @@
 
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/fat_volume.h"
+#include "formatter/formats/partition_entry.h"
 #include "formatter/shell/heap.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/status.h"
@@ -25,11 +26,6 @@ enum : uint16_t {
 };
 
 constexpr size_t kBufferBytes = 2048;
-constexpr size_t kPartitionTable = 0x1BE;
-constexpr size_t kPartitionEntrySize = 16;
-constexpr size_t kEntryBootFlag = 0;
-constexpr size_t kEntrySystemType = 4;
-constexpr size_t kEntryBlockCount = 12;
 constexpr size_t kHalfSectorMagic = 254;
 constexpr size_t kIplOffset = 4;
 constexpr uint16_t kAnchorTag = 2;
@@ -49,12 +45,13 @@ bool KnownSystemType(uint8_t type) { return std::memchr(kSystemTypes, type, size
 
 // Four entries with a known boot flag and system type, and a first entry that is not empty.
 bool PlausiblePartitionTable(const uint8_t* block) {
-  for (size_t i = 0; i < 4; ++i) {
-    const uint8_t* entry = block + kPartitionTable + i * kPartitionEntrySize;
-    if (entry[kEntryBootFlag] != 0x00 && entry[kEntryBootFlag] != 0x80) return false;
-    if (!KnownSystemType(entry[kEntrySystemType])) return false;
+  const uint8_t* table = block + kTableOffset;
+  for (size_t i = 0; i < kTableEntryCount; ++i) {
+    const uint8_t* entry = TableEntry(table, i);
+    if (entry[kEntryBootFlag] != 0x00 && entry[kEntryBootFlag] != kBootFlagActive) return false;
+    if (!KnownSystemType(EntryType(entry))) return false;
   }
-  return ReadLe32(block + kPartitionTable + kEntryBlockCount) != 0;
+  return EntryBlocks(TableEntry(table, 0)) != 0;
 }
 
 bool DescriptorIs(const uint8_t* block, const char* identifier) { return std::memcmp(block + 1, identifier, 5) == 0; }

@@ -15,7 +15,7 @@ struct SizeClass {
 };
 
 const SizeClass kSizeClasses[] = {
-    {16, 12, 8}, {128, 16, 4}, {256, 16, 8}, {512, 16, 16}, {1024, 16, 32},
+    {16, 12, 8}, {128, 16, 4}, {256, 16, 8}, {512, 16, 16}, {kFatVolumeMegabyteLimit, 16, 32},
 };
 constexpr uint32_t kRootDirectoryBytes = 512 * 32;
 // Every reader takes a volume of fewer than 4085 clusters for FAT12, whatever its boot

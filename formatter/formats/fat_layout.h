@@ -4,6 +4,13 @@
 #pragma once
 #include <cstdint>
 
+// The end of the size table: volumes of this many megabytes or more (after the reserved
+// blocks) get no row.
+constexpr uint32_t kFatVolumeMegabyteLimit = 1024;
+
+// The reserved blocks every flow gives its volumes: the boot sector alone.
+constexpr uint16_t kFatReservedBlocks = 1;
+
 struct FatLayout {
   uint16_t fatBits;           // 12 or 16
   uint8_t sectorsPerCluster;  // in blocks of the medium

@@ -5,14 +5,14 @@
 
 #include <cstddef>
 
+#include "formatter/formats/partition_entry.h"
+
 namespace {
 constexpr size_t kIdentOffset = 0x00C;         // "MasterBootRecordV1.1"
 constexpr size_t kProgramOffset = 0x03C;       // where the start-up code jumps to
 constexpr size_t kInvalidTableOffset = 0x13E;  // "Invalid PartitionTable"
 constexpr size_t kReadErrorOffset = 0x155;     // "ReadError"
 constexpr size_t kNotSystemOffset = 0x15F;     // "Not a SystemDisk"
-constexpr size_t kTableOffset = 0x1BE;         // four 16-byte partition entries
-constexpr size_t kSignatureOffset = 0x1FE;     // 0x55, 0xAA
 }  // namespace
 
 constexpr uint8_t MasterBootImage[512] = {
@@ -172,8 +172,8 @@ static_assert(TextAt(kIdentOffset, "MasterBootRecordV1.1"));
 static_assert(MessageAt(kInvalidTableOffset, "Invalid PartitionTable"));
 static_assert(MessageAt(kReadErrorOffset, "ReadError"));
 static_assert(MessageAt(kNotSystemOffset, "Not a SystemDisk"));
-static_assert(ZeroFrom(kNotSystemOffset + sizeof "Not a SystemDisk", kSignatureOffset),
+static_assert(ZeroFrom(kNotSystemOffset + sizeof "Not a SystemDisk", kTableSignatureOffset),
               "zero up to the signature, the partition table included");
-static_assert(kTableOffset + 4 * 16 == kSignatureOffset);
-static_assert(MasterBootImage[kSignatureOffset] == 0x55 && MasterBootImage[kSignatureOffset + 1] == 0xAA);
+static_assert(MasterBootImage[kTableSignatureOffset] == kTableSignature[0] &&
+              MasterBootImage[kTableSignatureOffset + 1] == kTableSignature[1]);
 }  // namespace

@@ -2,6 +2,7 @@
 // in every new partition.
 #include "formatter/formats/nsr_format.h"
 
+#include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
 #include "formatter/formats/nsr_volume.h"
 #include "formatter/formats/partition_list.h"
@@ -11,8 +12,6 @@
 #include "formatter/shell/windows.h"
 
 namespace {
-constexpr uint16_t kExistingNsr = 2;
-constexpr uint16_t kReservedBlocks = 1;
 
 struct Geometry {
   uint16_t heads;
@@ -47,7 +46,7 @@ uint16_t WriteMessage(uint16_t status) {
 
 // The lists from the medium's NSR volume, or those of an empty volume.
 uint16_t FillLists(uint16_t drive, uint16_t existing) {
-  if (existing != kExistingNsr) {
+  if (existing != kFormatNsr) {
     NewNsrLayout();
     ClearPartitions();
     return kStatusOk;
@@ -65,7 +64,7 @@ uint16_t FormatNewPartitions(uint16_t drive) {
     if (partition.number == -1 || partition.isNew != 1) continue;
     OpenPartitionProgressWindow(row);
     uint16_t freeMegabytes = 0;
-    uint16_t status = BuildFatVolume(drive, partition.start, partition.size, kReservedBlocks, kFormatNsr,
+    uint16_t status = BuildFatVolume(drive, partition.start, partition.size, kFatReservedBlocks, kFormatNsr,
                                      partition.label, &freeMegabytes, geometry.heads, geometry.sectorsPerTrack);
     if (status != kStatusOk) return status;
   }
@@ -74,11 +73,16 @@ uint16_t FormatNewPartitions(uint16_t drive) {
 }  // namespace
 
 uint16_t NsrFormat(uint16_t drive, uint16_t existing) {
-  // Below this size the partition space would end before it starts: refused before
+  // Below this size the partition space would end before it starts; above the other, its
+  // free extent would wrap in the unallocated space descriptor. Either is refused before
   // anything is read or written.
   if (CurrentUnit.blockCount < kNsrMinimumBlocks) {
     ShowMessage(kMessageOutOfSpecification);
     return kStatusNsrMediumTooSmall;
+  }
+  if (!NsrSpaceFitsExtent(CurrentUnit.blockCount, CurrentUnit.blockLength)) {
+    ShowMessage(kMessageOutOfSpecification);
+    return kStatusNsrMediumTooLarge;
   }
   uint16_t status = FillLists(drive, existing);
   if (status != kStatusOk) {

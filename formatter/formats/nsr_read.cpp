@@ -4,13 +4,11 @@
 // may act on them, so that nothing is ever written over the descriptors or a kept partition.
 #include <cstring>
 
-#include "formatter/device/requests.h"
-#include "formatter/formats/fat_volume.h"
+#include "formatter/formats/block_io.h"
 #include "formatter/formats/nsr_volume.h"
 #include "formatter/shell/heap.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/status.h"
-#include "pc/bytes/fat_boot_sector.h"
 #include "pc/bytes/le_bytes.h"
 
 NsrExtent mainVdsExtent;
@@ -23,12 +21,6 @@ namespace {
 uint16_t KeptNumber(const uint8_t* kept) { return ReadLe16(kept + PartitionRecord::kNumber - PartitionRecord::kKeptFirst); }
 uint32_t KeptStart(const uint8_t* kept) { return ReadLe32(kept + PartitionRecord::kStart - PartitionRecord::kKeptFirst); }
 uint32_t KeptLength(const uint8_t* kept) { return ReadLe32(kept + PartitionRecord::kLength - PartitionRecord::kKeptFirst); }
-
-uint16_t ReadBlock(uint16_t drive, uint32_t block, uint8_t* buffer) {
-  uint16_t transferred = 0;
-  if (ReadBlocks(drive, block, 1, buffer, CurrentUnit.blockLength, &transferred) != 0) return kStatusReadError;
-  return kStatusOk;
-}
 
 void ForgetVolume() {
   nsrPartitionCount = 0;
@@ -58,7 +50,7 @@ uint16_t ReadMainSequence(uint16_t drive, uint8_t* block) {
   if (mainVdsExtent.location != kNsrMainSequenceBlock || blocks > kNsrSequenceBlocks) return kStatusNsrIllegalLayout;
   bool sawUnallocated = false;
   for (uint32_t k = 0; k < blocks; ++k) {
-    if (ReadBlock(drive, mainVdsExtent.location + k, block) != kStatusOk) return kStatusReadError;
+    if (ReadOneBlock(drive, mainVdsExtent.location + k, block) != kStatusOk) return kStatusReadError;
     switch (ReadLe16(block + DescriptorTagRecord::kIdentifier)) {
       case kTagPrimary:
         break;
@@ -126,7 +118,7 @@ uint16_t ReadNsrVolume(uint16_t drive, uint16_t* partitionCount) {
   *partitionCount = 0;
   uint8_t* block = HeapAllocate(CurrentUnit.blockLength);
   if (block == nullptr) return kStatusNoMemory;
-  uint16_t status = ReadBlock(drive, kNsrAnchorBlock, block);
+  uint16_t status = ReadOneBlock(drive, kNsrAnchorBlock, block);
   if (status == kStatusOk) {
     mainVdsExtent = NsrExtent{ReadLe32(block + AnchorRecord::kMainSequence + ExtentRecord::kLength),
                               ReadLe32(block + AnchorRecord::kMainSequence + ExtentRecord::kLocation)};
@@ -160,16 +152,9 @@ uint16_t ReadNsrPartitionInfo(uint16_t drive) {
     row.size = KeptLength(nsrPartitions[p]);
     row.start = KeptStart(nsrPartitions[p]);
     row.isNew = 0;
-    status = ReadBlock(drive, row.start, block);
+    status = ReadOneBlock(drive, row.start, block);
     if (status != kStatusOk) break;
-    if (IsFatBootSector(block) != 0) {
-      std::memcpy(row.label, block + kFatBootLabel, kFatBootLabelSize);
-      std::strcpy(row.osName, "DOS");
-    } else {
-      std::memset(row.label, ' ', kFatBootLabelSize);
-      std::strcpy(row.osName, "UNKOWN");
-    }
-    row.label[kFatBootLabelSize] = '\0';
+    TakeVolumeNames(block, &row);
   }
   HeapRelease(block);
   return status;

@@ -21,6 +21,14 @@ constexpr uint32_t kNsrEndReserve = 512;        // blocks after the partition sp
 // The smallest medium the structure fits: the partition space from 512 to N - 513 is then
 // empty.
 constexpr uint32_t kNsrMinimumBlocks = kNsrPartitionSpaceStart + kNsrEndReserve;
+// The largest medium the structure can describe: the unallocated space descriptor gives an
+// extent's length in bytes in 32 bits, and a new volume's one free extent is the whole
+// partition space, so that space must stay below 4 GiB (with 2048-byte blocks, media of
+// 2098176 blocks or more are beyond it).
+constexpr bool NsrSpaceFitsExtent(uint32_t blockCount, uint32_t blockLength) {
+  return blockCount < kNsrMinimumBlocks || uint64_t{blockCount - kNsrMinimumBlocks} * blockLength <= UINT32_MAX;
+}
+static_assert(NsrSpaceFitsExtent(2098175, 2048) && !NsrSpaceFitsExtent(2098176, 2048));
 
 constexpr int kNsrPartitionPlaces = 10;
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "formatter/device/requests.h"
+#include "formatter/formats/block_io.h"
 #include "formatter/formats/nsr_volume.h"
 #include "formatter/shell/heap.h"
 #include "formatter/shell/main_flow.h"
@@ -13,11 +14,11 @@
 
 namespace {
 constexpr size_t kBufferBytes = 2048;
-constexpr uint32_t kRecognitionStartByte = 32768;
 const char* const kRecognitionSequence[] = {"BEA01", "NSR02", "TEA01"};
-constexpr uint16_t kExistingNsr = 2;
 
-uint16_t WriteOut(uint16_t drive, uint32_t block, uint16_t count, uint8_t* buffer) {
+// A recognition descriptor is 2048 bytes whatever the block length: one request writes
+// the blocks it fills.
+uint16_t WriteRecognitionDescriptor(uint16_t drive, uint32_t block, uint16_t count, uint8_t* buffer) {
   uint16_t transferred = 0;
   if (WriteBlocks(drive, block, count, buffer, CurrentUnit.blockLength, &transferred) != 0) return kStatusWriteError;
   return kStatusOk;
@@ -55,12 +56,13 @@ uint16_t WriteVolumeHead(uint16_t drive, uint8_t* buffer) {
   if (status != kStatusOk) return status;
   StepProgress();
 
-  const uint32_t first = kRecognitionStartByte / blockLength;
+  const uint32_t first = kNsrRecognitionByte / blockLength;
   const uint16_t blocksEach = static_cast<uint16_t>(VolumeStructureRecord::kSize / blockLength);
   for (uint32_t i = 0; i < 3; ++i) {
     std::memset(buffer, 0, kBufferBytes);
     BuildVolumeStructure(buffer, kRecognitionSequence[i]);
-    if (WriteOut(drive, first + i * blocksEach, blocksEach, buffer) != kStatusOk) return kStatusWriteError;
+    status = WriteRecognitionDescriptor(drive, first + i * blocksEach, blocksEach, buffer);
+    if (status != kStatusOk) return status;
   }
   StepProgress();
 
@@ -70,15 +72,15 @@ uint16_t WriteVolumeHead(uint16_t drive, uint8_t* buffer) {
   const uint32_t sequenceBytes = kNsrSequenceBlocks * blockLength;
   BuildAnchor(buffer, kNsrAnchorBlock, sequenceBytes, kNsrMainSequenceBlock, sequenceBytes,
               blockCount - kNsrEndReserve);
-  if (WriteOut(drive, kNsrAnchorBlock, 1, buffer) != kStatusOk) return kStatusWriteError;
+  if (WriteOneBlock(drive, kNsrAnchorBlock, buffer) != kStatusOk) return kStatusWriteError;
   const uint32_t secondAnchor = blockCount - 1 - kNsrAnchorBlock;
   SetTagLocation(buffer, secondAnchor);
-  if (WriteOut(drive, secondAnchor, 1, buffer) != kStatusOk) return kStatusWriteError;
+  if (WriteOneBlock(drive, secondAnchor, buffer) != kStatusOk) return kStatusWriteError;
   StepProgress();
 
   std::memset(buffer, 0, kBufferBytes);
   BuildPrimary(buffer, kNsrMainSequenceBlock, now);
-  if (WriteOut(drive, kNsrMainSequenceBlock, 1, buffer) != kStatusOk) return kStatusWriteError;
+  if (WriteOneBlock(drive, kNsrMainSequenceBlock, buffer) != kStatusOk) return kStatusWriteError;
   StepProgress();
   return kStatusOk;
 }
@@ -95,7 +97,7 @@ const uint8_t* KeptPartition(uint16_t number) {
 uint16_t WriteMainSequence(uint16_t drive, uint8_t* buffer) {
   std::memset(buffer, 0, kBufferBytes);
   BuildUnallocatedSpace(buffer, kNsrUnallocatedBlock, freeExtents, freeCount, CurrentUnit.blockLength);
-  if (WriteOut(drive, kNsrUnallocatedBlock, 1, buffer) != kStatusOk) return kStatusWriteError;
+  if (WriteOneBlock(drive, kNsrUnallocatedBlock, buffer) != kStatusOk) return kStatusWriteError;
   StepProgress();
 
   uint32_t location = kNsrFirstPartitionBlock;
@@ -106,10 +108,10 @@ uint16_t WriteMainSequence(uint16_t drive, uint8_t* buffer) {
     const uint8_t* kept = partition.isNew == 1 ? nullptr : KeptPartition(row);
     if (partition.isNew == 1) {
       BuildNewPartition(buffer, location, row, partition.start, partition.size);
-      if (WriteOut(drive, location, 1, buffer) != kStatusOk) return kStatusWriteError;
+      if (WriteOneBlock(drive, location, buffer) != kStatusOk) return kStatusWriteError;
     } else if (kept != nullptr) {
       BuildKeptPartition(buffer, location, row, kept);
-      if (WriteOut(drive, location, 1, buffer) != kStatusOk) return kStatusWriteError;
+      if (WriteOneBlock(drive, location, buffer) != kStatusOk) return kStatusWriteError;
     }
     ++location;
     StepProgress();
@@ -117,7 +119,7 @@ uint16_t WriteMainSequence(uint16_t drive, uint8_t* buffer) {
 
   std::memset(buffer, 0, kBufferBytes);
   BuildTerminating(buffer, location);
-  if (WriteOut(drive, location, 1, buffer) != kStatusOk) return kStatusWriteError;
+  if (WriteOneBlock(drive, location, buffer) != kStatusOk) return kStatusWriteError;
   StepProgress();
   return kStatusOk;
 }
@@ -137,7 +139,7 @@ uint16_t ClearFirstBlock(uint16_t drive) {
   uint8_t* block = HeapAllocate(CurrentUnit.blockLength);
   if (block == nullptr) return kStatusNoMemory;
   std::memset(block, 0, CurrentUnit.blockLength);
-  uint16_t status = WriteOut(drive, 0, 1, block);
+  uint16_t status = WriteOneBlock(drive, 0, block);
   HeapRelease(block);
   return status;
 }
@@ -147,7 +149,7 @@ uint16_t WriteNsrVolume(uint16_t drive, uint16_t existing) {
   if (buffer == nullptr) return kStatusNoMemory;
   std::memset(buffer, 0, kBufferBytes);
   StepProgress();
-  uint16_t status = existing == kExistingNsr ? kStatusOk : WriteVolumeHead(drive, buffer);
+  uint16_t status = existing == kFormatNsr ? kStatusOk : WriteVolumeHead(drive, buffer);
   if (status == kStatusOk) status = WriteMainSequence(drive, buffer);
   HeapRelease(buffer);
   return status;

@@ -9,9 +9,7 @@
 #include "pc/bytes/le_bytes.h"
 
 namespace {
-constexpr uint32_t kMegabyteShift = 20;
 constexpr uint32_t kFat16LargeMegabytes = 32;
-constexpr uint16_t kReservedBlocks = 1;  // what every caller of the FAT builder reserves
 constexpr uint32_t kSectorBits = 0x3F;
 constexpr uint32_t kCylinderHighBits = 0x300;  // bits 8-9, stored in bits 6-7 of the first byte
 
@@ -50,10 +48,9 @@ uint8_t FatSystemType(uint32_t volumeBlocks) {
   // builder makes FAT12 is never announced as FAT16 (or the other way round). A volume the
   // builder would refuse (the editor never makes one) is typed as the largest FAT16.
   FatLayout layout{};
-  uint16_t planned = PlanFatVolume(volumeBlocks, kReservedBlocks, CurrentUnit.blockLength, &layout);
+  uint16_t planned = PlanFatVolume(volumeBlocks, kFatReservedBlocks, CurrentUnit.blockLength, &layout);
   if (planned == 0 && layout.fatBits == 12) return kSystemFat12;
-  uint32_t megabytes = (volumeBlocks * CurrentUnit.blockLength) >> kMegabyteShift;
-  return megabytes < kFat16LargeMegabytes ? kSystemFat16Small : kSystemFat16Large;
+  return BlocksToMegabytes(volumeBlocks) < kFat16LargeMegabytes ? kSystemFat16Small : kSystemFat16Large;
 }
 
 void MakePartitionEntry(uint8_t bootFlag, uint32_t tableSector, uint32_t regionSize, uint8_t* entry) {

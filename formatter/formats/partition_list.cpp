@@ -5,8 +5,11 @@
 
 #include <cstring>
 
+#include "formatter/formats/fat_layout.h"
+#include "formatter/formats/fat_volume.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/status.h"
+#include "pc/bytes/fat_boot_sector.h"
 
 PartitionInfo partitions[kPartitionRows];
 FreeExtent freeExtents[kFreeExtentPlaces];
@@ -161,6 +164,18 @@ uint16_t RegionFitsFatVolume(uint16_t mode, uint32_t size) {
     volume = volume > sectorsPerTrack ? volume - sectorsPerTrack : 0;
   }
   return BlocksToMegabytes(volume) < kFatVolumeMegabyteLimit ? 1 : 0;
+}
+
+void TakeVolumeNames(const uint8_t* bootSector, PartitionInfo* record) {
+  static_assert(sizeof record->label == kFatBootLabelSize + 1);
+  if (IsFatBootSector(bootSector) != 0) {
+    std::memcpy(record->label, bootSector + kFatBootLabel, kFatBootLabelSize);
+    std::strcpy(record->osName, "DOS");
+  } else {
+    std::memset(record->label, ' ', kFatBootLabelSize);
+    std::strcpy(record->osName, "UNKOWN");
+  }
+  record->label[kFatBootLabelSize] = '\0';
 }
 
 uint16_t HasChanges() {

@@ -52,12 +52,15 @@ void TotalFree(uint32_t* size);
 uint16_t AllocateExtent(uint16_t mode, uint32_t* size, uint32_t* start);
 // Megabytes of `blocks` blocks of the current unit, rounded down.
 uint32_t BlocksToMegabytes(uint32_t blocks);
-// The FAT volume builder makes volumes below 1024 MB only.
-constexpr uint32_t kFatVolumeMegabyteLimit = 1024;
 // 1 when a region of `size` blocks, rounded as AllocateExtent rounds it in `mode`, holds a
-// FAT volume the builder makes: in AT mode the volume is the region less its first track
-// (the table sector's), in NSR mode the whole region.
+// FAT volume below the builder's kFatVolumeMegabyteLimit (fat_layout.h), counted with its
+// reserved block: in AT mode the volume is the region less its first track (the table
+// sector's), in NSR mode the whole region.
 uint16_t RegionFitsFatVolume(uint16_t mode, uint32_t size);
+// The label and system name of a row read from the medium, from the boot sector at its
+// partition's start: the FAT volume's label and "DOS", or 11 blanks and "UNKOWN" for any
+// other sector.
+void TakeVolumeNames(const uint8_t* bootSector, PartitionInfo* record);
 // 1 when any row was created or deleted since the list was filled.
 uint16_t HasChanges();
 // The capacity window: Enter with the region allocated in *size and *start, or Esc with

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "formatter/formats/block_io.h"
-#include "formatter/formats/fat_volume.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
 #include "formatter/shell/heap.h"
@@ -19,10 +18,6 @@ uint16_t tableCount = 0;
 namespace {
 constexpr uint16_t kMaxFatPartitions = 10;
 constexpr uint8_t kEndSectorBits = 0x3F;
-constexpr size_t kLabelOffset = 0x2B;
-constexpr size_t kLabelLength = 11;
-constexpr char kBlankLabel[] = "           ";
-static_assert(sizeof kBlankLabel == kLabelLength + 1);
 
 // What the walk over the chain found, before it is taken over into the global state.
 struct ChainWalk {
@@ -247,14 +242,7 @@ uint16_t FillRow(uint16_t drive, int16_t row, uint16_t image, const uint8_t* ent
   }
   uint16_t status = ReadOneBlock(drive, bootBlock, buffer);
   if (status != kStatusOk) return status;
-  if (IsFatBootSector(buffer) != 0) {
-    std::memcpy(record.label, buffer + kLabelOffset, kLabelLength);
-    std::strcpy(record.osName, "DOS");
-  } else {
-    std::memcpy(record.label, kBlankLabel, kLabelLength);
-    std::strcpy(record.osName, "UNKOWN");
-  }
-  record.label[kLabelLength] = '\0';
+  TakeVolumeNames(buffer, &record);
   return kStatusOk;
 }
 }  // namespace

@@ -18,8 +18,6 @@
 #include "pc/bytes/le_bytes.h"
 
 namespace {
-constexpr uint16_t kExistingNsr = 2;
-constexpr uint16_t kExistingAtHdd = 4;
 
 // The rows of the edited list, in row order.
 struct RowSet {
@@ -78,7 +76,7 @@ uint16_t WriteWholeLayout(uint16_t drive, const RowSet& set, uint8_t* buffer) {
 }
 
 uint16_t WriteNewLayout(uint16_t drive, uint16_t existing, const RowSet& set, uint8_t* buffer) {
-  if (existing == kExistingNsr) {
+  if (existing == kFormatNsr) {
     uint16_t status = EraseNsrRecognition(drive);
     if (status != kStatusOk) return status;
   }
@@ -257,7 +255,7 @@ uint16_t WritePartitionTables(uint16_t drive, uint16_t existing) {
   uint8_t* buffer = HeapAllocate(CurrentUnit.blockLength);
   if (buffer == nullptr) return kStatusNoMemory;
   std::memset(buffer, 0, CurrentUnit.blockLength);
-  uint16_t status = existing == kExistingAtHdd ? WriteChanges(drive, buffer)
+  uint16_t status = existing == kFormatAtHdd ? WriteChanges(drive, buffer)
                                                : WriteNewLayout(drive, existing, RowsInUse(), buffer);
   HeapRelease(buffer);
   return status;

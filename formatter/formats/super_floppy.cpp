@@ -33,7 +33,7 @@ uint16_t Build(uint16_t drive, uint16_t existing, uint32_t volumeBlocks, const c
     if (status != kStatusOk) return status;
   }
   StepProgress();
-  return BuildFatVolume(drive, 0, volumeBlocks, 1, kFormatSuperFloppy, label, freeMegabytes, 1, 25);
+  return BuildFatVolume(drive, 0, volumeBlocks, kFatReservedBlocks, kFormatSuperFloppy, label, freeMegabytes, 1, 25);
 }
 }  // namespace
 
@@ -57,7 +57,7 @@ uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
   // volume, is refused before anything is erased or written.
   uint32_t volumeBlocks = SuperFloppyBlocks(CurrentUnit.blockCount);
   FatLayout layout{};
-  uint16_t status = PlanFatVolume(volumeBlocks, 1, CurrentUnit.blockLength, &layout);
+  uint16_t status = PlanFatVolume(volumeBlocks, kFatReservedBlocks, CurrentUnit.blockLength, &layout);
   uint16_t freeMegabytes = 0;
   if (status == kStatusOk) status = Build(drive, existing, volumeBlocks, label, &freeMegabytes);
   if (status != kStatusOk) {

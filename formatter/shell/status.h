@@ -28,6 +28,7 @@ constexpr uint16_t kStatusNsrNoTerminator = 0xF302;       // no terminating desc
 constexpr uint16_t kStatusNsrTooMany = 0xF303;            // more partitions or free extents than the lists hold
 constexpr uint16_t kStatusNsrIllegalLayout = 0xF304;      // sequence, extents or partitions out of place
 constexpr uint16_t kStatusNsrMediumTooSmall = 0xF305;     // fewer blocks than the volume structure needs
+constexpr uint16_t kStatusNsrMediumTooLarge = 0xF306;     // a partition space too long for its extent
 
 // Driver requests refused by DOS.
 constexpr uint16_t kStatusInvalidFunction = 0xF401;  // DOS error 1

@@ -89,6 +89,20 @@ uint16_t ApplyTime(const OpenFile& file) {
   return kDosOk;
 }
 
+// Sets a file's length as a write of no bytes does. DOS gives a file that it lengthens the
+// clusters for the new length; the host file likewise gets its blocks (fallocate), which also
+// spares the writes that fill them the host's block reservation page by page, a good part of
+// the cost of writing a new file. Where the blocks cannot be had (a full disk, a file system
+// without fallocate) the file is lengthened without them, as the host's ftruncate does; the
+// result is the same length and the same zeros, and a full disk shows in the short counts of
+// the writes that fill it. 0 or -1 with errno.
+int SetLength(int fd, off_t length) {
+  struct stat info{};
+  if (fstat(fd, &info) != 0) return -1;
+  if (length > info.st_size && fallocate(fd, 0, info.st_size, length - info.st_size) == 0) return 0;
+  return ftruncate(fd, length);
+}
+
 // The file or directory a path names, which must exist.
 uint16_t ResolveExisting(const char* path, DosResolvedPath* resolved, struct stat* info) {
   uint16_t status = DosResolvePath(path, false, resolved);
@@ -190,7 +204,7 @@ uint16_t DosWriteFile(uint16_t handle, const void* buffer, uint16_t count, uint1
   if (count == 0) {
     // A write of no bytes sets the file's length to the current position, as in DOS.
     off_t here = lseek(file->fd, 0, SEEK_CUR);
-    if (here < 0 || ftruncate(file->fd, here) != 0) return DosErrorFromErrno(errno);
+    if (here < 0 || SetLength(file->fd, here) != 0) return DosErrorFromErrno(errno);
     *done = 0;
     return kDosOk;
   }

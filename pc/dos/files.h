@@ -42,7 +42,9 @@ uint16_t DosCreateFile(const char* path, uint16_t attributes, uint16_t* handle);
 uint16_t DosCloseFile(uint16_t handle);
 
 // AH=3Fh / 40h: *done is the count moved; 0 from a read is the end of the file, and a write
-// that moves fewer bytes than asked means the disk is full.
+// that moves fewer bytes than asked means the disk is full. A write of no bytes sets the
+// file's length to the position, cutting it or lengthening it with zeros; a lengthened file
+// gets its space on the host disk where the disk has it (else a later write comes up short).
 uint16_t DosReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t* done);
 uint16_t DosWriteFile(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done);
 

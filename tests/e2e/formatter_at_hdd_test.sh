@@ -10,15 +10,8 @@ for tool in sfdisk fsck.fat; do
   command -v "$tool" > /dev/null || { echo "formatter_at_hdd_test: $tool is missing; skipped"; exit 0; }
 done
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in dump err; do [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
-  exit 1
-}
+# shellcheck source=../support/headless.sh
+source "$(dirname "$0")/../support/headless.sh"
 
 # run EXPECTED-STATUS KEYS: the formatter on one SCSI unit of 65536 blocks of 512 bytes.
 run() {

@@ -5,15 +5,8 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 : "${FORMATTER:?FORMATTER must name the formatter program}"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in dump err; do [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
-  exit 1
-}
+# shellcheck source=../support/headless.sh
+source "$(dirname "$0")/../support/headless.sh"
 
 # run EXPECTED-STATUS ARGS...: the formatter with no terminal, stderr kept in err.
 run() {

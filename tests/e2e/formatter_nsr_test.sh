@@ -8,15 +8,9 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 : "${FORMATTER:?FORMATTER must name the formatter program}"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in dump err udfinfo; do [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
-  exit 1
-}
+# shellcheck source=../support/headless.sh
+source "$(dirname "$0")/../support/headless.sh"
+fail_files="udfinfo"
 
 # run UNIT KEYS [STATUS]: the formatter with one unit and a key script; status 0 (the script
 # ends with the reboot notice closed) unless another is given.
@@ -109,4 +103,10 @@ mapfile -t parts < <(partitions scsi.img 2048)
 [ "${parts[*]}" = "512 2560 3072 1536" ] || fail "partitions on 2048-byte blocks: ${parts[*]}"
 check_fat scsi.img 2048 512 2560 64 32 FIRST
 check_fat scsi.img 2048 3072 1536 64 32 ""
+# A partition space of 4 GiB or more has no 32-bit extent in the unallocated space
+# descriptor: the medium is refused with message 17, and the sparse image stays unwritten.
+run path=big.img,block=2048,blocks=2500000 'Enter N' 3
+grep -qF "This disk is out of this specification." dump || fail "a 5 GB medium is not refused with message 17"
+[ "$(stat -c %b big.img)" = 0 ] || fail "something was written on the refused 5 GB medium"
+rm -f big.img
 echo "formatter_nsr_test: passed"

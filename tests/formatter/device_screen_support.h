@@ -34,3 +34,11 @@ inline ::testing::AssertionResult BoxIsShown(const TextPage& page, const std::ve
   window.x = (80 - WindowWidth(window)) / 2;
   return WindowIsShown(page, window);
 }
+
+// Whether any page the program waited on showed that box.
+inline bool BoxShownAtAnyWait(const std::vector<std::string>& lines, uint8_t attribute) {
+  for (size_t wait = 0; wait < WaitCount(); ++wait) {
+    if (BoxIsShown(PageAtWait(wait), lines, attribute)) return true;
+  }
+  return false;
+}

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "device_screen_support.h"
+#include "message_boxes.h"
 #include "formatter/device/unit_select.h"
 #include "formatter/shell/main_flow.h"
 
@@ -158,8 +159,6 @@ TEST_P(MediumChecks, MediumDecidesMessageAndResult) {
 }
 
 const std::vector<std::string> kWriteProtected = {"The disk is write protected.", "Push any Key, and Quit."};
-const std::vector<std::string> kOutOfSpecification = {"This disk is out of this specification.",
-                                                      "Cannot treat the disk.", "Push any Key."};
 const std::vector<std::string> kNeedsLowLevel = {"This disk needs low level format.", "Push any Key."};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,9 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
         MediumCase{"writeprotected0x81", "type=0x81,wp", 0, kWriteProtected, 1},
         MediumCase{"type2", "type=2", 0, {"Can not format this disk.", "Push any key."}, 1},
         MediumCase{"notready", "not-ready", 0, {"Drive Not Ready.", "Push any key."}, 1},
-        MediumCase{"type3", "type=3", 0, kOutOfSpecification, 1},
-        MediumCase{"type0x80", "type=0x80", 0, kOutOfSpecification, 1},
-        MediumCase{"type0", "type=0", 0, kOutOfSpecification, 1},
+        MediumCase{"type3", "type=3", 0, kMessage17, 1},
+        MediumCase{"type0x80", "type=0x80", 0, kMessage17, 1},
+        MediumCase{"type0", "type=0", 0, kMessage17, 1},
         // A 4096-byte unit is served; the formatter itself refuses it.
         MediumCase{"block4096", "type=1,block=4096", 0,
                    {"The block length is not 512 or 1024 or 2048 bytes.", "Cannot treat the disk.",

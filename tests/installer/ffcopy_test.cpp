@@ -180,6 +180,27 @@ TEST_F(FFCopyTest, AFullDiskLeavesTheOldDestinationAndNoWorkFile) {
   EXPECT_EQ(Names(disk.dir), std::vector<std::string>{"KVMODRV.SYS"});
 }
 
+TEST_F(FFCopyTest, ASourceThatEndsBeforeItsLengthIsCopiedAsFarAsItReads) {
+  // The copy first gives the destination the source's length; a file that then delivers less
+  // must not leave zeros after its data. A sysfs file shows as a page long and reads a line.
+  const std::string directory = "/sys/devices/system/cpu";
+  std::ifstream probe(directory + "/online", std::ios::binary);
+  std::string line((std::istreambuf_iterator<char>(probe)), std::istreambuf_iterator<char>());
+  struct stat info{};
+  if (line.empty() || stat((directory + "/online").c_str(), &info) != 0 ||
+      static_cast<size_t>(info.st_size) <= line.size()) {
+    GTEST_SKIP() << "no sysfs file whose length is longer than its text";
+  }
+  std::string error;
+  ASSERT_TRUE(DosMapDrive('S', directory.c_str(), &error)) << error;
+  tree.Write("c/MO/ONLINE", "old");
+  ASSERT_EQ(FFCopy("C:\\MO\\ONLINE", "S:\\ONLINE"), kFFCopyDone);
+  std::string copied = tree.Read("c/MO/ONLINE");
+  ASSERT_EQ(copied.size(), line.size());
+  EXPECT_EQ(copied, line);
+  EXPECT_EQ(Names(tree.Path("c/MO")), std::vector<std::string>{"ONLINE"});
+}
+
 TEST_F(FFCopyTest, ASourceThatCannotBeReadLeavesTheOldDestination) {
   // This process's own memory file reads with an I/O error at offset 0, which is unmapped.
   std::string error;

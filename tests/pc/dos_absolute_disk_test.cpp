@@ -12,6 +12,7 @@
 #include "pc/dos/absolute_disk.h"
 #include "pc/dos/boot_volume.h"
 #include "pc/dos/dos_system.h"
+#include "support/fat_check.h"
 #include "support/host_tools.h"
 #include "support/qemu_boot.h"
 
@@ -59,13 +60,12 @@ TEST_F(AbsoluteDisk, TheBuiltInVolumeIsAnEmptyFatVolumeTheToolsAccept) {
   EXPECT_EQ(boot[510], 0x55);
   EXPECT_EQ(boot[511], 0xAA);
 
-  CommandResult fsck = RunCommand("fsck.fat -n -v '" + image + "'");
-  EXPECT_EQ(fsck.status, 0) << fsck.output;
-  CommandResult minfo = RunCommand("minfo -i '" + image + "' ::");
-  ASSERT_EQ(minfo.status, 0) << minfo.output;
-  EXPECT_NE(minfo.output.find("sector size: 512 bytes"), std::string::npos) << minfo.output;
-  EXPECT_NE(minfo.output.find("cluster size: 4 sectors"), std::string::npos) << minfo.output;
-  EXPECT_NE(minfo.output.find("disk type=\"FAT12   \""), std::string::npos) << minfo.output;
+  FatToolReport tools = CheckFatTools(image, 0, 0);
+  EXPECT_EQ(tools.fsckStatus, 0) << tools.fsck;
+  ASSERT_EQ(tools.minfoStatus, 0) << tools.minfo;
+  EXPECT_NE(tools.minfo.find("sector size: 512 bytes"), std::string::npos) << tools.minfo;
+  EXPECT_NE(tools.minfo.find("cluster size: 4 sectors"), std::string::npos) << tools.minfo;
+  EXPECT_NE(tools.minfo.find("disk type=\"FAT12   \""), std::string::npos) << tools.minfo;
   if (HaveTool("7zz")) {
     CommandResult list = RunCommand("7zz l '" + image + "'");
     EXPECT_EQ(list.status, 0) << list.output;

@@ -9,12 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "pc/dos/dos_errors.h"
 #include "pc/dos/drives.h"
 #include "pc/dos/file_time.h"
 #include "pc/dos/files.h"
 #include "pc/dos/stream.h"
+#include "support/small_disk.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -216,6 +220,51 @@ TEST_F(DosFiles, HandlesKeepTheirAccessAndPosition) {
   ASSERT_EQ(DosWriteFile(writer, "", 0, &done), kDosOk);  // a write of nothing cuts the file here
   DosCloseFile(writer);
   EXPECT_EQ(tree.Read("c/Data.bin"), "0123");
+}
+
+TEST_F(DosFiles, AWriteOfNothingPastTheEndLengthensTheFileWithItsSpace) {
+  SmallDisk disk(256);
+  ASSERT_TRUE(disk.mounted) << "cannot mount a tmpfs on " << disk.dir;
+  std::string error;
+  ASSERT_TRUE(DosMapDrive('E', disk.dir.c_str(), &error)) << error;
+  uint16_t handle = 0, done = 0;
+  uint32_t position = 0;
+  // Room on the disk: zeros after the data, and the space taken now, as DOS gives the
+  // clusters of a file it lengthens.
+  ASSERT_EQ(DosCreateFile("E:\\ROOM.BIN", 0, &handle), kDosOk);
+  ASSERT_EQ(DosWriteFile(handle, "abc", 3, &done), kDosOk);
+  ASSERT_EQ(DosSeekFile(handle, 100000, kDosSeekFromStart, &position), kDosOk);
+  ASSERT_EQ(DosWriteFile(handle, "", 0, &done), kDosOk);
+  EXPECT_EQ(done, 0);
+  ASSERT_EQ(DosCloseFile(handle), kDosOk);
+  struct stat info{};
+  ASSERT_EQ(stat((disk.dir + "/ROOM.BIN").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 100000);
+  EXPECT_GE(info.st_blocks * 512, 100000);
+  std::ifstream in(disk.dir + "/ROOM.BIN", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "abc" + std::string(100000 - 3, '\0'));
+
+  // No room for the length: it is set all the same, and the full disk shows as a short
+  // count when the data goes in.
+  ASSERT_EQ(DosCreateFile("E:\\FULL.BIN", 0, &handle), kDosOk);
+  ASSERT_EQ(DosSeekFile(handle, 1 << 20, kDosSeekFromStart, &position), kDosOk);
+  ASSERT_EQ(DosWriteFile(handle, "", 0, &done), kDosOk);
+  ASSERT_EQ(DosSeekFile(handle, 0, kDosSeekFromEnd, &position), kDosOk);
+  EXPECT_EQ(position, 1u << 20);
+  ASSERT_EQ(DosSeekFile(handle, 0, kDosSeekFromStart, &position), kDosOk);
+  std::string piece(32768, 'x');
+  uint32_t written = 0;
+  for (;;) {
+    ASSERT_EQ(DosWriteFile(handle, piece.data(), static_cast<uint16_t>(piece.size()), &done), kDosOk);
+    written += done;
+    if (done < piece.size()) break;
+    ASSERT_LT(written, 1u << 20) << "a 256 KB disk took a megabyte";
+  }
+  EXPECT_LT(written, 256u * 1024);
+  ASSERT_EQ(DosCloseFile(handle), kDosOk);
+  ASSERT_EQ(stat((disk.dir + "/FULL.BIN").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 1 << 20);
 }
 
 class DosTextStreams : public DosFiles {};

@@ -94,6 +94,16 @@ inline std::vector<uint8_t> FileBytes(const std::string& path, off_t offset, siz
   return bytes;
 }
 
+// The first sectors (512-byte units) of the block writes (send request 5) that the unit
+// serving `drive` received, in order.
+inline std::vector<uint32_t> BlockWriteSectors(uint8_t drive) {
+  std::vector<uint32_t> sectors;
+  for (const ModrvLogEntry& entry : ModrvUnitForDrive(drive)->log) {
+    if (entry.send && entry.code == 5) sectors.push_back(entry.sector);
+  }
+  return sectors;
+}
+
 inline std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
   std::vector<uint8_t> data(size);
   for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(seed + i * 7 + i / 512);

@@ -77,6 +77,22 @@ inline std::string CellText(const TextPage& page, int column, int row, int lengt
   return text;
 }
 
+// Whether `page` shows `text` within one of its rows.
+inline bool PageShows(const TextPage& page, const std::string& text) {
+  for (int row = 0; row < 25; ++row) {
+    if (CellText(page, 0, row, 80).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Whether any page the program waited on showed `text` within one of its rows.
+inline bool ShownAtAnyWait(const std::string& text) {
+  for (size_t wait = 0; wait < WaitCount(); ++wait) {
+    if (PageShows(PageAtWait(wait), text)) return true;
+  }
+  return false;
+}
+
 // The attributes of the same cells, one byte each.
 inline std::string CellAttributes(const TextPage& page, int column, int row, int length) {
   std::string attributes;

@@ -3,7 +3,8 @@
 //
 // The destination is written under a work name in its own directory and takes the place of
 // the old file only once it is whole, so a copy that fails (a full disk, a read error)
-// leaves the destination as it was and no work file behind.
+// leaves the destination as it was and no work file behind. The work file is given the
+// source's length before the data goes in, so that the disk gives it all its space at once.
 #pragma once
 #include <cstdint>
 

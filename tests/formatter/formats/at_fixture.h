@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formatter/device_screen_support.h"
+#include "formatter/message_boxes.h"
 #include "formatter/shell/main_flow.h"
 #include "pc/modrv/modrv_unit.h"
 
@@ -24,30 +25,13 @@ class AtTest : public DeviceScreenTest {
 
   ModrvUnit* Unit() { return ModrvUnitForDrive(kDriveD); }
 
-  // Block writes the unit received (send request 5).
-  size_t Writes() {
-    size_t n = 0;
-    for (const ModrvLogEntry& entry : Unit()->log) n += entry.send && entry.code == 5;
-    return n;
-  }
-
-  // The first sectors (512-byte units) of the block writes, in order.
-  std::vector<uint32_t> WrittenSectors() {
-    std::vector<uint32_t> sectors;
-    for (const ModrvLogEntry& entry : Unit()->log) {
-      if (entry.send && entry.code == 5) sectors.push_back(entry.sector);
-    }
-    return sectors;
-  }
+  // Block writes the unit received, and their first sectors in order.
+  size_t Writes() { return BlockWriteSectors(kDriveD).size(); }
+  std::vector<uint32_t> WrittenSectors() { return BlockWriteSectors(kDriveD); }
 
   std::string image_;
 };
 
-inline const std::vector<std::string> kMessage17 = {"This disk is out of this specification.",
-                                                    "Cannot treat the disk.", "Push any Key."};
 inline const std::vector<std::string> kMessage27 = {"Cannot add more than a partition.", "Push any Key."};
-inline const std::vector<std::string> kMessage8 = {"Error at WRITE disk.", "Push any Key, and Quit."};
-inline const std::vector<std::string> kMessage7 = {"Error at READ disk.", "This disk needs low level format.",
-                                                   "Push any Key."};
 inline const std::vector<std::string> kNotice1 = {" AT HDD type format was successful! ",
                                                   " Push any Key.                      "};

@@ -8,6 +8,7 @@
 #include "formatter/formats/at_fixture.h"
 #include "formatter/formats/at_hdd_format.h"
 #include "pc/dos/absolute_disk.h"
+#include "support/boot_code.h"
 #include "support/qemu_boot.h"
 
 namespace {
@@ -72,9 +73,10 @@ TEST_F(AtHddBoot, BuiltInBootCodeRunsFromThePrimaryPartition) {
 
 TEST_F(AtHddBoot, BootCodeOfTheBootDrivesImageRunsFromThePrimaryPartition) {
   if (!HaveQemu() || !HaveTool("nasm")) GTEST_SKIP() << "qemu-system-i386, socat or nasm is not installed";
-  std::ofstream(Path("own.asm")) << kOwnBootCode;
-  CommandResult nasm = RunCommand("nasm -f bin -o '" + Path("own.bin") + "' '" + Path("own.asm") + "'");
-  ASSERT_EQ(nasm.status, 0) << nasm.output;
+  std::string complaint;
+  std::vector<uint8_t> code = AssembleBootCode(Path(""), kOwnBootCode, "", &complaint);
+  ASSERT_FALSE(code.empty()) << complaint;
+  std::ofstream(Path("own.bin"), std::ios::binary).write(reinterpret_cast<const char*>(code.data()), code.size());
   std::string error;
   ASSERT_TRUE(DosSetBootImage(Path("own.bin").c_str(), &error)) << error;
   MakeLayout();

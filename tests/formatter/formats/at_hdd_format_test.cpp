@@ -122,6 +122,10 @@ TEST_F(AtHddFormatTest, NewLayoutsAsSfdiskFsckAndMtoolsReadThem) {
       {"ide", 2048, 51200, {20}},
       {"ide", 2048, 51200, {15, 17, 40}},
       {"ide", 2048, 51200, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      // Media past 4 GB (sparse images): the extended partition still reaches the end, and
+      // nothing of the tables or volumes is taken from a 32-bit byte count.
+      {"scsi", 2048, 2500000, {20, 40}},
+      {"ide", 512, 20000000, {40, 20}},
   };
   for (const NewLayoutCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kind << " " << c.blockLength << " x " << c.megabytes.size());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fat_fixture.h"
+#include "formatter/message_boxes.h"
 #include "formatter/formats/fat_volume.h"
 #include "formatter/shell/critical_error.h"
 #include "formatter/shell/heap.h"
@@ -303,8 +304,7 @@ TEST_F(DetectionInTheProgram, MenuMarksTheFormatFoundAndReadFaultsReachTheCritic
   // The window names the unit's drive, D:, where the read failed.
   EXPECT_TRUE(WindowIsShown(PageAtWait(1), {28, 9, {"  File is not found. ", "      Drive  D:      ", " <I>Ignore  <R>Retry "},
                                             kAttrCritical, true}));
-  EXPECT_TRUE(BoxIsShown(PageAtWait(2), {"Error at READ disk.", "This disk needs low level format.", "Push any Key."},
-                         kAttrMessage));
+  EXPECT_TRUE(BoxIsShown(PageAtWait(2), kMessage7, kAttrMessage));
   EXPECT_EQ(Marks(PageAtWait(3)), "   ");
 }
 }  // namespace

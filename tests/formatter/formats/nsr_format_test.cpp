@@ -3,6 +3,7 @@
 // at its offset, re-editing an existing volume without touching what is kept, the messages
 // of refused media (with the image unchanged) and of failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -12,6 +13,7 @@
 #include "formatter/formats/nsr_format.h"
 #include "formatter/formats/nsr_volume.h"
 #include "formatter/shell/heap.h"
+#include "formatter/message_boxes.h"
 #include "formatter/shell/status.h"
 #include "nsr_test_support.h"
 #include "support/fat_check.h"
@@ -36,23 +38,8 @@ DosTime ClockKeepingPages() {
   return nsr_test::FixedTime();
 }
 
-bool PageShows(const TextPage& page, const std::string& text) {
-  for (int row = 0; row < 25; ++row) {
-    if (CellText(page, 0, row, 80).find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 class NsrFormatTest : public NsrTest {
  protected:
-  // Whether any page the program waited on showed the box.
-  bool Showed(const std::vector<std::string>& lines, uint8_t attribute) {
-    for (size_t i = 0; i < WaitCount(); ++i) {
-      if (BoxIsShown(PageAtWait(i), lines, attribute)) return true;
-    }
-    return false;
-  }
-
   uint16_t Existing() {
     uint16_t existing = 0xEEEE;
     EXPECT_EQ(DetectExistingFormat(kDriveD, &existing), kStatusOk);
@@ -96,7 +83,7 @@ TEST_P(NewNsrVolume, TwoPartitionsEachWithAFatVolume) {
   DosSetClockSource(ClockKeepingPages);
   EXPECT_EQ(NsrFormat(kDriveD, 0), kFlowDone);
   EXPECT_EQ(KeysLeft(), 0u);
-  EXPECT_TRUE(Showed(kDone, kAttrWindow)) << "notice 2";
+  EXPECT_TRUE(BoxShownAtAnyWait(kDone, kAttrWindow)) << "notice 2";
   // The progress window while the structure is written, then one naming each partition.
   std::vector<std::string> progress;
   for (const TextPage& page : pagesAtClock) {
@@ -283,9 +270,36 @@ TEST_F(NsrFormatTest, TooSmallAMediumIsRefused) {
   std::vector<uint8_t> before = Image();
   ScriptKeys("Enter");
   EXPECT_EQ(NsrFormat(kDriveD, 0), kStatusNsrMediumTooSmall);
-  EXPECT_TRUE(BoxIsShown(PageAtWait(0), {"This disk is out of this specification.", "Cannot treat the disk.", "Push any Key."},
-                         kAttrMessage));
+  EXPECT_TRUE(BoxIsShown(PageAtWait(0), kMessage17, kAttrMessage));
   EXPECT_TRUE(Image() == before);
+}
+
+// The unallocated space descriptor holds an extent's length in bytes in 32 bits: a medium
+// whose partition space reaches 4 GiB is refused with message 17 before anything is
+// written, and the largest below it is written with its free extent exact.
+TEST_F(NsrFormatTest, PartitionSpaceOf4GiBIsRefused) {
+  const uint32_t largest = 1024 + 0xFFFFFFFFu / 2048;  // 2098175 blocks
+  Serve(largest + 1, 2048);
+  ScriptKeys("Enter");
+  EXPECT_EQ(NsrFormat(kDriveD, 0), kStatusNsrMediumTooLarge);
+  ASSERT_EQ(WaitCount(), 1u);
+  EXPECT_TRUE(BoxIsShown(PageAtWait(0), kMessage17, kAttrMessage))
+      << ShowPage(PageAtWait(0));
+  struct stat written {};
+  ASSERT_EQ(stat(path_.c_str(), &written), 0);
+  EXPECT_EQ(written.st_blocks, 0) << "the sparse image has had nothing written";
+}
+
+TEST_F(NsrFormatTest, LargestPartitionSpaceIsDescribedExactly) {
+  const uint32_t largest = 1024 + 0xFFFFFFFFu / 2048;
+  Serve(largest, 2048);
+  ScriptKeys("Enter 2 Enter Enter Esc Enter Enter");
+  ASSERT_EQ(NsrFormat(kDriveD, 0), kFlowDone);
+  ecma167::Volume v = ReadBack();
+  ASSERT_TRUE(v.faults.empty()) << ecma167::Faults(v);
+  ASSERT_EQ(v.unallocated.size(), 1u);
+  EXPECT_EQ(v.unallocated[0].location, 512u + 1024u);
+  EXPECT_EQ(v.unallocated[0].length, uint64_t{largest - 1024 - 1024} * 2048);
 }
 
 // Failures while writing and reading: the message of each, after the progress window.
@@ -301,8 +315,6 @@ struct FailureCase {
 
 class NsrFailure : public NsrFormatTest, public ::testing::WithParamInterface<FailureCase> {};
 
-const std::vector<std::string> kWriteError = {"Error at WRITE disk.", "Push any Key, and Quit."};
-const std::vector<std::string> kReadError = {"Error at READ disk.", "This disk needs low level format.", "Push any Key."};
 const std::vector<std::string> kUnknown = {"Unknown Error!!", "Push any Key."};
 
 TEST_P(NsrFailure, ShowsItsMessage) {
@@ -319,14 +331,14 @@ TEST_P(NsrFailure, ShowsItsMessage) {
   if (c.heapRequest != 0) HeapSetFault(c.heapRequest, false);
   EXPECT_EQ(NsrFormat(kDriveD, c.existing), c.status);
   HeapSetFault(0, false);
-  EXPECT_TRUE(Showed(c.message, kAttrMessage)) << ShowPage(PageAtWait(WaitCount() - 1));
+  EXPECT_TRUE(BoxShownAtAnyWait(c.message, kAttrMessage)) << ShowPage(PageAtWait(WaitCount() - 1));
 }
 
 const FailureCase kFailures[] = {
-    {"WriteErrorInTheSequence", "write-error=259", 0, false, 0, kStatusWriteError, kWriteError},
-    {"WriteErrorInTheFatVolume", "write-error=520", 0, false, 0, kStatusWriteError, kWriteError},
-    {"ReadErrorAtTheAnchor", "read-error=256", 0, false, 2, kStatusReadError, kReadError},
-    {"ReadErrorAtAPartition", "read-error=512", 0, false, 2, kStatusReadError, kReadError},
+    {"WriteErrorInTheSequence", "write-error=259", 0, false, 0, kStatusWriteError, kMessage8},
+    {"WriteErrorInTheFatVolume", "write-error=520", 0, false, 0, kStatusWriteError, kMessage8},
+    {"ReadErrorAtTheAnchor", "read-error=256", 0, false, 2, kStatusReadError, kMessage7},
+    {"ReadErrorAtAPartition", "read-error=512", 0, false, 2, kStatusReadError, kMessage7},
     {"NoLocalTime", "", 0, true, 0, kStatusUnknown, kUnknown},
 };
 
@@ -350,7 +362,7 @@ TEST_F(NsrFormatTest, NoMemoryAtEachRequest) {
     EXPECT_EQ(KeysLeft(), 0u) << nth;
     if (result == kStatusNoMemory) {
       ++refusals;
-      EXPECT_TRUE(Showed(kNoMemory, kAttrMessage)) << nth;
+      EXPECT_TRUE(BoxShownAtAnyWait(kNoMemory, kAttrMessage)) << nth;
     } else {
       EXPECT_EQ(result, kFlowDone) << nth;
     }

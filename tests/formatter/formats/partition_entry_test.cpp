@@ -103,5 +103,10 @@ TEST(PartitionEntry, SystemTypeFollowsTheBuilder) {
     ASSERT_EQ(PlanFatVolume(c.volumeBlocks, 1, c.blockLength, &layout), 0);
     EXPECT_EQ(layout.fatBits == 12, c.type == 0x01) << c.volumeBlocks;
   }
+  // A volume the builder refuses is typed as the largest FAT16, also at 4 GiB, where a
+  // 32-bit byte count would come out as 0 MB.
+  CurrentUnit.blockLength = 2048;
+  EXPECT_EQ(FatSystemType(1024 * 512), 0x06);
+  EXPECT_EQ(FatSystemType(0x200000), 0x06);
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fat_fixture.h"
+#include "formatter/message_boxes.h"
 #include "formatter/formats/detect_format.h"
 #include "formatter/shell/heap.h"
 #include "formatter/shell/windows.h"
@@ -25,16 +26,6 @@ class SuperFloppy : public FormatsTest {
     return result;
   }
 
-  // Some page at a key wait shows `text` on one of its rows.
-  static bool Shown(const std::string& text) {
-    for (size_t wait = 0; wait < WaitCount(); ++wait) {
-      for (int row = 0; row < 25; ++row) {
-        if (CellText(PageAtWait(wait), 0, row, 80).find(text) != std::string::npos) return true;
-      }
-    }
-    return false;
-  }
-
   // The number before "MB free" in the done window.
   static std::string MegabytesShown() {
     for (size_t wait = 0; wait < WaitCount(); ++wait) {
@@ -50,21 +41,9 @@ class SuperFloppy : public FormatsTest {
     return "";
   }
 
-  bool MessageShown(const std::vector<std::string>& lines) {
-    for (size_t wait = 0; wait < WaitCount(); ++wait) {
-      if (BoxIsShown(PageAtWait(wait), lines, 0x4E)) return true;
-    }
-    return false;
-  }
-
-  size_t Writes() {
-    size_t n = 0;
-    for (const ModrvLogEntry& entry : ModrvUnitForDrive(kDriveD)->log) n += entry.send && entry.code == 5;
-    return n;
-  }
+  size_t Writes() { return BlockWriteSectors(kDriveD).size(); }
 };
 
-const std::vector<std::string> kWriteError = {"Error at WRITE disk.", "Push any Key, and Quit."};
 const char* const kSuccess = " Super Floppy Format was successful! ";
 
 // The volume size: whole tracks of 25 blocks, but 248801 to 248826 blocks give 248800.
@@ -85,7 +64,7 @@ TEST_F(SuperFloppy, VolumeSizeRule) {
     FatToolReport tools = CheckFatTools(Path("v.img"), 0, uint64_t{c.volume} * 512);
     EXPECT_TRUE(FsckAccepts(tools, true));
     EXPECT_EQ(MinfoField(tools.minfo, "big size"), std::to_string(c.volume) + " sectors");
-    EXPECT_TRUE(Shown(kSuccess));
+    EXPECT_TRUE(ShownAtAnyWait(kSuccess));
     ModrvStop(false);
     std::remove(Path("v.img").c_str());
   }
@@ -123,7 +102,7 @@ TEST_F(SuperFloppy, MediaOfEachBlockLengthGiveTheVolumeTheToolsRead) {
     uint32_t spf = std::stoul(MinfoField(tools.minfo, "sectors per fat"));
     uint64_t data = uint64_t{c.volume} - 1 - 2 * spf - 16384 / c.blockLength;
     EXPECT_EQ(MegabytesShown(), std::to_string(data * c.blockLength >> 20));
-    EXPECT_TRUE(Shown(kSuccess));
+    EXPECT_TRUE(ShownAtAnyWait(kSuccess));
     uint16_t existing = 0;
     EXPECT_EQ(DetectExistingFormat(kDriveD, &existing), 0);
     EXPECT_EQ(existing, 1);
@@ -140,7 +119,7 @@ TEST_F(SuperFloppy, EnterAtTheLabelQuestionWritesNoLabel) {
   EXPECT_EQ(std::string(boot.begin() + 0x2B, boot.begin() + 0x36), kBlank);
   uint32_t root = 1 + 2u * ReadLe16(&boot[0x16]);
   EXPECT_EQ(Block("l.img", root, 512), std::vector<uint8_t>(512, 0));
-  EXPECT_TRUE(Shown("Input volume label (11 characters, ENTER for none)?"));
+  EXPECT_TRUE(ShownAtAnyWait("Input volume label (11 characters, ENTER for none)?"));
   EXPECT_TRUE(FsckAccepts(CheckFatTools(Path("l.img"), 0, 40000ull * 512), true));
 }
 
@@ -210,7 +189,7 @@ TEST_F(SuperFloppy, AbortWritesNothing) {
   EXPECT_EQ(Format("Esc"), 1);
   EXPECT_EQ(Format("Down Enter"), 1);
   EXPECT_EQ(Writes(), 0u);
-  EXPECT_TRUE(Shown("All existing data on disk will be lost."));
+  EXPECT_TRUE(ShownAtAnyWait("All existing data on disk will be lost."));
 }
 
 // Refusals before anything is written: no block count, a medium outside the size table
@@ -234,8 +213,8 @@ TEST_F(SuperFloppy, MediaThatCannotBeFormattedAreRefusedUnwritten) {
     Unit("r.img", 64, c.blockLength);
     CurrentUnit.blockCount = c.reported;
     EXPECT_EQ(Format("Enter Enter"), c.result);
-    EXPECT_TRUE(MessageShown(c.message));
-    EXPECT_FALSE(Shown(kSuccess));
+    EXPECT_TRUE(BoxShownAtAnyWait(c.message, kAttrMessage));
+    EXPECT_FALSE(ShownAtAnyWait(kSuccess));
     EXPECT_EQ(Writes(), 0u);
     ModrvStop(false);
     std::remove(Path("r.img").c_str());
@@ -263,33 +242,33 @@ TEST_F(SuperFloppy, WriteFailuresShowTheirMessageNeverSuccess) {
   };
   const std::vector<std::string> kLabelFailed = {"Faled writing the Volume Label.", "Push any key."};
   const Case cases[] = {
-      {",write-error=70", 2, "Enter Enter", kWriteError},
-      {",write-error=5", 0, "Enter Enter", kWriteError},
-      {",write-error=40", 0, "Enter Enter", kWriteError},
-      {",write-error=0-3", 0, "Enter Enter", kWriteError},
+      {",write-error=70", 2, "Enter Enter", kMessage8},
+      {",write-error=5", 0, "Enter Enter", kMessage8},
+      {",write-error=40", 0, "Enter Enter", kMessage8},
+      {",write-error=0-3", 0, "Enter Enter", kMessage8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     StartScreenTest();
     Unit("f.img", 20000, 512, c.fault);
     EXPECT_EQ(Format(c.keys, c.existing), 0xF003);
-    EXPECT_TRUE(MessageShown(c.message));
-    EXPECT_FALSE(Shown(kSuccess));
+    EXPECT_TRUE(BoxShownAtAnyWait(c.message, kAttrMessage));
+    EXPECT_FALSE(ShownAtAnyWait(kSuccess));
     ModrvStop(false);
     std::remove(Path("f.img").c_str());
   }
   StartScreenTest();
   Unit("g.img", 20000, 512, ",fail-request=" + middleRequest);
   EXPECT_EQ(Format("Enter Enter", 2), 0xF003);
-  EXPECT_TRUE(MessageShown(kWriteError));
-  EXPECT_FALSE(Shown(kSuccess));
+  EXPECT_TRUE(BoxShownAtAnyWait(kMessage8, kAttrMessage));
+  EXPECT_FALSE(ShownAtAnyWait(kSuccess));
   ModrvStop(false);
 
   StartScreenTest();
   Unit("h.img", 20000, 512, ",fail-request=" + lastRequest);
   EXPECT_EQ(Format("Enter \"LAB\" Enter Enter", 2), 0xF003);
-  EXPECT_TRUE(MessageShown(kLabelFailed));
-  EXPECT_FALSE(Shown(kSuccess));
+  EXPECT_TRUE(BoxShownAtAnyWait(kLabelFailed, kAttrMessage));
+  EXPECT_FALSE(ShownAtAnyWait(kSuccess));
   // The volume stands, with the label in its boot sector but no label entry: that is all
   // fsck.fat finds.
   FatToolReport tools = CheckFatTools(Path("h.img"), 0, 20000ull * 512);
@@ -315,10 +294,10 @@ TEST_F(SuperFloppy, NoMemoryAtAnyRequestShowsMessage30) {
     EXPECT_TRUE(result == 0 || result == 0xF001) << result;
     if (result == 0xF001) {
       // Message 30 while building; in the label pass, message 2.
-      bool building = MessageShown({"Not enough memory", "Push any Key."});
+      bool building = BoxShownAtAnyWait({"Not enough memory", "Push any Key."}, kAttrMessage);
       refused = refused || building;
-      EXPECT_TRUE(building || MessageShown({"Faled writing the Volume Label.", "Push any key."}));
-      EXPECT_FALSE(Shown(kSuccess));
+      EXPECT_TRUE(building || BoxShownAtAnyWait({"Faled writing the Volume Label.", "Push any key."}, kAttrMessage));
+      EXPECT_FALSE(ShownAtAnyWait(kSuccess));
     }
     ModrvStop(false);
     std::remove(Path("h.img").c_str());
