@@ -197,6 +197,10 @@ uint16_t DosReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t* do
 }
 
 uint16_t DosWriteFile(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done) {
+  // A write past the host's file-size limit would end the process with SIGXFSZ; ignored, a
+  // write (or a length set past it) fails with EFBIG: a short count, as DOS answers a full disk.
+  static const bool fileSizeLimitIsAShortWrite = signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+  (void)fileSizeLimitIsAShortWrite;
   OpenFile* file = FindHandle(handle);
   if (file == nullptr) return kDosInvalidHandle;
   if (file->access == kDosOpenRead) return kDosAccessDenied;
@@ -208,10 +212,6 @@ uint16_t DosWriteFile(uint16_t handle, const void* buffer, uint16_t count, uint1
     *done = 0;
     return kDosOk;
   }
-  // A write past the host's file-size limit would end the process with SIGXFSZ; ignored, the
-  // write fails with EFBIG and comes back short, as DOS answers a full disk.
-  static const bool fileSizeLimitIsAShortWrite = signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
-  (void)fileSizeLimitIsAShortWrite;
   const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
   size_t written = 0;
   while (written < count) {
