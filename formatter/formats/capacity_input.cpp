@@ -17,6 +17,7 @@ constexpr uint16_t kFieldColumn = 3;
 constexpr uint16_t kFieldRow = 5;
 constexpr uint16_t kFieldWidth = 10;
 constexpr uint16_t kFiguresColumn = 32;
+constexpr uint16_t kMegabytesColumn = 35;  // "MB" after each figure
 constexpr uint16_t kLargestRow = 5;
 constexpr uint16_t kTotalRow = 6;
 constexpr uint16_t kCapacityKeys = 3;  // Enter, Esc, 'A', 'a'
@@ -35,10 +36,14 @@ const char* const kCapacityLines[] = {
     "",
 };
 
+// Up to three digits stand at column 32; a wider figure (media of 1000 MB or more) starts
+// further left so that it ends where three digits end, just before "MB", and never covers it.
 void PutFigure(const WindowRec* window, uint16_t row, uint32_t megabytes) {
   char text[12];
-  std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(megabytes));
-  PutStringInWindow(kFiguresColumn, row, window, kAttrWindow, text);
+  int digits = std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(megabytes));
+  uint16_t column = kFiguresColumn;
+  if (kFiguresColumn + digits > kMegabytesColumn) column = static_cast<uint16_t>(kMegabytesColumn - digits);
+  PutStringInWindow(column, row, window, kAttrWindow, text);
 }
 
 // The figure typed into the field: its leading digits (typing never leaves a blank

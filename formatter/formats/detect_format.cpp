@@ -81,6 +81,10 @@ uint16_t TestNsr(uint16_t drive, uint8_t* buffer, uint16_t* existing) {
   uint32_t first = kNsrRecognitionByte / length;
   // One descriptor place per step; a block longer than a descriptor still moves on.
   uint32_t step = kNsrDescriptorBytes / length != 0 ? kNsrDescriptorBytes / length : 1;
+  // A medium that ends before the recognition area holds no NSR volume. Reading there would
+  // fail and report the medium as unreadable ("needs low level format"), which no format
+  // can mend, on every selection of a tiny unit.
+  if (first >= CurrentUnit.blockCount) return kStatusOk;
   if (ReadOneBlock(drive, first, buffer) != 0) return kStatusReadError;
   if (!DescriptorIs(buffer, "BEA01")) return kStatusOk;
   // The scan goes on until a terminating descriptor or the end of the medium, where the

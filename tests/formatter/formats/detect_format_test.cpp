@@ -234,6 +234,24 @@ TEST_F(Detection, NsrNeedsBothAnchors) {
   EXPECT_EQ(BlocksRead().back(), 256u);
 }
 
+// A medium that ends before byte 32768 cannot hold an NSR volume: the test ends without
+// reading past the end, so a tiny Super Floppy is recognised rather than reported as a read
+// error that asks for a low-level format.
+TEST_F(Detection, AMediumEndingBeforeTheRecognitionAreaHasNoNsrVolume) {
+  for (uint32_t length : {512u, 1024u, 2048u}) {
+    const uint32_t blocks = 32768 / length;  // the recognition area starts at block `blocks`
+    const std::string image = "tiny" + std::to_string(length) + ".img";
+    Unit(image, blocks, length);
+    uint16_t freeMegabytes = 0;
+    ASSERT_EQ(BuildFatVolume(kDriveD, 0, blocks, 1, 1, "TINY       ", &freeMegabytes, 0, 0), 0) << length;
+    uint16_t existing = 0;
+    EXPECT_EQ(Detect(&existing), 0) << length;
+    EXPECT_EQ(existing, 1) << length;
+    EXPECT_EQ(BlocksRead(), (std::vector<uint32_t>{0, 1})) << length;
+    ModrvStop(false);
+  }
+}
+
 // A read failure ends the detection with 0xF002 at once; what was found before stays.
 TEST_F(Detection, ReadFailuresKeepWhatWasFound) {
   struct Case {

@@ -393,6 +393,23 @@ TEST_F(CapacityTest, KeysOfTheField) {
   }
 }
 
+// Figures of one to three digits start at window column 32, as "60 MB" and "488MB" do.
+TEST_F(CapacityTest, SmallFiguresStartAtColumn32) {
+  struct Case {
+    uint32_t blocks;
+    const char* shown;
+  } cases[] = {{2047, "Allocatable : 0  MB "}, {20480, "Allocatable : 10 MB "}, {1000944, "Allocatable : 488MB "}};
+  for (const Case& c : cases) {
+    StartScreenTest();
+    SetFree({{c.blocks, 0}});
+    ScriptKeys("Esc");
+    uint32_t size = 0;
+    uint32_t start = 0;
+    EXPECT_EQ(AskCapacity(kEditorModeNsr, &size, &start), kKeyEsc);
+    EXPECT_EQ(CellText(PageAtWait(0), 38, 18, 20), c.shown) << c.blocks;
+  }
+}
+
 TEST_F(CapacityTest, MoreThanIsFreeShowsMessage13AndAsksAgain) {
   ScriptKeys("4 8 9 Enter Enter 4 8 8 Enter");
   uint32_t size = 0;
@@ -440,8 +457,9 @@ TEST_F(CapacityTest, AVolumeOf1024MegabytesOrMoreIsRefused) {
   }
 }
 
-// 5 GB free in one extent of 2048-byte blocks: the figures are not cut to 32 bits, and
-// 'A' offers a size that is then refused.
+// 5 GB free in one extent of 2048-byte blocks: the figures are not cut to 32 bits, a
+// four-digit figure ends where three digits end and leaves "MB" standing, and 'A' offers a
+// size that is then refused.
 TEST_F(CapacityTest, FiguresOfALargeMedium) {
   CurrentUnit.blockLength = 2048;
   SetFree({{2621440, 512}});
@@ -449,8 +467,8 @@ TEST_F(CapacityTest, FiguresOfALargeMedium) {
   uint32_t size = 0;
   uint32_t start = 0;
   EXPECT_EQ(AskCapacity(kEditorModeNsr, &size, &start), kKeyEsc);
-  EXPECT_EQ(CellText(PageAtWait(0), 52, 18, 4), "5120");
-  EXPECT_EQ(CellText(PageAtWait(0), 52, 19, 4), "5120");
+  EXPECT_EQ(CellText(PageAtWait(0), 21, 18, 37), " [          ]    Allocatable :5120MB ");
+  EXPECT_EQ(CellText(PageAtWait(0), 21, 19, 37), "         Totally Allocatable :5120MB ");
   EXPECT_EQ(CellText(PageAtWait(1), 23, 18, 10), "5120      ");
   EXPECT_TRUE(BoxIsShown(PageAtWait(2), kMessage13, kAttrMessage));
   EXPECT_EQ(Free(), (Extents{{2621440, 512}}));
