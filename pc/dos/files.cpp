@@ -2,6 +2,7 @@
 #include "pc/dos/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -196,6 +197,10 @@ uint16_t DosReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t* do
 }
 
 uint16_t DosWriteFile(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done) {
+  // A write past the host's file-size limit would end the process with SIGXFSZ; ignored, a
+  // write (or a length set past it) fails with EFBIG: a short count, as DOS answers a full disk.
+  static const bool fileSizeLimitIsAShortWrite = signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+  (void)fileSizeLimitIsAShortWrite;
   OpenFile* file = FindHandle(handle);
   if (file == nullptr) return kDosInvalidHandle;
   if (file->access == kDosOpenRead) return kDosAccessDenied;

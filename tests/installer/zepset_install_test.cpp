@@ -240,21 +240,13 @@ TEST_F(ZepsetInstall, InstallingIntoTheProgramsOwnDirectoryAsksNothing) {
   tree.Write("a/KVMODRV.SYS", "the driver");
   tree.Dir("a/SUB");
   // The system files are answered no: the example lands there too, its driver line naming
-  // the directory as typed.
-  struct Case {
-    const char* path;
-    const char* line;
-  } cases[] = {{"a:\\", "A:\\KVMODRV.SYS"},
-               {"A:\\.", "A:\\.\\KVMODRV.SYS"},
-               {"A:\\\\", "A:\\\\KVMODRV.SYS"},
-               {"A:\\SUB\\..", "A:\\SUB\\..\\KVMODRV.SYS"},
-               {"a:.\\ ", "A:\\.\\KVMODRV.SYS"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    ZepsetRun run = Run("2\n" + std::string(c.path) + "\n\nn\n3\n");
+  // the directory as DOS names it, however it was typed.
+  for (const char* path : {"a:\\", "A:\\.", "A:\\\\", "A:\\SUB\\..", "a:.\\ "}) {
+    SCOPED_TRACE(path);
+    ZepsetRun run = Run("2\n" + std::string(path) + "\n\nn\n3\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + kDrive + "\nSKIP\n\nUPDATE? \n" + kEnd);
-    EXPECT_EQ(tree.Read("a/CONFIG.ZEP"), "DEVICE=" + std::string(c.line) + " /V\r\n");
+    EXPECT_EQ(tree.Read("a/CONFIG.ZEP"), "DEVICE=A:\\KVMODRV.SYS /V\r\n");
     EXPECT_EQ(tree.Read("a/KVMODRV.SYS"), "the driver");
   }
 }

@@ -105,6 +105,17 @@ TEST_F(ZepsetMends, InstallPathsThatWouldBreakTheDeviceLine) {
       {"trailing blanks are dropped", "c:\\mo \t \n", "PATH [****]: ", "C:\\MO"},
       {"drive-relative: completed from the drive's directory", "c:mo\\\n", "PATH [****]: ", "C:\\WORK\\SUB\\MO\\"},
       {"drive-relative on a drive without mapping", "q:mo\\\nC:\\MO\n", "PATH [****]: \aPATH [****]: ", "C:\\MO"},
+      // What DOS's full-name service makes of a path, once its directory exists.
+      {"the root with a dot", "C:\\.\n", "PATH [****]: ", "C:\\"},
+      {"dots, a doubled backslash and a trailing dot", "c:\\work\\.\\sub\\..\\\\mo.\n", "PATH [****]: ",
+       "C:\\WORK\\MO"},
+      {"a name cut to eight characters, its closing backslash kept", "C:\\WORK\\MOTOOLSLONG\\\n", "PATH [****]: ",
+       "C:\\WORK\\MOTOOLSL\\"},
+      {"a missing parent stays as written", "C:\\NO\\.\\MO\n", "PATH [****]: ", "C:\\NO\\.\\MO"},
+      // A batch file would take these for separators, a variable or a redirection.
+      {"separators, a percent sign, redirections", "C:\\A;B\nC:\\A,B\nC:\\A=B\nC:\\%X%\nC:\\A>B\nC:\\A|B\nC:\\MO\n",
+       "PATH [****]: \aPATH [****]: \aPATH [****]: \aPATH [****]: \aPATH [****]: \aPATH [****]: \aPATH [****]: ",
+       "C:\\MO"},
   };
   WriteMessages(BaseMessages());
   for (const Case& c : cases) {
@@ -120,6 +131,13 @@ TEST_F(ZepsetMends, InstallPathsThatWouldBreakTheDeviceLine) {
   ZepsetRun run = Run("2\nC:mo\\\n\ny\ny\n3\n", {"--cwd", "C:\\WORK\\SUB"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(tree.Read("c/WORK/SUB/MO/README.TXT"), "notes");
+  // The driver line names the place as DOS names it, not "C:\\.\\KVMODRV.SYS".
+  tree.Write("a/KVMODRV.SYS", "driver");
+  WriteMessages(WholePassMessages() + "*[OtherTransferFiles]\nREADME.TXT\n");
+  run = Run("2\nC:\\.\n\ny\ny\n3\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "DEVICE=C:\\KVMODRV.SYS /V\r\n");
+  EXPECT_EQ(tree.Read("c/KVMODRV.SYS"), "driver");
 }
 
 TEST_F(ZepsetMends, TheConsoleFollowsTheLocale) {

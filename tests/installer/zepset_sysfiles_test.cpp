@@ -304,7 +304,7 @@ TEST_F(ZepsetSystemFiles, RunsThatEndBeforeAnythingIsWritten) {
        "C:\\MO", 3, "invalid section ConfigSysEditDirection"},
       {"an edit direction without a file", SystemFileMessages() + "*[ConfigSysEditDirection]\nPrePositive=\n", "C:\\MO",
        3, "invalid section ConfigSysEditDirection"},
-      {"a driver line past 255 characters", SystemFileMessages(), "C:\\" + Repeat("D", 240), 3,
+      {"a driver line past 255 characters", SystemFileMessages(), "C:" + Repeat("\\DDDDDDDD", 27), 3,
        "invalid section DeviceEquPrototype"},
       {"a command that begins with a blank", SystemFileMessages() + "*[ReplaceAutoexec]\n TOOL.EXE\n", "C:\\MO", 3,
        "invalid section ReplaceAutoexec"},
@@ -314,6 +314,7 @@ TEST_F(ZepsetSystemFiles, RunsThatEndBeforeAnythingIsWritten) {
        SystemFileMessages() + "*[RemarkAutoexec]\nTOOL.EXE " + Repeat("/Q", 122) + "\n", "C:\\MO", 3,
        "invalid section RemarkAutoexec"},
   };
+  tree.Dir("c" + Repeat("/DDDDDDDD", 26));  // DOS cuts each name to eight characters
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     tree.Write("c/CONFIG.SYS", config);
@@ -400,6 +401,12 @@ TEST_F(ZepsetSystemFiles, AutoexecCommandsReplaceOrFollowTheProgramsLines) {
        "REM C:\\OLD\\TOOL.EXE\r\nC:\\MO\\TOOL.EXE /Q\r\n"},
       {"LF line ends and Ctrl-Z", "*[ReplaceAutoexec]\nTOOL.EXE /Q\n", "PATH C:\\DOS\ntool\n\x1a", 
        "PATH C:\\DOS\r\nC:\\MO\\TOOL.EXE /Q\r\n"},
+      // A directory of the program's name ends the search path or a variable's value there:
+      // those lines start no program, and the PATH must stay.
+      {"PATH and SET lines are no commands", "*[ReplaceAutoexec]\nTOOL.EXE /Q\n*[RemarkAutoexec]\nCACHE\n",
+       "PATH C:\\DOS;C:\\TOOL\r\n@ path=c:\\cache\r\nSET TEMP=C:\\TOOL\r\nset\tdir=C:\\CACHE\r\nC:\\OLD\\TOOL.EXE\r\n",
+       "C:\\MO\\CACHE\r\nPATH C:\\DOS;C:\\TOOL\r\n@ path=c:\\cache\r\nSET TEMP=C:\\TOOL\r\nset\tdir=C:\\CACHE\r\n"
+       "C:\\MO\\TOOL.EXE /Q\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -32,11 +32,9 @@ bool FitsLine(const char* directory, const char* String) {
   return length <= kSystemLineLength;
 }
 
-// A typed directory goes in front of a command in a batch file: a blank, tab, ";", ",", "="
-// or "%" would split the command line or be taken for a variable, and "<", ">" or "|" for a
-// redirection, none of which a DOS path may hold.
+// A typed directory goes in front of a command in a batch file.
 bool TypedDirectoryIsPath(const char* directory) {
-  return PathCheck(directory) == 1 && std::strpbrk(directory, " \t;,=%<>|") == nullptr;
+  return PathCheck(directory) == 1 && PathFitsCommandLine(directory);
 }
 
 // Asks for the directory of `ExeFile` until an answer is taken; empty takes InstallToPath.

@@ -31,3 +31,12 @@ bool SamePlace(const char* first, const char* second) {
   return DosTrueName(first, &firstName) == kDosOk && DosTrueName(second, &secondName) == kDosOk &&
          firstName == secondName;
 }
+
+void TakeFullName(char* path, size_t size) {
+  std::string full;
+  if (DosTrueName(path, &full) != kDosOk) return;
+  size_t length = std::strlen(path);
+  if (length > 0 && path[length - 1] == '\\' && full.back() != '\\') full += '\\';
+  if (full.size() + 1 > size) return;
+  std::memcpy(path, full.c_str(), full.size() + 1);
+}

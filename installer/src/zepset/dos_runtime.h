@@ -17,3 +17,10 @@ bool ChangeDrive(int drive);
 // Whether two directory or file names reach the same place: equal as texts, or with the same
 // full name as DOS forms it (so "A:\." and "a:\" are the installer's own "A:\").
 bool SamePlace(const char* first, const char* second);
+
+// The full name DOS's own service (int 21h AH=60h) gives for the place `path` reaches: "." and
+// ".." taken, doubled backslashes and trailing dots dropped, each name cut to 8 and 3
+// characters, in upper case. A closing backslash as written is kept. A path that cannot be
+// resolved yet (its parent directory missing, its drive not mapped) is left as written, as is
+// one whose full name would not fit `size` bytes with its NUL.
+void TakeFullName(char* path, size_t size);

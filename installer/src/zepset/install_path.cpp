@@ -41,8 +41,6 @@ void DropTrailingBlanks(char* path) {
   while (length > 0 && (path[length - 1] == ' ' || path[length - 1] == '\t')) path[--length] = '\0';
 }
 
-// The install path goes into the DEVICE= line, where a blank or tab would end the file name.
-bool HasBlankInside(const char* path) { return std::strpbrk(path, " \t") != nullptr; }
 
 // A drive-relative path ("C:MOTOOLS\") is completed from that drive's current directory, as
 // DOS's own full-name service would: CONFIG.SYS is read from the root at boot. False when the
@@ -87,10 +85,15 @@ void GetInstallPathName() {
       std::strcpy(InstallToPath, ParameterBuffer);
     }
     DropTrailingBlanks(InstallToPath);
-    if (!fits || PathCheck(InstallToPath) == 0 || HasBlankInside(InstallToPath) || !CompleteFromDrive(InstallToPath)) {
+    // The path goes into the DEVICE= line and in front of the commands of AUTOEXEC.BAT.
+    if (!fits || PathCheck(InstallToPath) == 0 || !PathFitsCommandLine(InstallToPath) ||
+        !CompleteFromDrive(InstallToPath)) {
       Bell();
       continue;
     }
+    // The files and the lines that load them name the place as DOS names it ("C:\\." is
+    // "C:\\"), whatever way of writing it was typed.
+    TakeFullName(InstallToPath, sizeof InstallToPath);
     ConvertUpper(InstallToPath);
     return;
   }

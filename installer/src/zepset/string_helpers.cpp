@@ -70,3 +70,5 @@ int16_t GetFromTo(int16_t* FromNumber, int16_t* ToNumber, const char* String) {
   }
   return 1;
 }
+
+bool PathFitsCommandLine(const char* path) { return std::strpbrk(path, " \t;,=%<>|") == nullptr; }

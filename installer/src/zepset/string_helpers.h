@@ -25,3 +25,8 @@ int16_t GetFromTo(int16_t* FromNumber, int16_t* ToNumber, const char* String);
 
 bool IsAsciiLetter(char c);
 bool IsAsciiDigit(char c);
+
+// Whether `path` can stand in front of a command in a batch file and in a DEVICE= line: no
+// blank, tab, ";", "," or "=" (which split a command line), "%" (taken for a variable), nor
+// "<", ">" or "|" (taken for a redirection).
+bool PathFitsCommandLine(const char* path);

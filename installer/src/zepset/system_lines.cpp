@@ -94,6 +94,20 @@ void NoteHeader(const char* piece, size_t length, LineScan* scan) {
   scan->commonHeader = std::strcmp(name, "COMMON") == 0;
 }
 
+// An AUTOEXEC.BAT line whose command (after blanks and an "@") is PATH or SET: it sets the
+// search path or a variable and starts no program, though a directory in it may bear the
+// program's name.
+bool SetsPathOrVariable(const char* piece, size_t length) {
+  size_t at = 0;
+  while (at < length && (piece[at] == ' ' || piece[at] == '\t' || piece[at] == '@')) ++at;
+  size_t end = at;
+  while (end < length && std::strchr(" \t=;,", piece[end]) == nullptr) ++end;
+  char word[5] = {};
+  if (end - at < 3 || end - at > 4) return false;
+  for (size_t i = at; i < end; ++i) word[i - at] = Upper(piece[i]);
+  return std::strcmp(word, "PATH") == 0 || std::strcmp(word, "SET") == 0;
+}
+
 void Write(PassOutput* out, const char* text, size_t length) {
   if (length == 0) return;
   if (DosStreamWrite(text, length, out->stream) != length) Quit(5, out->name);
@@ -113,6 +127,7 @@ bool ScanLine(DosStream* stream, const char* name, const ScanKeys& keys, SystemF
   size_t held = 0;
   bool lineStart = true;
   bool first = true;
+  bool noProgram = false;
   for (;;) {
     Piece piece;
     if (!ReadPiece(stream, name, &piece) && first) return false;
@@ -121,12 +136,16 @@ bool ScanLine(DosStream* stream, const char* name, const ScanKeys& keys, SystemF
       for (size_t i = 0; i < 4 && i < piece.length; ++i) head[i] = Upper(piece.text[i]);
       scan->remLine = RemImage(head) == 1;
       if (kind == kConfigSysFile) NoteHeader(piece.text, piece.length, scan);
+      noProgram = kind == kAutoexecBatFile && SetsPathOrVariable(piece.text, piece.length);
       first = false;
     }
     for (size_t i = 0; i < piece.length; ++i) window[held + i] = Upper(piece.text[i]);
     held += piece.length;
     MatchKeys(window, held, lineStart, piece.ended, keys, kind, &scan->matched);
-    if (piece.ended) return true;
+    if (piece.ended) {
+      if (noProgram) scan->matched = 0;
+      return true;
+    }
     // Keep what a key can still span, and the character before it.
     size_t keep = held < kScanKeyLength + 1 ? held : kScanKeyLength + 1;
     std::memmove(window, window + held - keep, keep);

@@ -9,6 +9,8 @@
 // cut at its extension) needs nothing after it. So MO names neither MOUSE.COM nor DEMO.EXE,
 // and DRIVER.SYS does not name XDRIVER.SYS, while any directory, any case and DEVICEHIGH=
 // still match. Keys are compared without regard to case; callers give them in upper case.
+// An AUTOEXEC.BAT line that sets the search path or a variable (PATH, SET) starts no program
+// and matches no key, so "PATH C:\DOS;C:\TOOL" is never taken for a line that starts TOOL.
 #pragma once
 #include <cstdint>
 
