@@ -1,5 +1,5 @@
 // The capacity window of the partition editor: the size of a new partition typed in whole
-// megabytes, or 'A' for the largest free extent, and the region taken for it.
+// megabytes, or 'A' for the largest that the free space gives, and the region taken for it.
 #include <cstdio>
 #include <cstring>
 
@@ -60,23 +60,50 @@ void ShowInField(char* field, uint64_t value) {
   std::snprintf(field, kFieldWidth + 1, "%llu", static_cast<unsigned long long>(value));
 }
 
+// Whether a figure of `megabytes` gives a partition whose FAT volume the builder makes, with
+// the blocks it asks for in *wanted. A figure of 1024 MB or more cannot be one, and refusing
+// it before the multiplication also keeps m x 2^20 inside 32 bits; below that the region, as
+// AllocateExtent will round it, decides.
+bool FigureMakesFatVolume(uint16_t mode, uint64_t megabytes, uint32_t* wanted) {
+  if (megabytes >= kFatVolumeMegabyteLimit) return false;
+  *wanted = static_cast<uint32_t>((megabytes << 20) / CurrentUnit.blockLength);
+  return RegionFitsFatVolume(mode, *wanted) != 0;
+}
+
 // Takes the region for `megabytes`. 0 with *size and *start set; otherwise message 13 has
-// been shown and nothing is taken. A size whose FAT volume the builder would refuse (1024 MB
-// or more) cannot be had either, so no flow is ever handed a partition it cannot format;
-// refusing it before the multiplication also keeps m x 2^20 inside 32 bits.
+// been shown and nothing is taken. A size whose FAT volume the builder would refuse cannot be
+// had either, so no flow is ever handed a partition it cannot format.
 uint16_t TakeRegion(uint16_t mode, uint64_t megabytes, uint32_t* size, uint32_t* start) {
   uint32_t wanted = 0;
-  bool fits = megabytes < kFatVolumeMegabyteLimit;
-  if (fits) {
-    wanted = static_cast<uint32_t>((megabytes << 20) / CurrentUnit.blockLength);
-    fits = RegionFitsFatVolume(mode, wanted) != 0;
-  }
-  if (!fits || AllocateExtent(mode, &wanted, start) != kStatusOk) {
+  if (!FigureMakesFatVolume(mode, megabytes, &wanted) || AllocateExtent(mode, &wanted, start) != kStatusOk) {
     ShowMessage(kMessageNoSpace);
     return kStatusNoFreeSpace;
   }
   *size = wanted;
   return kStatusOk;
+}
+
+// The figure 'A' offers for a largest free extent of `largest` blocks: its whole megabytes.
+// The medium's free area can be larger than one FAT partition can be (every 1.3 GB and
+// 2.3 GB medium is), and offering the whole of it would only have Enter refuse it with
+// "Not enough space"; so past the builder's limit 'A' offers the largest figure that Enter
+// takes. The rules are the ones Enter applies, asked directly; a larger figure gives a
+// larger region, so the largest accepted one is found by halving.
+uint32_t OfferedFigure(uint16_t mode, uint32_t largest) {
+  uint32_t figure = BlocksToMegabytes(largest);
+  uint32_t wanted = 0;
+  if (FigureMakesFatVolume(mode, figure, &wanted)) return figure;
+  uint32_t taken = 0;  // accepted, or 0 (which Enter ignores) when nothing is
+  uint32_t refused = figure;
+  while (refused - taken > 1) {
+    uint32_t middle = taken + (refused - taken) / 2;
+    if (FigureMakesFatVolume(mode, middle, &wanted)) {
+      taken = middle;
+    } else {
+      refused = middle;
+    }
+  }
+  return taken;
 }
 }  // namespace
 
@@ -102,8 +129,8 @@ uint16_t AskCapacity(uint16_t mode, uint32_t* size, uint32_t* start) {
     bool selectAll = key == 'A' || key == 'a';
     flags = selectAll ? kFieldDigitsKept : kFieldDigits;
     if (field[0] == ' ') {
-      // An empty field: 'A' offers the largest extent in whole megabytes; Enter waits.
-      if (selectAll) ShowInField(field, BlocksToMegabytes(largest));
+      // An empty field: 'A' offers the largest partition the free space gives; Enter waits.
+      if (selectAll) ShowInField(field, OfferedFigure(mode, largest));
       continue;
     }
     uint64_t megabytes = FieldValue(field);

@@ -184,6 +184,42 @@ TEST_F(AtHddFormatTest, NewLayoutsAsSfdiskFsckAndMtoolsReadThem) {
   }
 }
 
+// 'A' on media larger than one FAT partition can be (1.3 GB of 2048-byte blocks on a SCSI
+// unit, 2.3 GB of 512-byte blocks on an IDE unit): the offered 1023 MB is taken at once, and
+// the partition written is that figure in whole cylinders, holding a volume fsck.fat accepts.
+TEST_F(AtHddFormatTest, SelectAllOnALargeMediumWritesTheOfferedPartition) {
+  if (!HaveTool("sfdisk") || !HaveTool("fsck.fat")) GTEST_SKIP() << "checker tools missing";
+  struct Case {
+    const char* kind;
+    uint32_t blockLength;
+    uint32_t blocks;
+    uint32_t region;  // 1023 MB raised to whole cylinders
+  } cases[] = {{"scsi", 2048, 635000, 524288}, {"ide", 512, 4500000, 2095632}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " " << c.blockLength);
+    ModrvStop(false);
+    unlink(Path("at.img").c_str());
+    StartScreenTest();
+    StartUnit(c.blocks, c.blockLength, c.kind);
+    const uint32_t track = std::string(c.kind) == "ide" ? 63 : 32;
+    ScriptKeys(("Enter a Enter \"BIG\" Enter " + DoneKeys(0) + "Enter").c_str());
+    ASSERT_EQ(AtHddFormat(kDriveD, 0), 0);
+    EXPECT_EQ(KeysLeft(), 0u);
+    EXPECT_EQ(CellText(PageAtWait(2), 23, 18, 10), "1023      ");
+    EXPECT_FALSE(BoxShownAtAnyWait(kMessage13, 0x4E));
+    EXPECT_TRUE(BoxIsShown(PageAtWait(WaitCount() - 1), kNotice1, 0x70));
+
+    std::vector<Listed> listed = SfdiskDump(image_, c.blockLength);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].start, track);
+    EXPECT_EQ(listed[0].size, c.region - track);
+    EXPECT_EQ(listed[0].type, 0x06u);
+    FatToolReport report = CheckFatTools(image_, uint64_t{track} * c.blockLength, uint64_t{c.region - track} * c.blockLength);
+    EXPECT_TRUE(FsckAccepts(report, true)) << report.fsck;
+    EXPECT_NE(report.fsck.find("16 bit entries"), std::string::npos) << report.fsck;
+  }
+}
+
 // The cylinder, head and sector bytes of `block` in 16 x 63 (cylinder modulo 1024).
 std::vector<uint8_t> IdeChs(uint32_t block) {
   uint32_t cylinder = block / 1008, head = block % 1008 / 63, sector = block % 63 + 1;

@@ -8,6 +8,7 @@
 
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_test_lists.h"
+#include "formatter/message_boxes.h"
 #include "formatter/shell/heap.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/screen.h"
@@ -81,7 +82,6 @@ bool Shows(const TextPage& page, const std::string& text) {
 }
 
 const std::vector<std::string> kMessage28 = {"Cannot change the selected partition.", "Push any Key."};
-const std::vector<std::string> kMessage13 = {"Not enough space to allocate", "Push any Key."};
 const std::vector<std::string> kDeleteQuestion = {" Delete the partition? ", kSeparatorRow, Repeat(9, ' ') + " Yes ",
                                                   Repeat(9, ' ') + " No  "};
 
@@ -457,20 +457,88 @@ TEST_F(CapacityTest, AVolumeOf1024MegabytesOrMoreIsRefused) {
   }
 }
 
-// 5 GB free in one extent of 2048-byte blocks: the figures are not cut to 32 bits, a
-// four-digit figure ends where three digits end and leaves "MB" standing, and 'A' offers a
-// size that is then refused.
+// 5 GB free in one extent of 2048-byte blocks: the figures are not cut to 32 bits, and a
+// four-digit figure ends where three digits end and leaves "MB" standing; 'A' offers the
+// largest partition that can be made of it, which Enter then takes.
 TEST_F(CapacityTest, FiguresOfALargeMedium) {
   CurrentUnit.blockLength = 2048;
   SetFree({{2621440, 512}});
-  ScriptKeys("A Enter Enter Esc");
+  ScriptKeys("A Enter");
   uint32_t size = 0;
   uint32_t start = 0;
-  EXPECT_EQ(AskCapacity(kEditorModeNsr, &size, &start), kKeyEsc);
+  EXPECT_EQ(AskCapacity(kEditorModeNsr, &size, &start), kKeyEnter);
   EXPECT_EQ(CellText(PageAtWait(0), 21, 18, 37), " [          ]    Allocatable :5120MB ");
   EXPECT_EQ(CellText(PageAtWait(0), 21, 19, 37), "         Totally Allocatable :5120MB ");
-  EXPECT_EQ(CellText(PageAtWait(1), 23, 18, 10), "5120      ");
-  EXPECT_TRUE(BoxIsShown(PageAtWait(2), kMessage13, kAttrMessage));
-  EXPECT_EQ(Free(), (Extents{{2621440, 512}}));
+  EXPECT_EQ(CellText(PageAtWait(1), 23, 18, 10), "1023      ");
+  EXPECT_EQ(size, 523776u);
+  EXPECT_EQ(start, 512u);
+  EXPECT_EQ(Free(), (Extents{{2621440 - 523776, 512 + 523776}}));
+}
+
+// 'A' on an empty field over one free extent: below the limit of one FAT partition the
+// extent's whole megabytes, as ever; past it the largest figure whose region still holds a
+// volume the builder makes. Enter takes the figure offered, and one megabyte more is refused.
+TEST_F(CapacityTest, SelectAllOffersTheLargestPartitionThatCanBeMade) {
+  struct Case {
+    uint16_t mode;
+    uint32_t blockLength;
+    uint16_t heads;
+    uint16_t sectors;
+    uint32_t extent;  // blocks, from block 0
+    const char* offered;
+    uint32_t size;  // the region Enter takes for it
+  } cases[] = {
+      // Below the limit: the extent's megabytes (its part megabyte left over).
+      {kEditorModeNsr, 2048, 64, 32, 307300, "600", 307200},
+      {kEditorModeAt, 512, 64, 32, 2048000, "1000", 2048000},
+      {kEditorModeNsr, 512, 64, 32, 2095105, "1023", 2095104},
+      // At and far past it (1024 MB exactly, 1.3 GB and 2.3 GB media, 3 GB).
+      {kEditorModeNsr, 512, 64, 32, 2097152, "1023", 2095104},
+      {kEditorModeNsr, 512, 64, 32, 6291456, "1023", 2095104},
+      {kEditorModeNsr, 2048, 64, 32, 635000, "1023", 523776},
+      {kEditorModeNsr, 2048, 64, 32, 1200000, "1023", 523776},
+      // 1023 MB is 1023 whole cylinders of 64 x 32 at 512 bytes, 256 (1024 MB, a volume of
+      // 1023.9 MB less a track) at 2048.
+      {kEditorModeAt, 512, 64, 32, 6291456, "1023", 2095104},
+      {kEditorModeAt, 2048, 64, 32, 635000, "1023", 524288},
+      // Rounded up to whole cylinders of 16 x 63: 2079 at 512 bytes, 520 at 2048.
+      {kEditorModeAt, 512, 16, 63, 4500000, "1023", 2095632},
+      {kEditorModeAt, 2048, 16, 63, 1200000, "1023", 524160},
+      // Cylinders of 255 x 63 (7.8 MB): 1023 MB would take 131 of them and a volume of
+      // 1027 MB, so the largest is 1019 MB in 130.
+      {kEditorModeAt, 512, 255, 63, 6291456, "1019", 2088450},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.blockLength << " bytes, " << c.heads << " x "
+                                    << c.sectors << ", " << c.extent << " blocks");
+    CurrentUnit.blockLength = c.blockLength;
+    heads = c.heads;
+    sectorsPerTrack = c.sectors;
+
+    StartScreenTest();
+    SetFree({{c.extent, 0}});
+    ScriptKeys("a Enter");
+    uint32_t size = 0;
+    uint32_t start = 99;
+    ASSERT_EQ(AskCapacity(c.mode, &size, &start), kKeyEnter);
+    ASSERT_EQ(WaitCount(), 2u);
+    EXPECT_EQ(CellText(PageAtWait(1), 23, 18, 10), (c.offered + std::string(10, ' ')).substr(0, 10));
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(start, 0u);
+    if (c.size < c.extent) {
+      EXPECT_EQ(Free(), (Extents{{c.extent - c.size, c.size}}));
+    } else {
+      EXPECT_EQ(Free(), Extents{});
+    }
+    EXPECT_EQ(RegionFitsFatVolume(c.mode, size), 1);
+
+    StartScreenTest();
+    SetFree({{c.extent, 0}});
+    const std::string more = std::to_string(std::stoul(c.offered) + 1);
+    ScriptKeys(("\"" + more + "\" Enter Enter Esc").c_str());
+    EXPECT_EQ(AskCapacity(c.mode, &size, &start), kKeyEsc) << more;
+    EXPECT_TRUE(BoxIsShown(PageAtWait(more.size() + 1), kMessage13, kAttrMessage)) << more;
+    EXPECT_EQ(Free(), (Extents{{c.extent, 0}})) << more;
+  }
 }
 }  // namespace
