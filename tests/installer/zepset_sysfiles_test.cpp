@@ -407,6 +407,10 @@ TEST_F(ZepsetSystemFiles, AutoexecCommandsReplaceOrFollowTheProgramsLines) {
        "PATH C:\\DOS;C:\\TOOL\r\n@ path=c:\\cache\r\nSET TEMP=C:\\TOOL\r\nset\tdir=C:\\CACHE\r\nC:\\OLD\\TOOL.EXE\r\n",
        "C:\\MO\\CACHE\r\nPATH C:\\DOS;C:\\TOOL\r\n@ path=c:\\cache\r\nSET TEMP=C:\\TOOL\r\nset\tdir=C:\\CACHE\r\n"
        "C:\\MO\\TOOL.EXE /Q\r\n"},
+      // A label, a jump or a text naming the program starts no program either.
+      {"ECHO, GOTO and label lines are no commands", "*[ReplaceAutoexec]\nTOOL.EXE /Q\n*[RemarkAutoexec]\nCACHE\n",
+       "ECHO Starting TOOL\r\n@echo.cache\r\nGOTO TOOL\r\n:TOOL\r\n  :cache\r\nC:\\OLD\\TOOL.EXE\r\n",
+       "C:\\MO\\CACHE\r\nECHO Starting TOOL\r\n@echo.cache\r\nGOTO TOOL\r\n:TOOL\r\n  :cache\r\nC:\\MO\\TOOL.EXE /Q\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

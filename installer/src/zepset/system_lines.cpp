@@ -94,18 +94,24 @@ void NoteHeader(const char* piece, size_t length, LineScan* scan) {
   scan->commonHeader = std::strcmp(name, "COMMON") == 0;
 }
 
-// An AUTOEXEC.BAT line whose command (after blanks and an "@") is PATH or SET: it sets the
-// search path or a variable and starts no program, though a directory in it may bear the
-// program's name.
-bool SetsPathOrVariable(const char* piece, size_t length) {
+// An AUTOEXEC.BAT line that starts no program though a word in it may bear the program's
+// name: a label (":MOCACHE"), or a line whose command (after blanks and an "@") sets the
+// search path or a variable (PATH, SET), prints a text (ECHO, also "ECHO.") or jumps to a
+// label (GOTO). Replacing or remarking such a line would lose what it does.
+bool StartsNoProgram(const char* piece, size_t length) {
+  static const char* const kCommands[] = {"PATH", "SET", "ECHO", "GOTO"};
   size_t at = 0;
   while (at < length && (piece[at] == ' ' || piece[at] == '\t' || piece[at] == '@')) ++at;
+  if (at < length && piece[at] == ':') return true;
   size_t end = at;
-  while (end < length && std::strchr(" \t=;,", piece[end]) == nullptr) ++end;
+  while (end < length && std::strchr(" \t=;,.", piece[end]) == nullptr) ++end;
   char word[5] = {};
   if (end - at < 3 || end - at > 4) return false;
   for (size_t i = at; i < end; ++i) word[i - at] = Upper(piece[i]);
-  return std::strcmp(word, "PATH") == 0 || std::strcmp(word, "SET") == 0;
+  for (const char* command : kCommands) {
+    if (std::strcmp(word, command) == 0) return true;
+  }
+  return false;
 }
 
 void Write(PassOutput* out, const char* text, size_t length) {
@@ -136,7 +142,7 @@ bool ScanLine(DosStream* stream, const char* name, const ScanKeys& keys, SystemF
       for (size_t i = 0; i < 4 && i < piece.length; ++i) head[i] = Upper(piece.text[i]);
       scan->remLine = RemImage(head) == 1;
       if (kind == kConfigSysFile) NoteHeader(piece.text, piece.length, scan);
-      noProgram = kind == kAutoexecBatFile && SetsPathOrVariable(piece.text, piece.length);
+      noProgram = kind == kAutoexecBatFile && StartsNoProgram(piece.text, piece.length);
       first = false;
     }
     for (size_t i = 0; i < piece.length; ++i) window[held + i] = Upper(piece.text[i]);
