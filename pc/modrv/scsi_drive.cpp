@@ -377,6 +377,9 @@ uint8_t ModrvScsiPollFormat(ModrvUnit* unit) {
   if (answer.state == kScsiFormatDone) {
     unit->formatState = 1;
     unit->formatPercent = 100;
+    // A medium given as needing the format is ready for use after it, as an image's is.
+    if (unit->mediumType == 0x81) unit->mediumType = 1;
+    if (unit->mediumType == 0x84) unit->mediumType = 4;
     ModrvScsiRefresh(unit);  // a new format may change the medium's size
   } else {
     unit->formatState = 2;

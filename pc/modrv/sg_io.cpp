@@ -7,6 +7,8 @@
 #include <sys/ioctl.h>
 
 namespace {
+const ScsiTransport* transport = nullptr;
+
 // driver_status: the sense buffer is valid (DRIVER_SENSE); the rest is failure.
 constexpr unsigned kDriverSense = 0x08;
 constexpr unsigned kDriverStatusMask = 0x0F;
@@ -31,6 +33,7 @@ sg_io_hdr_t Header(const ScsiCdb& cdb, ScsiDirection direction, void* data, uint
 
 ScsiResult ScsiRun(int fd, const ScsiCdb& cdb, ScsiDirection direction, void* data, uint32_t length,
                    uint32_t timeoutMillis) {
+  if (transport != nullptr) return transport->run(fd, cdb, direction, data, length, timeoutMillis);
   ScsiResult result{};
   sg_io_hdr_t header = Header(cdb, direction, data, length, result.sense, timeoutMillis);
   int done;
@@ -51,12 +54,19 @@ ScsiResult ScsiRun(int fd, const ScsiCdb& cdb, ScsiDirection direction, void* da
 }
 
 bool ScsiTakesSgIo(int fd) {
+  if (transport != nullptr) return transport->takesCommands(fd);
   int version = 0;
   // Version 3 of the sg interface brought SG_IO; the block layer answers 30527 as well.
   return ioctl(fd, SG_GET_VERSION_NUM, &version) == 0 && version >= 30000;
 }
 
 void ScsiRunBare(int fd, const ScsiCdb& cdb) {
+  if (transport != nullptr) {
+    transport->run(fd, cdb, kScsiNoData, nullptr, 0, 10000);
+    return;
+  }
   sg_io_hdr_t header = Header(cdb, kScsiNoData, nullptr, 0, nullptr, 10000);
   ioctl(fd, SG_IO, &header);
 }
+
+void ScsiSetTransport(const ScsiTransport* given) { transport = given; }

@@ -37,3 +37,12 @@ bool ScsiTakesSgIo(int fd);
 
 // The same command as ScsiRun with nothing but the ioctl: for a signal handler.
 void ScsiRunBare(int fd, const ScsiCdb& cdb);
+
+// Where the commands go: the kernel's SG_IO unless a test puts a drive of its own there
+// (null gives SG_IO back).
+struct ScsiTransport {
+  bool (*takesCommands)(int fd);
+  ScsiResult (*run)(int fd, const ScsiCdb& cdb, ScsiDirection direction, void* data, uint32_t length,
+                    uint32_t timeoutMillis);
+};
+void ScsiSetTransport(const ScsiTransport* transport);

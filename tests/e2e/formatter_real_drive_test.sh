@@ -150,35 +150,36 @@ grep -q "MO unit F: served from /dev/sd[a-z]* (no medium, KORVANE MO-EMPTY" <<< 
 grep -q "MO unit D: served from /dev/sd[a-z]* (3000 blocks of 2048 bytes, KORVANE MO-640" <<< "$list" ||
   fail "the medium's size is not the drive's: $list"
 
-section wp | grep -q "The disk is write protected." || fail "no write-protected message: $(section wp)"
+grep -q "The disk is write protected." <<< "$(section wp)" || fail "no write-protected message: $(section wp)"
 [ "$(md5sum < wp.img)" = "$wp_sum" ] || fail "the write-protected medium was written"
-section empty | grep -q "Drive Not Ready." || fail "the drive without a medium is not reported not ready: $(section empty)"
+grep -q "Drive Not Ready." <<< "$(section empty)" || fail "the drive without a medium is not reported not ready: $(section empty)"
 
 # The low-level format is the drive's: QEMU's FORMAT UNIT erases nothing, so the marker that
 # a host-side clear would have removed is still there.
-section lowlevel | grep -q "Low level format was successful!" || fail "the low-level format did not succeed: $(section lowlevel)"
+grep -q "Low level format was successful!" <<< "$(section lowlevel)" || fail "the low-level format did not succeed: $(section lowlevel)"
 [ "$(dd if=mo.img bs=2048 skip=2000 count=1 status=none | head -c 17)" = MARKER-BLOCK-2000 ] ||
   fail "the low-level format cleared the medium from the host"
 
 # Super Floppies made in the guest, checked here.
-section floppy | grep -q "Super Floppy Format was successful!" || fail "the Super Floppy did not succeed: $(section floppy)"
+grep -q "Super Floppy Format was successful!" <<< "$(section floppy)" || fail "the Super Floppy did not succeed: $(section floppy)"
 fsck.fat -n mo.img > fsck.out 2>&1 || { cat fsck.out >&2; fail "fsck.fat refused the Super Floppy made in the guest"; }
 minfo -i mo.img :: > minfo.out || fail "minfo refused the Super Floppy"
 grep -q "sector size: 2048 bytes" minfo.out || fail "not a volume of 2048-byte sectors: $(cat minfo.out)"
 grep -q 'disk label="MODISK     "' minfo.out || fail "no label MODISK: $(cat minfo.out)"
-section usbfloppy | grep -q "Super Floppy Format was successful!" || fail "the USB Super Floppy did not succeed: $(section usbfloppy)"
+grep -q "Super Floppy Format was successful!" <<< "$(section usbfloppy)" || fail "the USB Super Floppy did not succeed: $(section usbfloppy)"
 fsck.fat -n usb.img > fsck.out 2>&1 || { cat fsck.out >&2; fail "fsck.fat refused the USB Super Floppy"; }
-minfo -i usb.img :: | grep -q "sector size: 512 bytes" || fail "the USB medium is not of 512-byte sectors"
+minfo -i usb.img :: > minfo.out || fail "minfo refused the USB Super Floppy"
+grep -q "sector size: 512 bytes" minfo.out || fail "the USB medium is not of 512-byte sectors: $(cat minfo.out)"
 
 # A fixed disk is refused in one line, and served with fixed=1.
 [ "$(status_of fixed)" = 2 ] || fail "the fixed disk was not refused: $(section fixed)"
-section fixed | grep -qx "formatter: /dev/sd[a-z]* is a fixed disk; give fixed=1 to serve it anyway" ||
+grep -qx "formatter: /dev/sd[a-z]* is a fixed disk; give fixed=1 to serve it anyway" <<< "$(section fixed)" ||
   fail "no refusal line for the fixed disk: $(section fixed)"
-section fixedserved | grep -q "ACME    FIXED-DISK" || fail "fixed=1 did not serve the fixed disk: $(section fixedserved)"
+grep -q "ACME    FIXED-DISK" <<< "$(section fixedserved)" || fail "fixed=1 did not serve the fixed disk: $(section fixedserved)"
 
 # The sg node is the same drive.
-section sg | grep -Eq "SCSI ID 3:  KORVANE MO-640 +D:" || fail "the sg node is not listed as the drive: $(section sg)"
+grep -Eq "SCSI ID 3:  KORVANE MO-640 +D:" <<< "$(section sg)" || fail "the sg node is not listed as the drive: $(section sg)"
 
-section before-swap | grep -q "(1000 blocks of 2048 bytes" || fail "the first medium's size: $(section before-swap)"
-section after-swap | grep -q "(2000 blocks of 2048 bytes" || fail "the swapped medium's size: $(section after-swap)"
+grep -q "(1000 blocks of 2048 bytes" <<< "$(section before-swap)" || fail "the first medium's size: $(section before-swap)"
+grep -q "(2000 blocks of 2048 bytes" <<< "$(section after-swap)" || fail "the swapped medium's size: $(section after-swap)"
 echo "ok: list, block length, write protection, no medium, FORMAT UNIT, Super Floppy on virtio-scsi and USB, fixed disk, sg node, medium swap, lock"

@@ -35,18 +35,18 @@ guest_kernel() {
   local cache=$1 name deb
   mkdir -p "$cache"
   # The generic kernel: the cloud one has no USB.
-  name=$(apt-cache depends linux-image-amd64 2> /dev/null | sed -n 's/.*Depends: \(linux-image-[0-9].*\)/\1/p' | head -n 1)
+  name=$(apt-cache depends linux-image-amd64 2> /dev/null | sed -n '/.*Depends: \(linux-image-[0-9].*\)/{s//\1/p;q}')
   if [ -z "$name" ]; then
     echo "guest_kernel: apt-cache knows no linux-image-amd64" >&2
     return 1
   fi
-  deb=$(ls "$cache/${name}_"*.deb 2> /dev/null | head -n 1)
+  deb=$(find "$cache" -maxdepth 1 -name "${name}_*.deb" -print -quit)
   if [ -z "$deb" ]; then
     (cd "$cache" && apt-get download "$name" > "$cache/download.log" 2>&1) || {
       echo "guest_kernel: apt-get download $name failed: $(tail -n 1 "$cache/download.log")" >&2
       return 1
     }
-    deb=$(ls "$cache/${name}_"*.deb 2> /dev/null | head -n 1)
+    deb=$(find "$cache" -maxdepth 1 -name "${name}_*.deb" -print -quit)
   fi
   [ -n "$deb" ] || { echo "guest_kernel: no package $name" >&2; return 1; }
   GUEST_KERNEL_ROOT="$cache/root-${name}"
@@ -55,14 +55,14 @@ guest_kernel() {
     dpkg-deb -x "$deb" "$GUEST_KERNEL_ROOT.tmp" || return 1
     mv "$GUEST_KERNEL_ROOT.tmp" "$GUEST_KERNEL_ROOT"
   fi
-  GUEST_VMLINUZ=$(ls "$GUEST_KERNEL_ROOT"/boot/vmlinuz-* | head -n 1)
+  GUEST_VMLINUZ=$(find "$GUEST_KERNEL_ROOT/boot" -name 'vmlinuz-*' -print -quit)
   [ -f "$GUEST_VMLINUZ" ]
 }
 
 # The module file of NAME (dashes and underscores alike), or nothing when it is built in.
 guest_module_file() {
   local pattern=${1//[-_]/[-_]}
-  find "$GUEST_KERNEL_ROOT/lib/modules" -name "$pattern.ko*" | head -n 1
+  find "$GUEST_KERNEL_ROOT/lib/modules" -name "$pattern.ko*" -print -quit
 }
 
 # Prints the modules of $@ with every dependency before the module that needs it.
@@ -74,7 +74,7 @@ guest_module_order() {
     file=$(guest_module_file "$name")
     [ -n "$file" ] || continue
     # The module's .modinfo section: NUL-separated key=value strings.
-    deps=$(tr '\0' '\n' < "$file" | sed -n 's/^depends=//p' | head -n 1)
+    deps=$(tr '\0' '\n' < "$file" | sed -n '/^depends=/{s///p;q}')
     for dep in ${deps//,/ }; do guest_module_order "$dep"; done
     echo "$file"
   done
@@ -186,7 +186,9 @@ guest_end() {
   done
   wait "$GUEST_PID" 2> /dev/null || true
   GUEST_PID=""
-  sed -n 's/^GUEST-EXIT \([0-9]*\).*/\1/p' "$GUEST_DIR/console" | tail -n 1 | grep . || echo 255
+  local status
+  status=$(tr -d '\r' < "$GUEST_DIR/console" | sed -n 's/^GUEST-EXIT \([0-9]*\).*/\1/p')
+  echo "${status:-255}"
 }
 
 guest_stop() {
