@@ -27,7 +27,9 @@ constexpr uint32_t kMaxTransferBytes = 64 * 1024;
 constexpr int kAttempts = 4;  // a unit attention or a busy drive is asked again this often
 constexpr long kBusyPauseMillis = 100;
 constexpr long kFormatPollPauseMillis = 200;
-constexpr uint8_t kInquiryLength = 96;
+// 36 bytes of INQUIRY, the standard data's fixed part: more makes some USB bridges hang,
+// and a SCSI-2 drive reads the length from byte 4 alone.
+constexpr uint8_t kInquiryLength = 36;
 constexpr uint64_t kMaxSectors = uint64_t{1} << 32;
 
 void Pause(long millis) {
@@ -171,11 +173,12 @@ bool ReadCapacity(ModrvUnit* unit, ScsiCapacity* capacity) {
 }
 
 // MODE SENSE(6) first, which every drive of this kind takes; (10) for one that refuses it.
+// Only the header is asked for: long answers of all pages upset some USB bridges.
 bool ReadWriteProtect(ModrvUnit* unit) {
-  uint8_t data[192] = {};
-  ScsiResult result = Run(unit, ScsiModeSense6Cdb(sizeof data), kScsiFromDrive, data, sizeof data, kShortTimeout);
+  uint8_t data[8] = {};
+  ScsiResult result = Run(unit, ScsiModeSense6Cdb(4), kScsiFromDrive, data, 4, kShortTimeout);
   if (ScsiGood(result)) return ScsiWriteProtected6(data);
-  result = Run(unit, ScsiModeSense10Cdb(sizeof data), kScsiFromDrive, data, sizeof data, kShortTimeout);
+  result = Run(unit, ScsiModeSense10Cdb(8), kScsiFromDrive, data, 8, kShortTimeout);
   if (ScsiGood(result)) return ScsiWriteProtected10(data);
   return false;  // a drive that tells nothing is taken as writable; its writes will say
 }

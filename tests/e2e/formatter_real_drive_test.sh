@@ -62,7 +62,9 @@ echo "SWAP-NOW"
 read -r go < /dev/ttyS1
 run after-swap --unit path=/dev/$swap --keys Esc
 # The lock: the formatter on a terminal (ttyS1, keys from the host) holds the medium while
-# its menu is up; Ctrl-C ends it.
+# its menu is up; Ctrl-C ends it. Another program holds the disk open all along, so the
+# kernel's own door lock of the first open and unlock of the last close decide nothing.
+exec 3< /dev/$mo
 stty -F /dev/ttyS1 rows 25 cols 80 raw -echo
 echo "LOCK-TEST"
 TERM=linux LINES=25 COLUMNS=80 ESCDELAY=25 setsid -c $F --unit path=/dev/$mo < /dev/ttyS1 > /dev/ttyS1 2> /tmp/lock.err
@@ -71,6 +73,7 @@ cat /tmp/lock.err
 echo "=== end"
 # The host checks the drive before the guest goes.
 read -r go < /dev/ttyS1
+exec 3<&-
 EOF
 
 # section NAME: what the guest printed between "=== NAME status N" and "=== end".
