@@ -8,7 +8,7 @@ set -euo pipefail
 : "${FORMATTER:?}" "${SOURCE_DIR:?}" "${BUILD_DIR:?}"
 . "$SOURCE_DIR/tests/support/headless.sh"
 . "$SOURCE_DIR/tests/support/qemu_guest.sh"
-trap 'guest_stop; cat "$work/run/qemu.log" 2>/dev/null >&2; rm -rf "$work"' EXIT
+trap 'guest_stop; rm -rf "$work"' EXIT
 for tool in qemu-system-x86_64 socat busybox fsck.fat minfo; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
 done
@@ -79,10 +79,11 @@ EOF
 # section NAME: what the guest printed between "=== NAME status N" and "=== end".
 section() { tr -d "\r" < run/console | sed -n "/^=== $1 status/,/^=== end/p"; }
 status_of() { section "$1" | sed -n '1s/.* status \([0-9]*\).*/\1/p'; }
-fail_files="run/console"
+fail_files="run/console run/qemu.log"
 
 guest_initramfs initrd.gz guest.sh "sd_mod sg virtio_scsi virtio_pci xhci_pci usb_storage" "$FORMATTER"
-GUEST_DISKS=6 guest_start "$work/run" initrd.gz \
+# QEMU traces every command the drives are sent (qemu.log), to see what reached them.
+GUEST_DISKS=6 guest_start "$work/run" initrd.gz -trace scsi_req_parsed \
   -device virtio-scsi-pci,id=hba \
   -drive if=none,id=d0,file=mo.img,format=raw \
   -device scsi-hd,id=mo0,bus=hba.0,drive=d0,removable=on,logical_block_size=2048,physical_block_size=2048,vendor=KORVANE,product=MO-640,scsi-id=3 \
@@ -162,6 +163,9 @@ grep -q "Drive Not Ready." <<< "$(section empty)" || fail "the drive without a m
 grep -q "Low level format was successful!" <<< "$(section lowlevel)" || fail "the low-level format did not succeed: $(section lowlevel)"
 [ "$(dd if=mo.img bs=2048 skip=2000 count=1 status=none | head -c 17)" = MARKER-BLOCK-2000 ] ||
   fail "the low-level format cleared the medium from the host"
+# The drive at SCSI ID 3 was sent FORMAT UNIT (opcode 4) with its 4-byte parameter header.
+[ "$(grep -Ec "target 3 lun 0 tag -?[0-9]+ command 4 dir 2 length 4$" run/qemu.log)" = 1 ] ||
+  fail "the drive was not sent one FORMAT UNIT with its parameter header"
 
 # Super Floppies made in the guest, checked here.
 grep -q "Super Floppy Format was successful!" <<< "$(section floppy)" || fail "the Super Floppy did not succeed: $(section floppy)"
