@@ -165,6 +165,10 @@ std::string ScsiSenseBytes(const uint8_t* sense, size_t length) {
 
 bool ScsiNoMedium(const ScsiSense& sense) { return sense.valid && sense.key == kSenseNotReady && sense.asc == 0x3A; }
 
+bool ScsiBecomingReady(const ScsiSense& sense) {
+  return sense.valid && sense.key == kSenseNotReady && sense.asc == 0x04 && sense.ascq == 0x01;
+}
+
 bool ScsiMediumChanged(const ScsiSense& sense) {
   return sense.valid && sense.key == kSenseUnitAttention && sense.asc == 0x28;
 }

@@ -92,6 +92,7 @@ std::string ScsiSenseCode(const ScsiSense& sense);
 std::string ScsiSenseBytes(const uint8_t* sense, size_t length);
 
 bool ScsiNoMedium(const ScsiSense& sense);        // 02/3A/xx
+bool ScsiBecomingReady(const ScsiSense& sense);   // 02/04/01: spinning up
 bool ScsiMediumChanged(const ScsiSense& sense);   // 06/28/xx
 bool ScsiFormatInProgress(const ScsiSense& sense);  // 02/04/04 (or NO SENSE with it)
 bool ScsiFormatCorrupted(const ScsiSense& sense);   // 03/31/xx: the medium needs a format

@@ -27,6 +27,10 @@ constexpr uint32_t kMaxTransferBytes = 64 * 1024;
 constexpr int kAttempts = 4;  // a unit attention or a busy drive is asked again this often
 constexpr long kBusyPauseMillis = 100;
 constexpr long kFormatPollPauseMillis = 200;
+// A medium just put in spins up for some seconds; choosing the unit then waits this long for
+// it rather than calling it not ready.
+constexpr int kSpinUpPolls = 60;
+constexpr long kSpinUpPauseMillis = 250;
 // 36 bytes of INQUIRY, the standard data's fixed part: more makes some USB bridges hang,
 // and a SCSI-2 drive reads the length from byte 4 alone.
 constexpr uint8_t kInquiryLength = 36;
@@ -283,6 +287,10 @@ void ModrvScsiRefresh(ModrvUnit* unit) {
   unit->driveWriteProtected = false;
   ScsiResult result = Run(unit, ScsiTestUnitReadyCdb(), kScsiNoData, nullptr, 0, kShortTimeout);
   if (IsCheck(result) && result.senseLength == 0) RequestSense(unit, &result);
+  for (int poll = 0; poll < kSpinUpPolls && IsCheck(result) && ScsiBecomingReady(result.decoded); ++poll) {
+    Pause(kSpinUpPauseMillis);
+    result = Run(unit, ScsiTestUnitReadyCdb(), kScsiNoData, nullptr, 0, kShortTimeout);
+  }
   // Whatever changed before now is what this answer describes.
   unit->changePending = false;
   if (IsCheck(result)) {
@@ -338,7 +346,10 @@ DosDriverStatus ModrvScsiTransfer(ModrvUnit* unit, bool write, uint32_t sector, 
 DosDriverStatus ModrvScsiSetRemoval(ModrvUnit* unit, bool prevent) {
   ScsiResult result = Run(unit, ScsiPreventAllowCdb(prevent), kScsiNoData, nullptr, 0, kShortTimeout);
   if (!ScsiGood(result)) {
-    Note(unit, prevent ? "PREVENT MEDIUM REMOVAL failed" : "ALLOW MEDIUM REMOVAL failed", result);
+    // A drive without a door lock refuses the command (ILLEGAL REQUEST): nothing to tell.
+    if (!IsCheck(result) || result.decoded.key != kSenseIllegalRequest) {
+      Note(unit, prevent ? "PREVENT MEDIUM REMOVAL failed" : "ALLOW MEDIUM REMOVAL failed", result);
+    }
     return DriverFailed(DosErrorOf(unit, result, false));
   }
   unit->removalPrevented = prevent;

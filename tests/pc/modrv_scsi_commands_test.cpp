@@ -118,6 +118,9 @@ TEST(ScsiCommands, SenseTellsMediumStates) {
   EXPECT_FALSE(ScsiMediumChanged(ScsiDecodeSense(noMedium, sizeof noMedium)));
   EXPECT_TRUE(ScsiMediumChanged(ScsiDecodeSense(changed, sizeof changed)));
   EXPECT_TRUE(ScsiFormatCorrupted(ScsiDecodeSense(corrupted, sizeof corrupted)));
+  const uint8_t spinningUp[] = {0x70, 0, 0x02, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0, 0x04, 0x01, 0, 0, 0, 0};
+  EXPECT_TRUE(ScsiBecomingReady(ScsiDecodeSense(spinningUp, sizeof spinningUp)));
+  EXPECT_FALSE(ScsiFormatInProgress(ScsiDecodeSense(spinningUp, sizeof spinningUp)));
   EXPECT_FALSE(ScsiNoMedium(ScsiDecodeSense(shortened, sizeof shortened)));
   EXPECT_FALSE(ScsiDecodeSense(noMedium, 0).valid);
   const uint8_t unknown[] = {0x00, 0, 0x02};

@@ -37,6 +37,7 @@ struct TestDrive {
   bool medium = true;
   bool writeProtected = false;
   bool corrupted = false;  // answers 03/31/00 until formatted
+  int spinningUp = 0;      // TEST UNIT READY answers 02/04/01 this many more times
   uint32_t blockLength = 2048;
   uint32_t blocks = 64;
   std::vector<uint8_t> data = std::vector<uint8_t>(64 * 2048, 0x5A);
@@ -83,6 +84,10 @@ ScsiResult Answer(const ScsiCdb& cdb, uint8_t* data, uint32_t length) {
         drive.corrupted = false;
       }
       if (noMedium) return Check(Sense(kSenseNotReady, 0x3A, 0));
+      if (drive.spinningUp > 0) {
+        --drive.spinningUp;
+        return Check(Sense(kSenseNotReady, 0x04, 0x01));
+      }
       if (drive.corrupted) return Check(Sense(kSenseMediumError, 0x31, 0));
       return ScsiResult{};
     case kScsiReadCapacity10:
@@ -215,6 +220,14 @@ TEST_F(ModrvScsiDrive, MediumStatesComeFromTheDrive) {
   EXPECT_EQ(ReadLe32(&medium.bytes[8]), 256u);
   EXPECT_EQ(ReadLe32(&medium.bytes[12]), 512u);
   EXPECT_EQ(WriteSectors(kDriveD, 0, Pattern(512, 2)), 19);
+
+  // A medium that is still spinning up is waited for.
+  drive.changePending = true;
+  drive.writeProtected = false;
+  drive.spinningUp = 3;
+  size_t asked = Count(kScsiTestUnitReady);
+  EXPECT_EQ(ReadLe16(&Receive(kDriveD, 7, 16).bytes[6]), 1);
+  EXPECT_EQ(Count(kScsiTestUnitReady) - asked, 5u) << "the change, three answers of spinning up, then ready";
 
   // A medium whose format is corrupted wants the low-level format.
   drive.changePending = true;
