@@ -79,6 +79,14 @@ for page in formatter zepset; do
   done
 done
 zcat "$root/usr/share/man/man1/formatter.1.gz" | grep -qx '\.SH "SCREENS AND KEYS"' || fail "formatter(1) has no keys of the screens"
+# man -l, as a user reads a page file, says nothing on stderr either.
+if command -v man > /dev/null; then
+  for page in formatter zepset; do
+    MANWIDTH=80 man -l "$root/usr/share/man/man1/$page.1.gz" 2> "$work/out" > "$work/page.txt" || fail "man -l $page.1.gz failed"
+    [ ! -s "$work/out" ] || fail "man -l $page.1.gz warns"
+    grep -q '^EXAMPLES' "$work/page.txt" || fail "man -l $page.1.gz shows no EXAMPLES"
+  done
+fi
 
 # examples PAGE: the commands of the page's EXAMPLES section as a shell script: its "$ "
 # lines and their continuation lines, with the roff escapes \- and \e undone.
