@@ -137,6 +137,14 @@ printf 'DEVICE=C:\\DOS\\HIMEM.SYS\r\nDEVICE=C:\\MOTOOLS\\KVMODRV.SYS /V\r\n' > "
 cmp -s "$work/config.new" "$tree/CONFIG.SYS" || fail "CONFIG.SYS after the installation: $(cat -A "$tree/CONFIG.SYS")"
 cmp -s "$work/config.old" "$tree/CONFIG.ZEP" || fail "CONFIG.ZEP does not keep the old CONFIG.SYS"
 grep -q 'MOTOOLS\\MOCACHE.EXE' "$tree/AUTOEXEC.BAT" || fail "AUTOEXEC.BAT does not start MOCACHE: $(cat -A "$tree/AUTOEXEC.BAT")"
+# A mapping for A: still wins over the carried package: an empty directory leaves no message
+# file, a copy of the package serves as well.
+mkdir "$work/empty"
+cp -r "$root/$package_dir" "$work/copy"
+status=0
+printf '3\n' | zepset --drive "A=$work/empty" --drive "C=$tree" > "$work/out" 2>&1 || status=$?
+[ "$status" != 0 ] || fail "the extracted zepset did not take --drive A="
+printf '3\n' | zepset --drive "A=$work/copy" --drive "C=$tree" > "$work/out" 2>&1 || fail "zepset with --drive A= on a copy of the package"
 # It was the carried package that drive A: served: without its message file zepset cannot start.
 rm "$root/$package_dir/ZEPSET.MSG"
 status=0
