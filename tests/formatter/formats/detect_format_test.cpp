@@ -13,18 +13,17 @@
 #include "fat_fixture.h"
 #include "formatter/message_boxes.h"
 #include "formatter/formats/fat_volume.h"
+#include "formatter/formats/master_boot.h"
 #include "formatter/shell/critical_error.h"
 #include "formatter/shell/heap.h"
 #include "pc/bytes/le_bytes.h"
 #include "pc/dos/critical.h"
 
 namespace {
-// A master boot record as the AT hard-disk type format lays it down: code from byte 0 (so
-// byte 0x0B is not 0), an active FAT16 entry and the signature.
+// A master boot record as the AT hard-disk type format lays it down: the program's own image
+// (whose start-up code keeps byte 0x0B from being 0), an active FAT16 entry.
 std::vector<uint8_t> MasterBootRecord(uint8_t type0 = 0x06, uint8_t type2 = 0x00) {
-  std::vector<uint8_t> mbr(512, 0);
-  const uint8_t code[] = {0xFA, 0x33, 0xC0, 0x8E, 0xD0, 0xBC, 0x00, 0x7C, 0x8B, 0xF4, 0x50, 0x07, 0x50, 0x1F};
-  std::copy(std::begin(code), std::end(code), mbr.begin());
+  std::vector<uint8_t> mbr(MasterBootImage, MasterBootImage + 512);
   mbr[0x1BE] = 0x80;
   mbr[0x1BE + 4] = type0;
   WriteLe32(&mbr[0x1BE + 8], 63);
