@@ -82,6 +82,14 @@ class PartitionWrite : public AtTest {
     CloseWindow(&progress);
     return status;
   }
+  // The lists of a new layout on the SCSI unit's 64 x 32 geometry.
+  void NewLayout() {
+    heads = 64;
+    sectorsPerTrack = 32;
+    ClearTableImages();
+    NewPartitionLayout();
+    ClearPartitions();
+  }
   // Hash of the volume of region `row` as it stands now (everything after its first track).
   uint64_t VolumeHash(uint32_t start, uint32_t size) {
     return HashBytes(image_, (uint64_t{start} + 32) * 512, (uint64_t{size} - 32) * 512);
@@ -91,11 +99,7 @@ class PartitionWrite : public AtTest {
 TEST_F(PartitionWrite, NewLayoutOfThreeAsSfdiskReadsIt) {
   if (!HaveTool("sfdisk")) GTEST_SKIP() << "sfdisk is not installed";
   StartUnit(kBlocks);
-  heads = 64;
-  sectorsPerTrack = 32;
-  ClearTableImages();
-  NewPartitionLayout();
-  ClearPartitions();
+  NewLayout();
   Create(2);
   Create(10);
   Create(3);
@@ -220,11 +224,7 @@ TEST_F(PartitionWrite, AppendAfterTheMbrPartitionAddsTheExtendedEntry) {
 TEST_F(PartitionWrite, AChainOfFiveEbrsReadsBackRowByRow) {
   if (!HaveTool("sfdisk")) GTEST_SKIP() << "sfdisk is not installed";
   StartUnit(kBlocks);
-  heads = 64;
-  sectorsPerTrack = 32;
-  ClearTableImages();
-  NewPartitionLayout();
-  ClearPartitions();
+  NewLayout();
   const uint32_t megabytes[6] = {2, 1, 3, 1, 4, 2};  // 1 MB is one 2048-block cylinder
   for (uint32_t size : megabytes) Create(size);
   ASSERT_EQ(Write(0), kStatusOk);
