@@ -46,7 +46,7 @@ TEST_F(VolumeBoot, TheProgramIsWhatItsAssemblyMakes) {
 }
 
 // The boot sector with its jump to the program: the checkers take it at each block length,
-// and detection still takes the volume for a Super Floppy.
+// and detection takes the volume for a Super Floppy, as it takes one with EB 00 90.
 TEST_F(VolumeBoot, CheckersAndDetectionAcceptTheBootSector) {
   for (uint32_t length : {512u, 2048u}) {
     SCOPED_TRACE(length);
@@ -67,6 +67,15 @@ TEST_F(VolumeBoot, CheckersAndDetectionAcceptTheBootSector) {
     uint16_t existing = 0;
     EXPECT_EQ(DetectExistingFormat(kDriveD, &existing), 0);
     EXPECT_EQ(existing, 1);
+    ModrvStop(false);
+
+    // As earlier versions made it: EB 00 90 and an empty code area. Still a Super Floppy.
+    Put(image, 0, {0xEB, 0x00, 0x90});
+    Put(image, 0x3E, std::vector<uint8_t>(sizeof VolumeBootProgram, 0));
+    Unit(image, blocks, length);
+    existing = 0;
+    EXPECT_EQ(DetectExistingFormat(kDriveD, &existing), 0);
+    EXPECT_EQ(existing, 1) << "EB 00 90";
     ModrvStop(false);
   }
 }
