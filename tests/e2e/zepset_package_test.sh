@@ -313,10 +313,11 @@ END {
   check_subs("PauseReadMe", "More= EndWait=", "", "")
   check_subs("SystemFileDrive", "InputPrompt=c", "DefaultDrive", "")
   check_subs("PathInputForAutoexec", "InputPrompt=ss", "ApplyExeFile", "")
-  check_subs("UpdateGuide", "BackUp=ss Sample=ss", "", "")
+  check_subs("UpdateGuide", "BackUp=ss Sample=ss Created=s", "", "Created")
   check_single("PauseReadMe", "More")
   check_single("UpdateGuide", "BackUp")
   check_single("UpdateGuide", "Sample")
+  check_single("UpdateGuide", "Created")
   split("StartMessage MainMenu EndMessage InputInstallPath ReInstallConfirm InstallConfirm " \
     "CancelMessage CopySkip CopyStart CopyEnd CopyError ConfigUpdateConfirm ErrorMessage " \
     "PauseReadMe SystemFileDrive PathInputForAutoexec UpdateGuide ReadMeFileName InstallPath " \
