@@ -566,6 +566,70 @@ TEST_F(ZepsetSystemFiles, FurtherRunsChangeNothing) {
   }
 }
 
+TEST_F(ZepsetSystemFiles, LineFormsAsDosReadsThem) {
+  const std::string remark = "*[RemarkAutoexec]\nTOOL.EXE /Q\n";
+  const std::string replace = "*[ReplaceAutoexec]\nTOOL.EXE /Q\n";
+  struct Case {
+    const char* what;
+    const char* file;      // CONFIG.SYS or AUTOEXEC.BAT
+    std::string sections;  // added to the message file
+    std::string before;
+    std::string after;
+  } cases[] = {
+      // Comments: DOS skips the blanks before REM, and a ";" line in CONFIG.SYS.
+      {"an indented REM in CONFIG.SYS, by key", "CONFIG.SYS", "", "  REM DEVICE=C:\\OLD\\KVMODRV.SYS\r\nFILES=30\r\n",
+       "  REM DEVICE=C:\\OLD\\KVMODRV.SYS\r\nFILES=30\r\n" + kDriver},
+      {"comments kept by direction", "CONFIG.SYS", kDirections,
+       "\tREM DEVICE=C:\\OLD\\KVMODRV.SYS\r\n;DEVICE=C:\\OLD\\KVMODRV.SYS\r\nREM\r\nFILES=30\r\n",
+       "\tREM DEVICE=C:\\OLD\\KVMODRV.SYS\r\n;DEVICE=C:\\OLD\\KVMODRV.SYS\r\nREM\r\nFILES=30\r\n" + kDriver},
+      {"an indented or @REM in AUTOEXEC.BAT", "AUTOEXEC.BAT", remark, "  REM C:\\OLD\\TOOL.EXE\r\n@rem tool\r\n",
+       "C:\\MO\\TOOL.EXE /Q\r\n  REM C:\\OLD\\TOOL.EXE\r\n@rem tool\r\n"},
+      // A CR ends the line as DOS reads it.
+      {"CR CR LF line ends", "CONFIG.SYS", "", "DEVICE=C:\\OLD\\KVMODRV.SYS\r\r\nFILES=30\r\r\n",
+       kDriver + "FILES=30\r\r\n"},
+      // IF lines by their command.
+      {"IF lines that start no program", "AUTOEXEC.BAT", remark,
+       "IF ERRORLEVEL 1 GOTO TOOL\r\nIF EXIST C:\\OLD\\TOOL.EXE ECHO TOOL\r\nif not \"%CONFIG%\"==\"A\" goto tool\r\n",
+       "C:\\MO\\TOOL.EXE /Q\r\nIF ERRORLEVEL 1 GOTO TOOL\r\nIF EXIST C:\\OLD\\TOOL.EXE ECHO TOOL\r\n"
+       "if not \"%CONFIG%\"==\"A\" goto tool\r\n"},
+      {"an IF line that starts the program keeps its condition", "AUTOEXEC.BAT", replace,
+       "IF \"%CONFIG%\"==\"MO\" C:\\OLD\\TOOL.EXE\r\nIF EXIST C:\\TOOL.EXE C:\\DOS\\OTHER.EXE\r\n",
+       "IF \"%CONFIG%\"==\"MO\" C:\\MO\\TOOL.EXE /Q\r\nIF EXIST C:\\TOOL.EXE C:\\DOS\\OTHER.EXE\r\n"},
+      // Loading high stays the user's choice.
+      {"LH and LOADHIGH", "AUTOEXEC.BAT", replace, "LH /L:1 C:\\OLD\\TOOL.EXE\r\n@loadhigh c:\\old\\tool\r\n",
+       "LH /L:1 C:\\MO\\TOOL.EXE /Q\r\n@loadhigh C:\\MO\\TOOL.EXE /Q\r\n"},
+      {"LH in remark mode", "AUTOEXEC.BAT", remark, "LH C:\\OLD\\TOOL.EXE\r\n",
+       "REM LH C:\\OLD\\TOOL.EXE\r\nLH C:\\MO\\TOOL.EXE /Q\r\n"},
+      {"DEVICEHIGH by key", "CONFIG.SYS", "", "DEVICEHIGH=C:\\OLD\\KVMODRV.SYS /L:E\r\n",
+       "DEVICEHIGH=C:\\MO\\KVMODRV.SYS /V\r\n"},
+      {"DEVICEHIGH by direction", "CONFIG.SYS", kDirections,
+       "DEVICEHIGH /L:1 = C:\\OLD\\KVMODRV.SYS\r\nDEVICE=HIMEM.SYS\r\n",
+       "DEVICE=HIMEM.SYS\r\nDEVICEHIGH /L:1 = C:\\MO\\KVMODRV.SYS /V\r\n"},
+      // A new command goes after a first ECHO OFF.
+      {"after @ECHO OFF", "AUTOEXEC.BAT", replace, "@ECHO OFF\r\nPROMPT $P$G\r\n",
+       "@ECHO OFF\r\nC:\\MO\\TOOL.EXE /Q\r\nPROMPT $P$G\r\n"},
+      {"after echo off, in any case", "AUTOEXEC.BAT", remark, "echo off  \r\n", "echo off  \r\nC:\\MO\\TOOL.EXE /Q\r\n"},
+      {"an ECHO OFF further down is no first line", "AUTOEXEC.BAT", replace, "PROMPT $P$G\r\n@ECHO OFF\r\n",
+       "C:\\MO\\TOOL.EXE /Q\r\nPROMPT $P$G\r\n@ECHO OFF\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = std::string("c/") + c.file;
+    const std::string other = std::string(c.file) == "CONFIG.SYS" ? "c/AUTOEXEC.BAT" : "c/CONFIG.SYS";
+    std::filesystem::remove(tree.Path("c/AUTOEXEC.BAT"));
+    tree.Write("c/CONFIG.SYS", "");
+    tree.Write(file, c.before);
+    WriteMessages(SystemFileMessages() + c.sections);
+    ZepsetRun run = Run(Answers("y"));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(tree.Read(file), c.after);
+    // Once more: nothing changes.
+    run = Run(Answers("y"));
+    EXPECT_EQ(tree.Read(file), c.after);
+    ExpectNoWorkFiles();
+  }
+}
+
 TEST_F(ZepsetSystemFiles, InstallationIntoTheRootUsesOneBackslash) {
   tree.Write("c/CONFIG.SYS", "FILES=30\r\n");
   WriteMessages(SystemFileMessages() + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n");
