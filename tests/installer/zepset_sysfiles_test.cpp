@@ -630,6 +630,53 @@ TEST_F(ZepsetSystemFiles, LineFormsAsDosReadsThem) {
   }
 }
 
+TEST_F(ZepsetSystemFiles, AnswersAndMessageFilesCheckedBeforeAnythingIsWritten) {
+  const std::string config = "FILES=30\r\n";
+  std::string cutErrors = SystemFileMessages();
+  cutErrors.erase(cutErrors.find("FileReadError="), cutErrors.find("*[ReadMeFileName]") - cutErrors.find("FileReadError="));
+  std::string noQuestion = SystemFileMessages();
+  noQuestion.erase(noQuestion.find("*[ConfigUpdateConfirm]"), std::string("*[ConfigUpdateConfirm]\nUPDATE? \n").size());
+  std::string noErrors = SystemFileMessages();
+  noErrors.erase(0, std::string(kErrorMessages).size());
+  struct Case {
+    const char* what;
+    std::string messages;
+    std::string answers;   // the whole script
+    bool readOnlyConfig;
+    int status;
+    std::string shown;     // the end of what the run wrote before the menu or its end
+  } cases[] = {
+      {"a system drive that is not mapped is asked again", SystemFileMessages(), "2\nC:\\MO\nQ\n\nn\n3\n", false, 0,
+       "DRIVE [C]: \aDRIVE [C]: \nINSTALL TO C:\\MO? CANCELLED\n"},
+      {"an install path on a drive that is not mapped is asked again", SystemFileMessages(),
+       "2\nQ:\\MO\nC:\\MO\n\nn\n3\n", false, 0, "PATH [****]: \aPATH [****]: \nDRIVE [C]: \nINSTALL TO C:\\MO? CANCELLED\n"},
+      {"no question text: refused before the copy", noQuestion, Answers("y"), false, 3,
+       "INSTALL TO C:\\MO? invalid section ConfigUpdateConfirm\n"},
+      {"no error texts: refused in words of its own", noErrors, Answers("y"), false, 3,
+       "INSTALL TO C:\\MO? \a\nThe installer's message file lacks the section ErrorMessage, or a line in it is faulty.\n"},
+      {"error texts cut: the missing one in words of its own", cutErrors, Answers("y"), true, 5,
+       "UPDATE? \a\nA file cannot be written: C:\\CONFIG.SYS\n"},
+  };
+  tree.Write("a/KVMODRV.SYS", "driver");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(tree.Path("c"));
+    tree.Dir("c");
+    tree.Write("c/CONFIG.SYS", config);
+    if (c.readOnlyConfig) chmod(tree.Path("c/CONFIG.SYS").c_str(), 0444);
+    WriteMessages(c.messages + "*[TransferFiles]\nKVMODRV.SYS\n");
+    ZepsetRun run = Run(c.answers);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+    EXPECT_EQ(tree.Read("c/CONFIG.SYS"), config);
+    // Nothing was copied when the message file was refused.
+    if (c.status == 3) {
+      EXPECT_FALSE(tree.Exists("c/MO"));
+    }
+    ExpectNoWorkFiles();
+  }
+}
+
 TEST_F(ZepsetSystemFiles, InstallationIntoTheRootUsesOneBackslash) {
   tree.Write("c/CONFIG.SYS", "FILES=30\r\n");
   WriteMessages(SystemFileMessages() + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n");

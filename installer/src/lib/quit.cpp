@@ -30,7 +30,7 @@ const char* const kBuiltInTexts[kQuitMessageCount] = {
     nullptr,
     "The installer's message file lacks the section %s, or it is empty.",
     "The installer's message file lacks the section %s, or it is empty.",
-    "The installer's message file has a faulty line in section %s.",
+    "The installer's message file lacks the section %s, or a line in it is faulty.",
     "A file cannot be read: %s",
     "A file cannot be written: %s",
     "The installer's message file lacks the section %s, or it is empty.",
