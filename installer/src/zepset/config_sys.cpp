@@ -294,7 +294,9 @@ void SysFileUpdate() {
   bool autoexec = SysFileUpdateCheck();
   for (PendingFile& file : Pending) file = PendingFile{};
   // Work files an earlier run left behind are ours; any failure from here on removes them.
+  // A backup moved aside is removed only here: after a failed replace it has gone back.
   DeleteWorkFiles();
+  for (const char* aside : kAsideNames) Discard(OnSystemDrive(aside).c_str());
   SetQuitCleanup(DeleteWorkFiles);
 
   DosStream* config = SysFileUpdateOpen(kConfigSys);
