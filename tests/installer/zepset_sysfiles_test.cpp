@@ -301,6 +301,30 @@ TEST_F(ZepsetSystemFiles, BothFilesAreReplacedOrNeither) {
   }
 }
 
+TEST_F(ZepsetSystemFiles, AReplaceThatFailsAtTheSecondFileUndoesTheFirst) {
+  // The earlier AUTOEXEC.ZEP cannot be moved aside: a directory stands on the name it would
+  // take. By then CONFIG.SYS has taken its new text; it gets its old one back.
+  const std::string config = "FILES=30\r\n";
+  const std::string autoexec = "C:\\OLD\\TOOL.EXE\r\n";
+  tree.Write("c/CONFIG.SYS", config);
+  tree.Write("c/CONFIG.ZEP", "FILES=20\r\n");
+  tree.Write("c/AUTOEXEC.BAT", autoexec);
+  tree.Write("c/AUTOEXEC.ZEP", "REM earlier\r\n");
+  tree.Dir("c/$ZP_B2$$.$$$");
+  WriteMessages(SystemFileMessages() + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n");
+  ZepsetRun run = Run(Answers("y"));
+  EXPECT_EQ(run.status, 5);
+  EXPECT_NE(run.out.find("cannot write C:\\AUTOEXEC.BAT\n"), std::string::npos) << run.out;
+  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), config);
+  EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), "FILES=20\r\n");
+  EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), autoexec);
+  EXPECT_EQ(tree.Read("c/AUTOEXEC.ZEP"), "REM earlier\r\n");
+  EXPECT_FALSE(tree.Exists("c/$ZP_B1$$.$$$"));
+  EXPECT_FALSE(tree.Exists("c/$ZP_N1$$.$$$"));
+  EXPECT_FALSE(tree.Exists("c/$ZP_N2$$.$$$"));
+  ExpectNoWorkFiles();
+}
+
 // The names in the root of a small disk, for what a run left there.
 std::vector<std::string> RootNames(const std::string& dir) {
   std::vector<std::string> names;
