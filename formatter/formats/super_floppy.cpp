@@ -39,6 +39,17 @@ uint16_t Build(uint16_t drive, uint16_t existing, uint32_t volumeBlocks, const c
 
 uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
   char label[12] = "           ";
+  // A medium the size table has no row for (1024 MB or more), or one too small for a
+  // volume, is refused before the user is asked to give up its data.
+  uint32_t volumeBlocks = SuperFloppyBlocks(CurrentUnit.blockCount);
+  FatLayout layout{};
+  if (CurrentUnit.blockCount != kUnknownBlockCount) {
+    uint16_t refusal = PlanFatVolume(volumeBlocks, kFatReservedBlocks, CurrentUnit.blockLength, &layout);
+    if (refusal != kStatusOk) {
+      ShowMessage(FatVolumeMessage(refusal));
+      return refusal;
+    }
+  }
   uint16_t selection = kExecute;
   if (ChoiceDialog(kDialogFormat, kChoiceExecuteAbort, &selection) != 0 || selection != kExecute) {
     return kFlowLeftAtFirstQuestion;
@@ -53,13 +64,8 @@ uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
   }
   StepProgress();
   StepProgress();
-  // A medium the size table has no row for (1024 MB or more), or one too small for a
-  // volume, is refused before anything is erased or written.
-  uint32_t volumeBlocks = SuperFloppyBlocks(CurrentUnit.blockCount);
-  FatLayout layout{};
-  uint16_t status = PlanFatVolume(volumeBlocks, kFatReservedBlocks, CurrentUnit.blockLength, &layout);
   uint16_t freeMegabytes = 0;
-  if (status == kStatusOk) status = Build(drive, existing, volumeBlocks, label, &freeMegabytes);
+  uint16_t status = Build(drive, existing, volumeBlocks, label, &freeMegabytes);
   if (status != kStatusOk) {
     ShowMessage(FatVolumeMessage(status));
     CloseWindow(&progress);

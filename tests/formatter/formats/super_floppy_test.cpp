@@ -193,7 +193,9 @@ TEST_F(SuperFloppy, AbortWritesNothing) {
 }
 
 // Refusals before anything is written: no block count, a medium outside the size table
-// (1024 MB or more, also past 4 GB), a medium too small for a volume.
+// (1024 MB or more, also past 4 GB), a medium too small for a volume. A medium whose size
+// is known is refused before the Execute question, which would promise a format that
+// cannot be made; only the unknown block count is found after it.
 TEST_F(SuperFloppy, MediaThatCannotBeFormattedAreRefusedUnwritten) {
   struct Case {
     uint32_t blockLength, reported;
@@ -212,8 +214,9 @@ TEST_F(SuperFloppy, MediaThatCannotBeFormattedAreRefusedUnwritten) {
     StartScreenTest();
     Unit("r.img", 64, c.blockLength);
     CurrentUnit.blockCount = c.reported;
-    EXPECT_EQ(Format("Enter Enter"), c.result);
+    EXPECT_EQ(Format(c.result == 0xF005 ? "Enter Enter" : "Enter"), c.result);
     EXPECT_TRUE(BoxShownAtAnyWait(c.message, kAttrMessage));
+    EXPECT_EQ(ShownAtAnyWait("All existing data on disk will be lost."), c.result == 0xF005);
     EXPECT_FALSE(ShownAtAnyWait(kSuccess));
     EXPECT_EQ(Writes(), 0u);
     ModrvStop(false);
