@@ -8,6 +8,7 @@
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
+#include "formatter/formats/stale_signatures.h"
 #include "formatter/shell/heap.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/messages.h"
@@ -25,13 +26,16 @@ uint32_t SuperFloppyBlocks(uint32_t blockCount) {
   return blockCount / 25 * 25;
 }
 
-// Steps 6 to 8: erase an NSR volume's marks, then build the volume with a blank label.
+// Steps 6 to 8: erase an NSR volume's marks and what other layouts leave for other tools to
+// find (a GPT's backup, a UDF anchor at the end), then build the volume with a blank label.
 uint16_t Build(uint16_t drive, uint16_t existing, uint32_t volumeBlocks, const char* label,
                uint16_t* freeMegabytes) {
   if (existing == kFormatNsr) {
     uint16_t status = EraseNsrRecognition(drive);
     if (status != kStatusOk) return status;
   }
+  uint16_t status = ClearStaleSignatures(drive, 0);
+  if (status != kStatusOk) return status;
   StepProgress();
   return BuildFatVolume(drive, 0, volumeBlocks, kFatReservedBlocks, kFormatSuperFloppy, label, freeMegabytes, 1, 25);
 }

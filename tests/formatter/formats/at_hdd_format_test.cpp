@@ -327,8 +327,10 @@ TEST_F(AtHddFormatTest, NsrAreaIsErasedFirstOnlyWhenExistingIsTwo) {
     uint16_t transferred = 0;
     ASSERT_EQ(WriteBlocks(kDriveD, 256, 1, marks.data(), 512, &transferred), 0);
     Unit()->log.clear();
-    ScriptKeys((CreateKeys({20}) + DoneKeys(0) + "Enter").c_str());
+    // What detection found that is not this format is asked about before it is erased.
+    ScriptKeys((CreateKeys({20}) + DoneKeys(0) + (existing != 0 ? "Enter " : "") + "Enter").c_str());
     ASSERT_EQ(AtHddFormat(kDriveD, existing), 0);
+    EXPECT_EQ(ShownAtAnyWait("All existing data on disk will be lost."), existing != 0);
     std::vector<uint32_t> sectors = WrittenSectors();
     std::vector<uint32_t> erased;
     for (uint32_t s = 64; s < 96; ++s) erased.push_back(s);
