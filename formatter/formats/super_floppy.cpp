@@ -61,9 +61,11 @@ uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
   WindowRec progress;
   OpenProgressWindow(&progress);
   StepProgress();
+  // A failure closes the progress window before its box: the box is smaller, and the rest
+  // of the window would stand around it while the user reads it.
   if (CurrentUnit.blockCount == kUnknownBlockCount) {
-    ShowMessage(kMessageUnknownError);
     CloseWindow(&progress);
+    ShowMessage(kMessageUnknownError);
     return kStatusNoBlockCount;
   }
   StepProgress();
@@ -71,8 +73,8 @@ uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
   uint16_t freeMegabytes = 0;
   uint16_t status = Build(drive, existing, volumeBlocks, label, &freeMegabytes);
   if (status != kStatusOk) {
-    ShowMessage(FatVolumeMessage(status));
     CloseWindow(&progress);
+    ShowMessage(FatVolumeMessage(status));
     return status;
   }
 

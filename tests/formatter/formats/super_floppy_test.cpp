@@ -3,6 +3,7 @@
 // label question, and every failure ending in its message and never in "successful".
 #include "formatter/formats/super_floppy.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,34 @@ class SuperFloppy : public FormatsTest {
   }
 
   size_t Writes() { return BlockWriteSectors(kDriveD).size(); }
+
+  // The first page the flow waited on with `lines` in a message box: apart from the box and
+  // its shadow, it shows what the screen shows after the flow (nothing of the progress
+  // window the failure happened in).
+  static void ExpectBoxOverTheScreenAfter(const std::vector<std::string>& lines) {
+    size_t width = 0;
+    for (const std::string& line : lines) width = std::max(width, line.size());
+    const int boxWidth = static_cast<int>(width) + 2;
+    const int boxHeight = static_cast<int>(lines.size()) + 2;
+    const int left = (80 - boxWidth) / 2;
+    const int top = 10;
+    for (size_t wait = 0; wait < WaitCount(); ++wait) {
+      const TextPage& page = PageAtWait(wait);
+      if (!BoxIsShown(page, lines, kAttrMessage)) continue;
+      const TextPage& after = BiosPage();
+      for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+          bool inBox = row >= top && row < top + boxHeight && column >= left && column < left + boxWidth;
+          bool inShadow = row > top && row <= top + boxHeight && column >= left + 2 && column < left + boxWidth + 2;
+          if (inBox || inShadow) continue;
+          ASSERT_EQ(page.cells[row][column].character, after.cells[row][column].character)
+              << "row " << row << " column " << column << "\n" << ShowPage(page);
+        }
+      }
+      return;
+    }
+    ADD_FAILURE() << "the box was not shown";
+  }
 };
 
 const char* const kSuccess = " Super Floppy Format was successful! ";
@@ -268,6 +297,7 @@ TEST_F(SuperFloppy, WriteFailuresShowTheirMessageNeverSuccess) {
     Unit("f.img", 20000, 512, c.fault);
     EXPECT_EQ(Format(c.keys, c.existing), 0xF003);
     EXPECT_TRUE(BoxShownAtAnyWait(c.message, kAttrMessage));
+    ExpectBoxOverTheScreenAfter(c.message);
     EXPECT_FALSE(ShownAtAnyWait(kSuccess));
     ModrvStop(false);
     std::remove(Path("f.img").c_str());
