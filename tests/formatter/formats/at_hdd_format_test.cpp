@@ -193,8 +193,9 @@ TEST_F(AtHddFormatTest, SelectAllOnALargeMediumWritesTheOfferedPartition) {
     const char* kind;
     uint32_t blockLength;
     uint32_t blocks;
-    uint32_t region;  // 1023 MB raised to whole cylinders
-  } cases[] = {{"scsi", 2048, 635000, 524288}, {"ide", 512, 4500000, 2095632}};
+    // 1023 MB raised to whole cylinders, or lowered where raising it would make 1024 MB
+    uint32_t region;
+  } cases[] = {{"scsi", 2048, 635000, 522240}, {"ide", 512, 4500000, 2095632}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kind << " " << c.blockLength);
     ModrvStop(false);
