@@ -4,6 +4,7 @@
 // find, an existing layout edited (kept partitions untouched, appended ones reachable), the
 // NSR area erased first, and a write failure at every write of a whole layout.
 #include <fstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,39 @@ TEST_F(AtHddFormatTest, AppendingKeepsPartitionsAndReachesTheNewOnes) {
   EXPECT_EQ(std::vector<uint8_t>(ebr.begin() + 0x1C3, ebr.begin() + 0x1C6), IdeChs(last));
   std::vector<uint8_t> mbr = FileBytes(image_, 0, 512);
   EXPECT_EQ(std::vector<uint8_t>(mbr.begin() + 0x1D3, mbr.begin() + 0x1D6), IdeChs(blocks - 1));
+}
+
+// A re-edit clears the signatures other tools would find only outside the partitions it
+// keeps: the UDF anchors near the end of the medium go, a GPT header in the kept primary's
+// first track stays with every other block of it.
+TEST_F(AtHddFormatTest, AReEditClearsStaleSignaturesOnlyOutsideKeptPartitions) {
+  const uint32_t blocks = 102400;
+  StartUnit(blocks);
+  ScriptKeys((CreateKeys({10}) + DoneKeys(0) + "Enter").c_str());
+  ASSERT_EQ(AtHddFormat(kDriveD, 0), 0);
+  std::vector<uint8_t> gpt(512, 0);
+  std::memcpy(gpt.data(), "EFI PART", 8);
+  std::vector<uint8_t> anchor(512, 0);
+  anchor[0] = 2;  // tag identifier 2, and its checksum
+  anchor[4] = 2;
+  uint16_t transferred = 0;
+  ASSERT_EQ(WriteBlocks(kDriveD, 1, 1, gpt.data(), 512, &transferred), 0);
+  for (uint32_t block : {blocks - 257, blocks - 1}) {
+    ASSERT_EQ(WriteBlocks(kDriveD, block, 1, anchor.data(), 512, &transferred), 0);
+  }
+  const uint64_t kept = HashBytes(image_, 512, (20480 - 1) * 512ull);  // all of row 0's region but the MBR
+
+  uint16_t existing = 0;
+  ASSERT_EQ(DetectExistingFormat(kDriveD, &existing), 0);
+  ASSERT_EQ(existing, 4);
+  StartScreenTest();
+  ScriptKeys(("Down " + CreateKeys({10}) + DoneKeys(1) + "Enter").c_str());
+  ASSERT_EQ(AtHddFormat(kDriveD, existing), 0);
+  EXPECT_EQ(KeysLeft(), 0u) << "a re-edit asks nothing before it writes";
+  EXPECT_EQ(HashBytes(image_, 512, (20480 - 1) * 512ull), kept);
+  EXPECT_EQ(FileBytes(image_, 512, 512), gpt);
+  EXPECT_EQ(FileBytes(image_, off_t{blocks - 257} * 512, 512), std::vector<uint8_t>(512, 0));
+  EXPECT_EQ(FileBytes(image_, off_t{blocks - 1} * 512, 512), std::vector<uint8_t>(512, 0));
 }
 
 // Deleting the last partition and making one in its place: the table is cut there and the
