@@ -6,6 +6,7 @@
 
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/fat_layout.h"
+#include "formatter/formats/volume_boot.h"
 #include "formatter/shell/heap.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/screen.h"
@@ -72,9 +73,11 @@ namespace {
 FatBootFields BootFields(uint32_t startBlock, uint32_t volumeBlocks, uint16_t reservedBlocks, uint16_t formatType,
                          const char* label, uint16_t heads, uint16_t sectorsPerTrack, const FatLayout& layout) {
   FatBootFields f{};
-  // A short jump of displacement 0: the code area stays empty unless CopyBootCode fills it.
+  // A short jump to the code area at 0x3E, which holds our boot program (volume_boot.h)
+  // unless CopyBootCode puts the boot drive's there. A jump of displacement 0 would run the
+  // OEM name and the parameter block as code when a PC starts from the volume.
   f.jump[0] = 0xEB;
-  f.jump[1] = 0x00;
+  f.jump[1] = static_cast<uint8_t>(kFatBootCode - 2);
   f.jump[2] = 0x90;
   std::memcpy(f.oemName, "KORVANE ", kFatBootOemNameSize);
   f.bytesPerSector = static_cast<uint16_t>(CurrentUnit.blockLength);
@@ -162,6 +165,7 @@ uint16_t BuildFatVolume(uint16_t drive, uint32_t startBlock, uint32_t volumeBloc
     std::memset(buffer, 0, length);
     WriteFatBootFields(buffer, BootFields(startBlock, volumeBlocks, reservedBlocks, formatType, label, heads,
                                           sectorsPerTrack, layout));
+    std::memcpy(buffer + kFatBootCode, VolumeBootProgram, sizeof VolumeBootProgram);
     StepProgress();
     status = WriteOneBlock(drive, startBlock, buffer);
   }

@@ -5,7 +5,8 @@
 #pragma once
 #include <cstdint>
 
-// Writes an empty volume of `volumeBlocks` blocks from `startBlock` on `drive`. `formatType`
+// Writes an empty volume of `volumeBlocks` blocks from `startBlock` on `drive`, its boot
+// sector jumping (EB 3C 90) to the boot program of volume_boot.h. `formatType`
 // 1 (Super Floppy) fixes the geometry fields at 25 sectors and 1 head; other callers give
 // `heads` and `sectorsPerTrack`. `label` is 11 characters and a NUL. *freeMegabytes is set
 // only on success. The new boot sector is written last, after a zero block in its place, so a
@@ -28,8 +29,10 @@ uint16_t WriteVolumeLabel(uint16_t drive, uint32_t startBlock, const char* label
 uint16_t MakeLabelEntry(uint8_t* entry, const char* label);
 
 // Copies the boot drive's boot code into the boot sector at `bootBlock` on `drive` and
-// points its jump at the code (EB 3C 90). A boot drive whose sector is not a FAT12/FAT16
-// one is skipped. Result 0 (copied, or skipped), 0xF001, 0xF002 or 0xF003.
+// points its jump at the code: the boot drive's own jump when it leads into the code area,
+// else EB 3C 90. A boot drive whose sector is not a FAT12/FAT16 one is skipped. Result 0
+// (copied, or skipped), 0xF001, 0xF002 (also for a boot-drive read failure other than not
+// ready) or 0xF003.
 uint16_t CopyBootCode(uint16_t drive, uint32_t bootBlock);
 
 // 1 when `block` looks like a FAT boot sector, else 0.

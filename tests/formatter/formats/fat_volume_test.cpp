@@ -7,6 +7,7 @@
 
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
+#include "formatter/formats/volume_boot.h"
 #include "formatter/shell/heap.h"
 #include "fat_fixture.h"
 #include "pc/bytes/fat_boot_sector.h"
@@ -112,7 +113,7 @@ TEST_F(FatVolume, BootSectorFatsAndRootFollowTheLayout) {
                              c.sectorsPerTrack),
               0);
     std::vector<uint8_t> boot = Block("b.img", c.start, c.blockLength);
-    const uint8_t jump[] = {0xEB, 0x00, 0x90};
+    const uint8_t jump[] = {0xEB, 0x3C, 0x90};
     EXPECT_EQ(std::vector<uint8_t>(boot.begin(), boot.begin() + 3), std::vector<uint8_t>(jump, jump + 3));
     EXPECT_EQ(std::string(boot.begin() + 3, boot.begin() + 11), "KORVANE ");
     EXPECT_EQ(ReadLe16(&boot[0x0B]), c.blockLength);
@@ -135,7 +136,10 @@ TEST_F(FatVolume, BootSectorFatsAndRootFollowTheLayout) {
     EXPECT_EQ(std::string(boot.begin() + 0x2B, boot.begin() + 0x36), kBlank);
     std::string type(boot.begin() + 0x36, boot.begin() + 0x3E);
     EXPECT_TRUE(type == "FAT12   " || type == "FAT16   ") << type;
-    for (size_t i = 0x3E; i < 0x1FE; ++i) ASSERT_EQ(boot[i], 0) << "boot code area, offset " << i;
+    // The boot program at 0x3E, where the jump leads, and zero after it.
+    EXPECT_EQ(std::vector<uint8_t>(boot.begin() + 0x3E, boot.begin() + 0x3E + sizeof VolumeBootProgram),
+              std::vector<uint8_t>(VolumeBootProgram, VolumeBootProgram + sizeof VolumeBootProgram));
+    for (size_t i = 0x3E + sizeof VolumeBootProgram; i < 0x1FE; ++i) ASSERT_EQ(boot[i], 0) << "offset " << i;
     EXPECT_EQ(boot[0x1FE], 0x55);
     EXPECT_EQ(boot[0x1FF], 0xAA);
     for (size_t i = 0x200; i < boot.size(); ++i) ASSERT_EQ(boot[i], 0) << "offset " << i;
@@ -457,7 +461,64 @@ TEST_F(BootCodeCopy, NotReadyAsksRetryOrCancel) {
   DosSetBootDriveNotReady(2);
   ScriptKeys("Enter Enter");
   EXPECT_EQ(CopyBootCode(kDriveD, 63), 0);
-  EXPECT_EQ(Block("c.img", 63, 512)[1], 0x3C);
+  uint8_t source[512];
+  ASSERT_TRUE(BootVolumeSector(0, source));
+  std::vector<uint8_t> after = Block("c.img", 63, 512);
+  EXPECT_EQ(std::vector<uint8_t>(after.begin() + 0x3E, after.begin() + 0x1FE),
+            std::vector<uint8_t>(source + 0x3E, source + 0x1FE))
+      << "copied once the drive answered";
+}
+
+// Any other failure of the boot drive's read is a read error: no retry window, nothing
+// skipped silently, the medium untouched.
+TEST_F(BootCodeCopy, OtherBootDriveReadFailuresAreReadErrors) {
+  Volume();
+  std::vector<uint8_t> before = Block("c.img", 63, 512);
+  for (uint8_t code : {0x04, 0x08, 0x0B, 0x0C}) {
+    SCOPED_TRACE(int(code));
+    StartScreenTest();
+    DosSetBootDriveFault(1, code);
+    EXPECT_EQ(CopyBootCode(kDriveD, 63), 0xF002);
+    EXPECT_EQ(WaitCount(), 0u) << "no window waits for a key";
+    EXPECT_EQ(Block("c.img", 63, 512), before);
+  }
+}
+
+// The jump of the copy: the boot drive's own when it leads into the code area (the program
+// of EB 3E 90 begins two bytes into it), else EB 3C 90 to its start.
+TEST_F(BootCodeCopy, KeepsTheBootDrivesJumpWhenItLeadsIntoTheCode) {
+  struct Case {
+    uint8_t source[3];
+    uint8_t expected[3];
+  };
+  const Case cases[] = {
+      {{0xEB, 0x3E, 0x90}, {0xEB, 0x3E, 0x90}},
+      {{0xEB, 0x3C, 0x90}, {0xEB, 0x3C, 0x90}},
+      {{0xEB, 0x7F, 0x90}, {0xEB, 0x7F, 0x90}},  // 0x81, the farthest a short jump reaches
+      {{0xEB, 0x50, 0x00}, {0xEB, 0x50, 0x90}},  // the byte after a short jump is never run
+      {{0xE9, 0x3F, 0x00}, {0xE9, 0x3F, 0x00}},  // a near jump to 0x42
+      {{0xE9, 0xFA, 0x01}, {0xE9, 0xFA, 0x01}},  // to 0x1FD, the last byte of the area
+      {{0xEB, 0x00, 0x90}, {0xEB, 0x3C, 0x90}},  // into the OEM name
+      {{0xEB, 0x3A, 0x90}, {0xEB, 0x3C, 0x90}},  // into the file system type
+      {{0xEB, 0xFE, 0x90}, {0xEB, 0x3C, 0x90}},  // backwards, to itself
+      {{0xE9, 0xFB, 0x01}, {0xEB, 0x3C, 0x90}},  // to the signature
+      {{0xE9, 0xF0, 0xFF}, {0xEB, 0x3C, 0x90}},  // backwards, out of the sector
+      {{0x90, 0x90, 0x90}, {0xEB, 0x3C, 0x90}},  // no jump at all
+  };
+  std::string own = Path("own.img");
+  CommandResult mkfs = RunCommand("truncate -s 20M '" + own + "' && mkfs.fat -F 16 '" + own + "'");
+  ASSERT_EQ(mkfs.status, 0) << mkfs.output;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.source[0]) + " " + std::to_string(c.source[1]) + " " + std::to_string(c.source[2]));
+    Put("own.img", 0, std::vector<uint8_t>(c.source, c.source + 3));
+    std::string error;
+    ASSERT_TRUE(DosSetBootImage(own.c_str(), &error)) << error;
+    Volume();
+    ASSERT_EQ(CopyBootCode(kDriveD, 63), 0);
+    std::vector<uint8_t> after = Block("c.img", 63, 512);
+    EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.begin() + 3), std::vector<uint8_t>(c.expected, c.expected + 3));
+    ModrvStop(false);
+  }
 }
 
 TEST_F(BootCodeCopy, MediumFaultsAreReadAndWriteErrors) {

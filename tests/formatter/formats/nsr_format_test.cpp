@@ -232,7 +232,19 @@ const RefusedCase kRefused[] = {
     {"NoTerminator", [](NsrTest* t) {
        t->PutBlock(261, t->Descriptor(1, 261));
        for (uint32_t b = 262; b < 512; ++b) t->PutBlock(b, t->Descriptor(1, b));
-     }, kStatusNsrNoTerminator, &kMessage16},
+     }, kStatusNsrIllegalLayout, &kMessage16},
+    {"PrimaryAndUnallocatedSpaceDescriptorsSwapped", [](NsrTest* t) {
+       t->PutBlock(257, t->Descriptor(7, 257, t->UnallocatedBody({{20480 - 1024 - 8192, 8704}})));
+       t->PutBlock(258, t->Descriptor(1, 258));
+     }, kStatusNsrIllegalLayout, &kMessage16},
+    {"MainSequenceOfFiveBlocks", [](NsrTest* t) {
+       std::vector<uint8_t> body(16, 0);
+       WriteLe32(&body[0], 5 * 512);
+       WriteLe32(&body[4], 257);
+       WriteLe32(&body[8], 255 * 512);
+       WriteLe32(&body[12], 20480 - 512);
+       t->PutBlock(256, t->Descriptor(2, 256, body));
+     }, kStatusNsrIllegalLayout, &kMessage16},
     {"OverlappingPartitions", [](NsrTest* t) {
        t->PutBlock(260, t->Descriptor(5, 260, nsr_test::PartitionBody(6, 3, 4000, 4096)));
      }, kStatusNsrIllegalLayout, &kMessage16},
@@ -271,12 +283,28 @@ INSTANTIATE_TEST_SUITE_P(Media, RefusedMedium, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A medium below 1024 blocks has no room for the structure: message 17, nothing written.
+// One of exactly 1024 blocks reaches the editor, with an empty partition space; leaving it
+// writes nothing either.
 TEST_F(NsrFormatTest, TooSmallAMediumIsRefused) {
   Serve(1023, 2048, "scsi", 0x77);
   std::vector<uint8_t> before = Image();
   ScriptKeys("Enter");
   EXPECT_EQ(NsrFormat(kDriveD, 0), kStatusNsrMediumTooSmall);
+  EXPECT_EQ(KeysLeft(), 0u);
+  ASSERT_EQ(WaitCount(), 1u);
   EXPECT_TRUE(BoxIsShown(PageAtWait(0), kMessage17, kAttrMessage));
+  EXPECT_TRUE(Image() == before);
+  ModrvStop(false);
+
+  Serve(1024, 2048, "scsi", 0x77);
+  before = Image();
+  StartScreenTest();
+  ScriptKeys("Esc Enter");  // leave the editor without a change: "Yes"
+  EXPECT_EQ(NsrFormat(kDriveD, 0), kFlowLeftAtFirstQuestion);
+  EXPECT_EQ(KeysLeft(), 0u);
+  ASSERT_GE(WaitCount(), 1u);
+  EXPECT_FALSE(BoxIsShown(PageAtWait(0), kMessage17, kAttrMessage));
+  EXPECT_NE(ShowPage(PageAtWait(0)).find("PARTITION TABLE"), std::string::npos) << ShowPage(PageAtWait(0));
   EXPECT_TRUE(Image() == before);
 }
 
