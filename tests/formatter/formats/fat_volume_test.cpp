@@ -1,6 +1,7 @@
 // The FAT volume builder on real images through the driver stand-in: every size class at
 // each block length checked by fsck.fat and mtools, the boot sector byte by byte against its
 // layout, the label in both passes, the refusals, write failures and the boot code copy.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -167,8 +168,9 @@ TEST_F(FatVolume, BootSectorFatsAndRootFollowTheLayout) {
   }
 }
 
-// The blocks the builder writes, in order: the boot sector, every FAT block once, the first
-// block of each FAT again with its first bytes, then the root directory. Nothing beyond.
+// The blocks the builder writes, in order: a zero block over the old boot sector, every FAT
+// block once, the first block of each FAT again with its first bytes, the root directory,
+// and the new boot sector last. Nothing beyond.
 TEST_F(FatVolume, WritesOnlyTheMetadataAndEachFatBlockOnce) {
   Unit("w.img", 310352, 2048);
   uint16_t freeMegabytes = 0;
@@ -187,6 +189,7 @@ TEST_F(FatVolume, WritesOnlyTheMetadataAndEachFatBlockOnce) {
   expected.push_back(1);
   expected.push_back(1 + spf);
   for (uint32_t i = 0; i < 8; ++i) expected.push_back(1 + 2 * spf + i);
+  expected.push_back(0);
   EXPECT_EQ(written, expected);
 }
 
@@ -211,22 +214,33 @@ TEST_F(FatVolume, LabelEntryCarriesTheClockTimeAndDate) {
   EXPECT_NE(tools.mdir.find("Volume in drive : is MO DISK 01_"), std::string::npos) << tools.mdir;
 }
 
-// The serial is made from the clock: the same second gives the same serial, another second
-// another one.
-TEST_F(FatVolume, SerialNumberFollowsTheInjectedClock) {
+// The serial comes from the clock read once per run, with the volume's place in the run and
+// its start block mixed in: every volume of a run differs, even two at the same block in the
+// same second; a new run at the same clock makes the same serials again (so images are
+// reproducible), and another second or another day makes others.
+TEST_F(FatVolume, SerialsDifferWithinARunAndFollowTheInjectedClock) {
   Unit("s.img", 20000, 512);
   uint16_t freeMegabytes = 0;
-  ASSERT_EQ(BuildFatVolume(kDriveD, 0, 20000, 1, 1, kBlank, &freeMegabytes, 0, 0), 0);
-  uint32_t first = ReadLe32(&Block("s.img", 0, 512)[0x27]);
-  ASSERT_EQ(BuildFatVolume(kDriveD, 0, 20000, 1, 1, kBlank, &freeMegabytes, 0, 0), 0);
-  EXPECT_EQ(ReadLe32(&Block("s.img", 0, 512)[0x27]), first);
+  auto serialAt = [&](uint32_t start) {
+    EXPECT_EQ(BuildFatVolume(kDriveD, start, 5000, 1, 4, kBlank, &freeMegabytes, 64, 32), 0);
+    return ReadLe32(&Block("s.img", start, 512)[0x27]);
+  };
+  const uint32_t first = serialAt(0);
+  std::set<uint32_t> seen{first};
+  for (uint32_t start : {0u, 0u, 5000u, 10000u, 15000u}) {
+    uint32_t serial = serialAt(start);
+    EXPECT_TRUE(seen.insert(serial).second) << "serial " << std::hex << serial << " repeated at block " << start;
+    EXPECT_EQ(serial & 0x80008000u, 0u) << "two 15-bit halves";
+  }
+  StartVolumeSerialRun();
+  EXPECT_EQ(serialAt(0), first) << "the same clock in a new run";
+  StartVolumeSerialRun();
   DosSetClockSource([] { return DosTime{13, 45, 9, 0}; });
-  ASSERT_EQ(BuildFatVolume(kDriveD, 0, 20000, 1, 1, kBlank, &freeMegabytes, 0, 0), 0);
-  EXPECT_NE(ReadLe32(&Block("s.img", 0, 512)[0x27]), first);
+  EXPECT_NE(serialAt(0), first) << "another second";
+  StartVolumeSerialRun();
   DosSetClockSource(FixedTime);
   DosSetDateSource([] { return DosDate{2026, 3, 15}; });
-  ASSERT_EQ(BuildFatVolume(kDriveD, 0, 20000, 1, 1, kBlank, &freeMegabytes, 0, 0), 0);
-  EXPECT_NE(ReadLe32(&Block("s.img", 0, 512)[0x27]), first);
+  EXPECT_NE(serialAt(0), first) << "another day";
 }
 
 // Volumes the size table has no row for, and volumes too small to hold one cluster, are
@@ -285,15 +299,29 @@ TEST(FatLayoutSweep, EveryPlannedFatHoldsItsClustersAndMatchesItsType) {
   }
 }
 
-// A write failure part-way stops the builder with 0xF003; what was written stays.
-TEST_F(FatVolume, WriteFailuresStopWithWriteError) {
+// A write failure part-way stops the builder with 0xF003; what was written stays. The new
+// boot sector is written last and the old one is cleared first, so a volume cut anywhere
+// after the first write is no volume: no 0x55AA, not a FAT boot sector, nothing for blkid.
+TEST_F(FatVolume, WriteFailuresStopWithWriteErrorAndLeaveNoVolume) {
   for (const char* fault : {",write-error=0", ",write-error=5", ",write-error=30", ",fail-request=5:5"}) {
     SCOPED_TRACE(fault);
-    Unit("f.img", 20000, 512, fault);
+    Unit("f.img", 20000, 512);
     uint16_t freeMegabytes = 0xEEEE;
+    ASSERT_EQ(BuildFatVolume(kDriveD, 0, 20000, 1, 1, kLabel, &freeMegabytes, 0, 0), 0);  // a good old volume
+    ModrvStop(false);
+    Unit("f.img", 20000, 512, fault);
+    freeMegabytes = 0xEEEE;
     EXPECT_EQ(BuildFatVolume(kDriveD, 0, 20000, 1, 1, kLabel, &freeMegabytes, 0, 0), 0xF003);
     EXPECT_EQ(freeMegabytes, 0xEEEE);
     ModrvStop(false);
+    std::vector<uint8_t> boot = Block("f.img", 0, 512);
+    if (std::string(fault) == ",write-error=0") {
+      EXPECT_EQ(boot[0x1FE], 0x55) << "nothing was written: the old volume stays whole";
+    } else {
+      EXPECT_FALSE(boot[0x1FE] == 0x55 && boot[0x1FF] == 0xAA) << "the cut volume keeps a boot sector";
+      EXPECT_EQ(IsFatBootSector(boot.data()), 0);
+      EXPECT_EQ(RunCommand("blkid -p -o value -s TYPE " + ShellQuoted(Path("f.img"))).output, "");
+    }
     std::remove(Path("f.img").c_str());
   }
 }
