@@ -14,5 +14,5 @@ quiet() {
   fi
 }
 quiet cmake -S "$src" -B "$src/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-quiet cmake --build "$src/build" -j"$(nproc)" --target formatter zepset
+quiet cmake --build "$src/build" -j"$(nproc)" --target formatter zepset formatter_manual_page zepset_manual_page
 exec "$src/build/formatter/formatter" "$@"

@@ -3,10 +3,12 @@
 #include "formatter/formats/at_hdd_format.h"
 
 #include "formatter/device/requests.h"
+#include "formatter/formats/erase_question.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
+#include "formatter/formats/stale_signatures.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/messages.h"
 #include "formatter/shell/status.h"
@@ -60,6 +62,16 @@ bool PrepareLists(uint16_t drive, uint16_t existing, uint16_t* cannotAdd, uint16
   return true;
 }
 
+// The first block after the partitions the edit keeps (0 when it keeps none): what lies below
+// is the medium's own and is never cleared.
+uint32_t KeptEnd() {
+  uint32_t end = 0;
+  for (const PartitionInfo& record : partitions) {
+    if (record.number != -1 && record.isNew != 1 && record.start + record.size > end) end = record.start + record.size;
+  }
+  return end;
+}
+
 // A FAT volume in every new partition, each behind its own progress window.
 uint16_t BuildNewVolumes(uint16_t drive) {
   for (uint16_t row = 0; row < kPartitionRows; ++row) {
@@ -87,11 +99,15 @@ uint16_t AtHddFormat(uint16_t drive, uint16_t existing) {
   uint16_t status = kStatusOk;
   if (!PrepareLists(drive, existing, &cannotAdd, &status)) return status;
   if (PartitionEditor(kEditorModeAt, cannotAdd) != 0) return kFlowLeftAtFirstQuestion;
+  status = ConfirmNewLayout(drive, existing, kFormatAtHdd);
+  if (status == kFlowLeftAtFirstQuestion) return status;
+  if (status != kStatusOk) return ShowFailure(status, false);
 
   WindowRec progress;
   OpenProgressWindow(&progress);
   bool fromBuilder = false;
-  status = WritePartitionTables(drive, existing);
+  status = ClearStaleSignatures(drive, existing == kFormatAtHdd ? KeptEnd() : 0);
+  if (status == kStatusOk) status = WritePartitionTables(drive, existing);
   if (status == kStatusOk) {
     fromBuilder = true;
     status = BuildNewVolumes(drive);

@@ -10,6 +10,7 @@
 #include "formatter/shell/status.h"
 #include "formatter/shell/windows.h"
 #include "pc/bytes/fat_boot_sector.h"
+#include "pc/bytes/le_bytes.h"
 
 namespace {
 constexpr size_t kBootDriveBufferBytes = 2048;
@@ -44,14 +45,31 @@ CopySource ReadBootDriveSector(uint8_t* sector) {
   }
 }
 
+bool InCodeArea(int32_t offset) { return offset >= int32_t{kFatBootCode} && offset < int32_t{kFatBootMagic}; }
+
+// The jump that starts the copied code. The boot drive's own leads to where its program
+// really begins (EB 3E 90 enters two bytes into the area), so it is kept when it is a short
+// jump into the code area; a near jump (E9, the other form readers accept) into it is kept
+// too. Anything else (EB 00 90, a jump into the parameter block or past the code) gives
+// EB 3C 90, to the start of the area: never the OEM name or the parameters run as code.
+void JumpIntoCode(const uint8_t* source, uint8_t* jump) {
+  constexpr uint8_t kShortJump = 0xEB, kNearJump = 0xE9, kNop = 0x90;
+  if (source[0] == kShortJump && InCodeArea(2 + static_cast<int8_t>(source[1]))) {
+    const uint8_t own[kFatBootJumpSize] = {kShortJump, source[1], kNop};
+    std::memcpy(jump, own, kFatBootJumpSize);
+  } else if (source[0] == kNearJump && InCodeArea(3 + static_cast<int16_t>(ReadLe16(source + 1)))) {
+    std::memcpy(jump, source, kFatBootJumpSize);
+  } else {
+    const uint8_t toCode[kFatBootJumpSize] = {kShortJump, static_cast<uint8_t>(kFatBootCode - 2), kNop};
+    std::memcpy(jump, toCode, kFatBootJumpSize);
+  }
+}
+
 uint16_t CopyInto(uint16_t drive, uint32_t bootBlock, const uint8_t* source, uint8_t* block) {
   uint16_t status = ReadOneBlock(drive, bootBlock, block);
   if (status != kStatusOk) return status;
   std::memcpy(block + kFatBootCode, source + kFatBootCode, kFatBootCodeSize);
-  // The copied program begins at 0x3E: the jump must lead there, or the processor would run
-  // the OEM name and the parameter block as code.
-  const uint8_t jumpToCode[kFatBootJumpSize] = {0xEB, 0x3C, 0x90};
-  std::memcpy(block + kFatBootJump, jumpToCode, kFatBootJumpSize);
+  JumpIntoCode(source, block + kFatBootJump);
   return WriteOneBlock(drive, bootBlock, block);
 }
 }  // namespace

@@ -60,6 +60,19 @@ void ShowInField(char* field, uint64_t value) {
   std::snprintf(field, kFieldWidth + 1, "%llu", static_cast<unsigned long long>(value));
 }
 
+// In AT mode a region is whole cylinders, rounded up from the figure typed; where that would
+// make the row show 1024 MB or more (a figure the window refuses), it is rounded down instead,
+// so that what the row shows is always a figure Enter takes.
+uint32_t CylindersForFigure(uint32_t wanted) {
+  uint32_t cylinder = uint32_t{heads} * sectorsPerTrack;
+  if (cylinder == 0) return wanted;
+  uint64_t up = (uint64_t{wanted} + cylinder - 1) / cylinder * cylinder;
+  if (up <= UINT32_MAX && BlocksToMegabytes(static_cast<uint32_t>(up)) < kFatVolumeMegabyteLimit) {
+    return static_cast<uint32_t>(up);
+  }
+  return wanted / cylinder * cylinder;
+}
+
 // Whether a figure of `megabytes` gives a partition whose FAT volume the builder makes, with
 // the blocks it asks for in *wanted. A figure of 1024 MB or more cannot be one, and refusing
 // it before the multiplication also keeps m x 2^20 inside 32 bits; below that the region, as
@@ -67,15 +80,21 @@ void ShowInField(char* field, uint64_t value) {
 bool FigureMakesFatVolume(uint16_t mode, uint64_t megabytes, uint32_t* wanted) {
   if (megabytes >= kFatVolumeMegabyteLimit) return false;
   *wanted = static_cast<uint32_t>((megabytes << 20) / CurrentUnit.blockLength);
-  return RegionFitsFatVolume(mode, *wanted) != 0;
+  if (mode == kEditorModeAt) *wanted = CylindersForFigure(*wanted);
+  return *wanted != 0 && RegionFitsFatVolume(mode, *wanted) != 0;
 }
 
-// Takes the region for `megabytes`. 0 with *size and *start set; otherwise message 13 has
-// been shown and nothing is taken. A size whose FAT volume the builder would refuse cannot be
-// had either, so no flow is ever handed a partition it cannot format.
+// Takes the region for `megabytes`. 0 with *size and *start set; otherwise a message has been
+// shown and nothing is taken: 31 for a figure no FAT volume can have (the space may well be
+// there), 13 when the free space is not. So no flow is ever handed a partition it cannot
+// format.
 uint16_t TakeRegion(uint16_t mode, uint64_t megabytes, uint32_t* size, uint32_t* start) {
   uint32_t wanted = 0;
-  if (!FigureMakesFatVolume(mode, megabytes, &wanted) || AllocateExtent(mode, &wanted, start) != kStatusOk) {
+  if (!FigureMakesFatVolume(mode, megabytes, &wanted)) {
+    ShowMessage(kMessagePartitionTooLarge);
+    return kStatusNoFreeSpace;
+  }
+  if (AllocateExtent(mode, &wanted, start) != kStatusOk) {
     ShowMessage(kMessageNoSpace);
     return kStatusNoFreeSpace;
   }

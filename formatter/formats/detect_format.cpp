@@ -56,6 +56,17 @@ bool PlausiblePartitionTable(const uint8_t* block) {
 
 bool DescriptorIs(const uint8_t* block, const char* identifier) { return std::memcmp(block + 1, identifier, 5) == 0; }
 
+// The identifiers a volume structure descriptor of the recognition area may carry: ECMA-167's
+// own (BEA01, NSR02, NSR03, BOOT2, TEA01) and those of the CD formats that may share the area
+// (CD001, CDW02). The recognition sequence ends at the first block that holds none of them.
+bool IsVolumeStructureDescriptor(const uint8_t* block) {
+  static const char* const kIdentifiers[] = {"BEA01", "NSR02", "NSR03", "BOOT2", "TEA01", "CD001", "CDW02"};
+  for (const char* identifier : kIdentifiers) {
+    if (DescriptorIs(block, identifier)) return true;
+  }
+  return false;
+}
+
 // Steps 2 to 4: block 0 and block 1.
 uint16_t TestBootBlocks(uint16_t drive, uint8_t* buffer, uint16_t* existing) {
   if (ReadOneBlock(drive, 0, buffer) != 0) return kStatusReadError;
@@ -84,15 +95,20 @@ uint16_t TestNsr(uint16_t drive, uint8_t* buffer, uint16_t* existing) {
   // A medium that ends before the recognition area holds no NSR volume. Reading there would
   // fail and report the medium as unreadable ("needs low level format"), which no format
   // can mend, on every selection of a tiny unit.
-  if (first >= CurrentUnit.blockCount) return kStatusOk;
+  // The same holds for one too small for both anchors (at 256 and N - 257).
+  if (first >= CurrentUnit.blockCount || CurrentUnit.blockCount < kNsrFirstAnchorBlock + 257) return kStatusOk;
   if (ReadOneBlock(drive, first, buffer) != 0) return kStatusReadError;
   if (!DescriptorIs(buffer, "BEA01")) return kStatusOk;
-  // The scan goes on until a terminating descriptor or the end of the medium, where the
-  // read fails.
+  // The scan ends at "TEA01" or "NSR02", at the first block that holds no volume structure
+  // descriptor, and before the first anchor, which the sequence cannot reach in a volume
+  // that has one there. A stray "BEA01" thus costs one read more, not a read of every
+  // block of the medium and a read error at its end.
   for (uint32_t block = first + step;; block += step) {
+    if (block >= kNsrFirstAnchorBlock) return kStatusOk;
     if (ReadOneBlock(drive, block, buffer) != 0) return kStatusReadError;
     if (DescriptorIs(buffer, "TEA01")) return kStatusOk;
     if (DescriptorIs(buffer, "NSR02")) break;
+    if (!IsVolumeStructureDescriptor(buffer)) return kStatusOk;
   }
   if (ReadOneBlock(drive, kNsrFirstAnchorBlock, buffer) != 0) return kStatusReadError;
   if (ReadLe16(buffer) != kAnchorTag) return kStatusOk;

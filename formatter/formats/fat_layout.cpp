@@ -76,6 +76,7 @@ uint16_t FatVolumeMessage(uint16_t status) {
   switch (status) {
     case kStatusNoMemory: return kMessageNoMemory;
     case kStatusWriteError: return kMessageWriteError;
+    case kStatusReadError: return kMessageReadError;  // looking for what the new volume must clear
     case kStatusVolumeTooLarge: return kMessageVolumeTooLarge;
     case kStatusVolumeTooSmall: return kMessageCannotFormat;
     default: return kMessageUnknownError;

@@ -27,5 +27,5 @@ struct FatLayout {
 uint16_t PlanFatVolume(uint32_t volumeBlocks, uint16_t reservedBlocks, uint32_t blockLength, FatLayout* layout);
 
 // The message a flow shows for a failure of BuildFatVolume or WriteVolumeLabel: 30 no
-// memory, 8 write error, 24 too large, 1 too small, 0 anything else.
+// memory, 8 write error, 7 read error, 24 too large, 1 too small, 0 anything else.
 uint16_t FatVolumeMessage(uint16_t status);

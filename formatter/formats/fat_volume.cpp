@@ -6,6 +6,7 @@
 
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/fat_layout.h"
+#include "formatter/formats/volume_boot.h"
 #include "formatter/shell/heap.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/screen.h"
@@ -36,10 +37,26 @@ uint32_t ClockSeconds() {
   return ((days * 24 + hour) * 60 + minute) * 60 + second;
 }
 
-// Two 15-bit numbers of a linear congruential generator seeded with the clock; the first
-// makes the high half.
-uint32_t VolumeSerial() {
-  uint32_t state = ClockSeconds();
+// The serials of the volumes made in this run: the clock is read at the first of them, and
+// every volume counts one on, so that the partitions of one medium and media made in the
+// same second each get their own serial (DOS's media-change check and /dev/disk/by-uuid
+// tell volumes apart by it).
+struct SerialRun {
+  bool clockRead;
+  uint32_t seconds;
+  uint32_t count;
+};
+SerialRun serialRun{};
+
+// Two 15-bit numbers of a linear congruential generator, the first of which makes the high
+// half. Its seed is the run's clock reading with the volume's place in the run and its start
+// block mixed in (each through an odd multiplier, so that neither alone ever repeats a seed).
+uint32_t VolumeSerial(uint32_t startBlock) {
+  if (!serialRun.clockRead) {
+    serialRun.seconds = ClockSeconds();
+    serialRun.clockRead = true;
+  }
+  uint32_t state = serialRun.seconds ^ (serialRun.count++ * 0x9E3779B1u) ^ (startBlock * 0x85EBCA77u);
   auto next = [&state] {
     state = state * 214013u + 2531011u;
     return (state >> 16) & 0x7FFF;
@@ -48,13 +65,19 @@ uint32_t VolumeSerial() {
   uint32_t low = next();
   return high << 16 | low;
 }
+}  // namespace
 
+void StartVolumeSerialRun() { serialRun = SerialRun{}; }
+
+namespace {
 FatBootFields BootFields(uint32_t startBlock, uint32_t volumeBlocks, uint16_t reservedBlocks, uint16_t formatType,
                          const char* label, uint16_t heads, uint16_t sectorsPerTrack, const FatLayout& layout) {
   FatBootFields f{};
-  // A short jump of displacement 0: the code area stays empty unless CopyBootCode fills it.
+  // A short jump to the code area at 0x3E, which holds our boot program (volume_boot.h)
+  // unless CopyBootCode puts the boot drive's there. A jump of displacement 0 would run the
+  // OEM name and the parameter block as code when a PC starts from the volume.
   f.jump[0] = 0xEB;
-  f.jump[1] = 0x00;
+  f.jump[1] = static_cast<uint8_t>(kFatBootCode - 2);
   f.jump[2] = 0x90;
   std::memcpy(f.oemName, "KORVANE ", kFatBootOemNameSize);
   f.bytesPerSector = static_cast<uint16_t>(CurrentUnit.blockLength);
@@ -70,7 +93,7 @@ FatBootFields BootFields(uint32_t startBlock, uint32_t volumeBlocks, uint16_t re
   f.heads = formatType == kFormatSuperFloppy ? 1 : heads;
   f.hiddenSectors = startBlock;
   f.signature = kFatExtendedSignature;
-  f.serial = VolumeSerial();
+  f.serial = VolumeSerial(startBlock);
   std::memcpy(f.label, label, kFatBootLabelSize);
   std::memcpy(f.fileSystemType, layout.fatBits == 12 ? "FAT12   " : "FAT16   ", kFatBootFileSystemTypeSize);
   return f;
@@ -132,12 +155,20 @@ uint16_t BuildFatVolume(uint16_t drive, uint32_t startBlock, uint32_t volumeBloc
     return status;
   }
   StepProgress();
+  // The old boot sector goes first and the new one comes last: a volume cut by a failed write
+  // then has no boot sector at all, and no reader (detection, blkid, DOS) takes its half
+  // written FATs for a volume.
   std::memset(buffer, 0, length);
-  WriteFatBootFields(buffer, BootFields(startBlock, volumeBlocks, reservedBlocks, formatType, label, heads,
-                                        sectorsPerTrack, layout));
-  StepProgress();
   status = WriteOneBlock(drive, startBlock, buffer);
   if (status == kStatusOk) status = WriteFatsAndRoot(drive, startBlock, reservedBlocks, label, layout, buffer);
+  if (status == kStatusOk) {
+    std::memset(buffer, 0, length);
+    WriteFatBootFields(buffer, BootFields(startBlock, volumeBlocks, reservedBlocks, formatType, label, heads,
+                                          sectorsPerTrack, layout));
+    std::memcpy(buffer + kFatBootCode, VolumeBootProgram, sizeof VolumeBootProgram);
+    StepProgress();
+    status = WriteOneBlock(drive, startBlock, buffer);
+  }
   HeapRelease(buffer);
   if (status != kStatusOk) return status;
   *freeMegabytes = layout.freeMegabytes;

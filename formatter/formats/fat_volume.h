@@ -5,15 +5,21 @@
 #pragma once
 #include <cstdint>
 
-// Writes an empty volume of `volumeBlocks` blocks from `startBlock` on `drive`. `formatType`
+// Writes an empty volume of `volumeBlocks` blocks from `startBlock` on `drive`, its boot
+// sector jumping (EB 3C 90) to the boot program of volume_boot.h. `formatType`
 // 1 (Super Floppy) fixes the geometry fields at 25 sectors and 1 head; other callers give
 // `heads` and `sectorsPerTrack`. `label` is 11 characters and a NUL. *freeMegabytes is set
-// only on success. Result 0, 0xF001 or 0xF003; and, with nothing written, 0xF006 for a
+// only on success. The new boot sector is written last, after a zero block in its place, so a
+// volume cut by a failed write is no volume. Result 0, 0xF001 or 0xF003; and, with nothing written, 0xF006 for a
 // volume of 1024 MB or more, 0xF007 for one too small for a cluster (fat_layout.h, whose
 // FatVolumeMessage gives the message a flow shows for each).
 uint16_t BuildFatVolume(uint16_t drive, uint32_t startBlock, uint32_t volumeBlocks, uint16_t reservedBlocks,
                         uint16_t formatType, const char* label, uint16_t* freeMegabytes, uint16_t heads,
                         uint16_t sectorsPerTrack);
+
+// Starts a new run of volume serials: the next volume reads the clock again and counts from
+// the first place. The program makes all its volumes in one run; a test starts one per case.
+void StartVolumeSerialRun();
 
 // Puts `label` into the volume whose boot sector is at `startBlock`, just written by
 // BuildFatVolume. Result 0, 0xF001, 0xF002 or 0xF003.
@@ -23,8 +29,10 @@ uint16_t WriteVolumeLabel(uint16_t drive, uint32_t startBlock, const char* label
 uint16_t MakeLabelEntry(uint8_t* entry, const char* label);
 
 // Copies the boot drive's boot code into the boot sector at `bootBlock` on `drive` and
-// points its jump at the code (EB 3C 90). A boot drive whose sector is not a FAT12/FAT16
-// one is skipped. Result 0 (copied, or skipped), 0xF001, 0xF002 or 0xF003.
+// points its jump at the code: the boot drive's own jump when it leads into the code area,
+// else EB 3C 90. A boot drive whose sector is not a FAT12/FAT16 one is skipped. Result 0
+// (copied, or skipped), 0xF001, 0xF002 (also for a boot-drive read failure other than not
+// ready) or 0xF003.
 uint16_t CopyBootCode(uint16_t drive, uint32_t bootBlock);
 
 // 1 when `block` looks like a FAT boot sector, else 0.

@@ -30,7 +30,8 @@ start:  cli
         mov sp, LOAD
         sti
         jmp short boot
-        db 0
+        nop                     ; never run: it keeps byte 0x0B from being 0, so that the
+                                ; record is never taken for a FAT boot sector's sector size
 
 ; 0x00C: identification, then a text area that the code jumps over.
         db "MasterBootRecordV1.1"

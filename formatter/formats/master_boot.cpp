@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "formatter/formats/partition_entry.h"
+#include "pc/bytes/fat_boot_sector.h"
 
 namespace {
 constexpr size_t kIdentOffset = 0x00C;         // "MasterBootRecordV1.1"
@@ -22,7 +23,7 @@ constexpr uint8_t MasterBootImage[512] = {
     0xBC, 0x00, 0x7C,                // 005 mov sp, LOAD
     0xFB,                            // 008 sti
     0xEB, 0x31,                      // 009 jmp short boot
-    0x00,                            // 00B db 0
+    0x90,                            // 00B nop
     // 00C "MasterBootRecordV1.1"
     0x4D, 0x61, 0x73, 0x74, 0x65, 0x72, 0x42, 0x6F, 0x6F, 0x74, 0x52, 0x65,
     0x63, 0x6F, 0x72, 0x64, 0x56, 0x31, 0x2E, 0x31,
@@ -168,6 +169,9 @@ constexpr bool ZeroFrom(size_t first, size_t end) {
 }
 static_assert(MasterBootImage[9] == 0xEB && MasterBootImage[10] == kProgramOffset - 11,
               "the start-up code ends in a short jump to the boot program");
+// Detection takes a block whose byte 0x0B is 0 for a FAT boot sector's (a sector size that
+// is a multiple of 256); the padding NOP keeps the record from ever being one.
+static_assert(MasterBootImage[kFatBootBytesPerSector] != 0, "byte 0x0B is not 0");
 static_assert(TextAt(kIdentOffset, "MasterBootRecordV1.1"));
 static_assert(MessageAt(kInvalidTableOffset, "Invalid PartitionTable"));
 static_assert(MessageAt(kReadErrorOffset, "ReadError"));

@@ -2,10 +2,12 @@
 // in every new partition.
 #include "formatter/formats/nsr_format.h"
 
+#include "formatter/formats/erase_question.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
 #include "formatter/formats/nsr_volume.h"
 #include "formatter/formats/partition_list.h"
+#include "formatter/formats/stale_signatures.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/messages.h"
 #include "formatter/shell/status.h"
@@ -39,6 +41,7 @@ uint16_t ReadMessage(uint16_t status) {
 uint16_t WriteMessage(uint16_t status) {
   switch (status) {
     case kStatusNoMemory: return kMessageNoMemory;
+    case kStatusReadError: return kMessageReadError;  // looking for stale signatures
     case kStatusWriteError: return kMessageWriteError;
     default: return kMessageUnknownError;
   }
@@ -90,10 +93,18 @@ uint16_t NsrFormat(uint16_t drive, uint16_t existing) {
     return status;
   }
   if (PartitionEditor(kEditorModeNsr, 0) != 0) return kFlowLeftAtFirstQuestion;
+  status = ConfirmNewLayout(drive, existing, kFormatNsr);
+  if (status == kFlowLeftAtFirstQuestion) return status;
+  if (status != kStatusOk) {
+    ShowMessage(ReadMessage(status));
+    return status;
+  }
 
   WindowRec progress{};
   OpenProgressWindow(&progress);
-  status = WriteNsrVolume(drive, existing);
+  // A re-edit keeps the recognition sequence and anchors: they are the volume's own.
+  status = existing == kFormatNsr ? kStatusOk : ClearStaleSignatures(drive, 0);
+  if (status == kStatusOk) status = WriteNsrVolume(drive, existing);
   if (status == kStatusOk) status = FormatNewPartitions(drive);
   CloseWindow(&progress);
   if (status != kStatusOk) {

@@ -42,16 +42,40 @@ uint16_t TakeFreeExtents(const uint8_t* block) {
   return kStatusOk;
 }
 
+// What a rewrite writes into the main sequence, at most: the primary descriptor it keeps at
+// 257, the unallocated space descriptor, one partition descriptor for each of the ten rows
+// and the terminator. A shorter extent would get its terminator outside it.
+constexpr uint32_t kRewriteBlocks = 1 + 1 + kNsrPartitionPlaces + 1;
+
+bool IsDescriptorThisProgramWrites(uint16_t tag) {
+  return tag == kTagPrimary || tag == kTagUnallocatedSpace || tag == kTagPartition || tag == kTagTerminating;
+}
+
+// The shape the rewrite keeps: the primary descriptor at the sequence's first block (257),
+// the unallocated space descriptor at its second (258), then partition descriptors up to the
+// terminator. The rewrite writes from 258 on over whatever stands there, so a sequence of
+// another order would lose its primary descriptor or a partition to it.
+bool InItsPlace(uint32_t position, uint16_t tag) {
+  if (position == 0) return tag == kTagPrimary;
+  if (position == 1) return tag == kTagUnallocatedSpace;
+  return tag == kTagPartition || tag == kTagTerminating;
+}
+
 // The main sequence, block after block from 257, up to its terminating descriptor.
 uint16_t ReadMainSequence(uint16_t drive, uint8_t* block) {
   uint32_t blocks = mainVdsExtent.length / CurrentUnit.blockLength;
-  // The writer rewrites the sequence at fixed places from 258 on: a sequence elsewhere, or
-  // one reaching into the partition space, is not one this program can edit.
-  if (mainVdsExtent.location != kNsrMainSequenceBlock || blocks > kNsrSequenceBlocks) return kStatusNsrIllegalLayout;
-  bool sawUnallocated = false;
+  // The writer rewrites the sequence at fixed places from 258 on: a sequence elsewhere, one
+  // too short for what the rewrite writes, or one reaching into the partition space, is not
+  // one this program can edit.
+  if (mainVdsExtent.location != kNsrMainSequenceBlock || blocks < kRewriteBlocks || blocks > kNsrSequenceBlocks) {
+    return kStatusNsrIllegalLayout;
+  }
   for (uint32_t k = 0; k < blocks; ++k) {
     if (ReadOneBlock(drive, mainVdsExtent.location + k, block) != kStatusOk) return kStatusReadError;
-    switch (ReadLe16(block + DescriptorTagRecord::kIdentifier)) {
+    uint16_t tag = ReadLe16(block + DescriptorTagRecord::kIdentifier);
+    if (!IsDescriptorThisProgramWrites(tag)) return kStatusNsrUnknownDescriptor;
+    if (!InItsPlace(k, tag)) return kStatusNsrIllegalLayout;
+    switch (tag) {
       case kTagPrimary:
         break;
       case kTagPartition:
@@ -62,15 +86,13 @@ uint16_t ReadMainSequence(uint16_t drive, uint8_t* block) {
       case kTagUnallocatedSpace: {
         uint16_t status = TakeFreeExtents(block);
         if (status != kStatusOk) return status;
-        sawUnallocated = true;
         break;
       }
-      case kTagTerminating:
-        // Without its unallocated space descriptor the free space is unknown, and the
-        // editor would offer space that may be in use.
-        return sawUnallocated ? kStatusOk : kStatusNsrIllegalLayout;
       default:
-        return kStatusNsrUnknownDescriptor;
+        // The terminator, after the unallocated space descriptor that its place ensures:
+        // without that the free space would be unknown, and the editor would offer space
+        // that may be in use.
+        return kStatusOk;
     }
   }
   return kStatusNsrNoTerminator;

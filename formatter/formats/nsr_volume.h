@@ -48,12 +48,14 @@ extern uint16_t nsrPartitionCount;
 // Reads the anchor at block 256 and the main sequence into nsrPartitions and the free-extent
 // list, and checks what it found before anything is made of it. *partitionCount = the
 // partition descriptors kept. Result 0; 0xF001; 0xF002; 0xF301, a descriptor this program
-// does not write; 0xF302, no terminating descriptor within the sequence; 0xF303, more than
+// does not write; 0xF302, no terminating descriptor within the sequence (which a sequence of
+// the shape below meets, or its eleventh partition, before it ends); 0xF303, more than
 // ten partition descriptors, a partition number of 10 or more, or more than 61 free extents;
-// 0xF304, a main sequence not at 257 or longer than 255 blocks, a sequence without an
-// unallocated space descriptor, two partitions with one number, or an extent or partition
-// outside the partition space or overlapping another. On any failure the lists are left
-// empty.
+// 0xF304, a main sequence not at 257, shorter than the 13 blocks a rewrite may write or
+// longer than 255, one not of the shape the rewrite keeps (the primary descriptor at 257, the
+// unallocated space descriptor at 258, then partition descriptors and the terminator), two
+// partitions with one number, or an extent or partition outside the partition space or
+// overlapping another. On any failure the lists are left empty.
 uint16_t ReadNsrVolume(uint16_t drive, uint16_t* partitionCount);
 
 // Fills the partition list from nsrPartitions: row n for partition number n, with the label

@@ -30,13 +30,6 @@ struct ChainWalk {
   uint32_t extBlocks;  // its size
 };
 
-bool AllEntriesFree(const uint8_t* table) {
-  for (size_t e = 0; e < kTableEntryCount; ++e) {
-    if (!IsFreeEntry(TableEntry(table, e))) return false;
-  }
-  return true;
-}
-
 void AppendImage(int16_t parentTable, int16_t parentEntry, uint32_t sector, const uint8_t* block) {
   TableImage& image = tableImages[tableCount++];
   image.parentTable = parentTable;
@@ -186,14 +179,9 @@ uint16_t ReadTables(uint16_t drive, uint8_t* buffer, uint16_t* partCount) {
   if (status != kStatusOk) return status;
   ClearTableImages();
   AppendImage(-1, -1, 0, buffer);
-  // An MBR whose table holds nothing (all partitions deleted here before) is an empty
-  // layout, with the geometry a new one would get.
-  if (AllEntriesFree(tableImages[0].entries)) {
-    SetGeometryForKind(CurrentUnit.kind);
-    NewPartitionLayout();
-    *partCount = 0;
-    return kStatusOk;
-  }
+  // A table emptied here before (every partition deleted) is not read as a layout: detection
+  // finds none in it (entry 0 has no blocks), so the flow lays out a new one over it. Were it
+  // read all the same, entry 0's end would give no geometry, and it is refused below.
   const uint8_t* first = TableEntry(tableImages[0].entries, 0);
   ChainWalk walk{};
   walk.heads = static_cast<uint16_t>(first[kEntryEndHead] + 1);

@@ -8,6 +8,7 @@
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
+#include "formatter/formats/stale_signatures.h"
 #include "formatter/shell/heap.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/messages.h"
@@ -25,13 +26,16 @@ uint32_t SuperFloppyBlocks(uint32_t blockCount) {
   return blockCount / 25 * 25;
 }
 
-// Steps 6 to 8: erase an NSR volume's marks, then build the volume with a blank label.
+// Steps 6 to 8: erase an NSR volume's marks and what other layouts leave for other tools to
+// find (a GPT's backup, a UDF anchor at the end), then build the volume with a blank label.
 uint16_t Build(uint16_t drive, uint16_t existing, uint32_t volumeBlocks, const char* label,
                uint16_t* freeMegabytes) {
   if (existing == kFormatNsr) {
     uint16_t status = EraseNsrRecognition(drive);
     if (status != kStatusOk) return status;
   }
+  uint16_t status = ClearStaleSignatures(drive, 0);
+  if (status != kStatusOk) return status;
   StepProgress();
   return BuildFatVolume(drive, 0, volumeBlocks, kFatReservedBlocks, kFormatSuperFloppy, label, freeMegabytes, 1, 25);
 }
@@ -39,6 +43,17 @@ uint16_t Build(uint16_t drive, uint16_t existing, uint32_t volumeBlocks, const c
 
 uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
   char label[12] = "           ";
+  // A medium the size table has no row for (1024 MB or more), or one too small for a
+  // volume, is refused before the user is asked to give up its data.
+  uint32_t volumeBlocks = SuperFloppyBlocks(CurrentUnit.blockCount);
+  FatLayout layout{};
+  if (CurrentUnit.blockCount != kUnknownBlockCount) {
+    uint16_t refusal = PlanFatVolume(volumeBlocks, kFatReservedBlocks, CurrentUnit.blockLength, &layout);
+    if (refusal != kStatusOk) {
+      ShowMessage(FatVolumeMessage(refusal));
+      return refusal;
+    }
+  }
   uint16_t selection = kExecute;
   if (ChoiceDialog(kDialogFormat, kChoiceExecuteAbort, &selection) != 0 || selection != kExecute) {
     return kFlowLeftAtFirstQuestion;
@@ -46,23 +61,20 @@ uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
   WindowRec progress;
   OpenProgressWindow(&progress);
   StepProgress();
+  // A failure closes the progress window before its box: the box is smaller, and the rest
+  // of the window would stand around it while the user reads it.
   if (CurrentUnit.blockCount == kUnknownBlockCount) {
-    ShowMessage(kMessageUnknownError);
     CloseWindow(&progress);
+    ShowMessage(kMessageUnknownError);
     return kStatusNoBlockCount;
   }
   StepProgress();
   StepProgress();
-  // A medium the size table has no row for (1024 MB or more), or one too small for a
-  // volume, is refused before anything is erased or written.
-  uint32_t volumeBlocks = SuperFloppyBlocks(CurrentUnit.blockCount);
-  FatLayout layout{};
-  uint16_t status = PlanFatVolume(volumeBlocks, kFatReservedBlocks, CurrentUnit.blockLength, &layout);
   uint16_t freeMegabytes = 0;
-  if (status == kStatusOk) status = Build(drive, existing, volumeBlocks, label, &freeMegabytes);
+  uint16_t status = Build(drive, existing, volumeBlocks, label, &freeMegabytes);
   if (status != kStatusOk) {
-    ShowMessage(FatVolumeMessage(status));
     CloseWindow(&progress);
+    ShowMessage(FatVolumeMessage(status));
     return status;
   }
 

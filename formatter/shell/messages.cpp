@@ -51,6 +51,9 @@ const char* const kM26[] = {"This disk needs low level format.", "Push any Key."
 const char* const kM27[] = {"Cannot add more than a partition.", "Push any Key.", "", ""};
 const char* const kM28[] = {"Cannot change the selected partition.", "Push any Key.", "", ""};
 const char* const kM30[] = {"Not enough memory", "Push any Key.", "", ""};
+// After the table: the capacity window refuses a figure past what one FAT volume can be with
+// its reason, where "Not enough space to allocate" would contradict the free space it shows.
+const char* const kM31[] = {"A partition must be smaller than 1024MB.", "Push any Key.", "", ""};
 
 // Notices are kept exactly, blanks included.
 const char* const kN0[] = {
@@ -70,7 +73,7 @@ const char* const kN3[] = {" Low level format was successful! ", " Push any Key.
 
 const char* const* const kMessages[kMessageCount] = {
     kM0,  kM1,  kM2,  kM3,  kM4,  kM5,  kM6,  kM7,  kM8,  kM9,  kM10, kM11, kM12, kM13, kM14, kM15,
-    kM16, kM17, kM18, kM19, kM20, kM21, kM22, kM23, kM24, kM25, kM26, kM27, kM28, kM28, kM30,
+    kM16, kM17, kM18, kM19, kM20, kM21, kM22, kM23, kM24, kM25, kM26, kM27, kM28, kM28, kM30, kM31,
 };
 const char* const* const kNotices[kNoticeCount] = {kN0, kN1, kN2, kN3};
 

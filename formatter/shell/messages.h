@@ -29,8 +29,9 @@ enum : uint16_t {
   kMessageNoPartitionRoom = 27,
   kMessageCannotChangePartition = 28,
   kMessageNoMemory = 30,
+  kMessagePartitionTooLarge = 31,  // ours: the capacity window's figure past one FAT volume
 };
-constexpr uint16_t kMessageCount = 31;
+constexpr uint16_t kMessageCount = 32;
 
 enum : uint16_t {
   kNoticeReboot = 0,

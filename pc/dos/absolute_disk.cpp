@@ -14,7 +14,8 @@
 namespace {
 int imageFd = -1;
 uint32_t imageSectors = 0;  // whole sectors in the image; a partial last one is not read
-uint32_t notReadyReads = 0;
+uint32_t faultReads = 0;  // reads still to fail with faultCode
+uint8_t faultCode = 0;
 
 bool ReadImageSector(uint32_t sector, uint8_t* out) {
   if (sector >= imageSectors) return false;
@@ -63,9 +64,9 @@ uint8_t DosAbsoluteRead(uint8_t drive, uint32_t firstSector, uint16_t count, uin
   // Only the boot drive has sectors to read here; any other drive has nothing behind it
   // and reads as not ready.
   if (drive + 1 != DosGetBootDrive()) return kDeviceNotReady;
-  if (notReadyReads > 0) {
-    --notReadyReads;
-    return kDeviceNotReady;
+  if (faultReads > 0) {
+    --faultReads;
+    return faultCode;
   }
   if (uint64_t{firstSector} + count > (imageFd >= 0 ? imageSectors : kBootVolumeSectors)) return kDeviceSectorNotFound;
   for (uint16_t i = 0; i < count; ++i) {
@@ -76,4 +77,7 @@ uint8_t DosAbsoluteRead(uint8_t drive, uint32_t firstSector, uint16_t count, uin
   return 0;
 }
 
-void DosSetBootDriveNotReady(uint32_t reads) { notReadyReads = reads; }
+void DosSetBootDriveFault(uint32_t reads, uint8_t code) {
+  faultReads = code == 0 ? 0 : reads;
+  faultCode = code;
+}

@@ -15,6 +15,8 @@ bool DosSetBootImage(const char* path, std::string* error);
 // (0x02 drive not ready, 0x08 sector not found, ...).
 uint8_t DosAbsoluteRead(uint8_t drive, uint32_t firstSector, uint16_t count, uint8_t* buffer);
 
-// Fault setting for tests: the next `reads` absolute reads of the boot drive report "drive
-// not ready", as a floppy drive with its door open would; 0 clears it.
-void DosSetBootDriveNotReady(uint32_t reads);
+// Fault settings for tests: the next `reads` absolute reads of the boot drive fail with the
+// int 25h device error `code` (0x02 drive not ready, as a floppy drive with its door open,
+// 0x04 data error, 0x08 sector not found, ...); 0 reads clears it.
+void DosSetBootDriveFault(uint32_t reads, uint8_t code);
+inline void DosSetBootDriveNotReady(uint32_t reads) { DosSetBootDriveFault(reads, 0x02); }

@@ -242,3 +242,5 @@ void DosConsoleFlush() {
 }
 
 void DosSetConsoleSink(DosConsoleSink newSink) { sink = newSink; }
+
+bool DosConsoleOutputIsDevice() { return sink == nullptr && isatty(STDOUT_FILENO); }

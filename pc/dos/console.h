@@ -29,6 +29,10 @@ uint8_t DosReadKeyNoEcho();
 // int 21h AH=0Bh: whether a key is waiting (never, when standard input is not a terminal).
 bool DosKeyWaiting();
 
+// int 21h AX=4400h on standard output: whether it is the console device (a terminal), not a
+// file or pipe it was redirected to. Output taken by a sink counts as redirected.
+bool DosConsoleOutputIsDevice();
+
 // Writes bytes of code page 437 text (LF, CR, BEL, TAB and backspace act as controls).
 void DosConsoleWrite(const char* bytes, size_t length);
 void DosConsoleWriteText(const char* text);

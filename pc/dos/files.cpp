@@ -341,3 +341,13 @@ uint16_t DosRemoveDirectory(const char* path) {
   if (rmdir(resolved.host.c_str()) != 0) return DosErrorFromErrno(errno);
   return kDosOk;
 }
+
+uint16_t DosTakeHostPermissions(const char* path, const char* modelPath) {
+  DosResolvedPath target, model;
+  struct stat targetInfo{}, modelInfo{};
+  uint16_t status = ResolveExisting(path, &target, &targetInfo);
+  if (status == kDosOk) status = ResolveExisting(modelPath, &model, &modelInfo);
+  if (status != kDosOk) return status;
+  if (chmod(target.host.c_str(), modelInfo.st_mode & 07777) != 0) return DosErrorFromErrno(errno);
+  return kDosOk;
+}

@@ -73,3 +73,8 @@ uint16_t DosMakeDirectory(const char* path);
 
 // AH=3Ah: removes an empty directory; not a drive's root nor a drive's current directory.
 uint16_t DosRemoveDirectory(const char* path);
+
+// Stand-in only, no DOS call: gives `path` the host permission bits of `modelPath`. DOS knows
+// no such bits; a program that puts a new file in the place of an old one by renaming calls
+// this so that the host's users may read the new file as they could the old one.
+uint16_t DosTakeHostPermissions(const char* path, const char* modelPath);

@@ -390,7 +390,8 @@ const char* ModrvUnitUsage() {
          "  slot=N               slot number (default the next free one from 0)\n"
          "  letters=D|D-F        drive letters of the unit, A to Y (default next free\n"
          "                       from D:)\n"
-         "  block=512|1024|2048|4096  block length (default 2048; a device's own sector\n"
+         "  block=512|1024|2048|4096\n"
+         "                       block length (default 2048; a device's own sector\n"
          "                       size; a drive's READ CAPACITY); the formatter itself\n"
          "                       refuses 4096\n"
          "  blocks=N             block count (default size / block); an image shorter\n"
@@ -415,7 +416,8 @@ const char* ModrvUnitUsage() {
          "  critical=KIND[:T]    block reads and writes raise a critical error through\n"
          "                       int 24h, KIND not-ready or read-fault, T times (default\n"
          "                       every time)\n"
-         "  fail-request=N[+][:E] the Nth receive or send request to the unit (counting\n"
+         "  fail-request=N[+][:E]\n"
+         "                       the Nth receive or send request to the unit (counting\n"
          "                       reply-length requests; with + every one from the Nth)\n"
          "                       fails with DOS error E (default 31, general failure)\n";
 }

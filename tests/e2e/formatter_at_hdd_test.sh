@@ -39,11 +39,15 @@ grep -q "DATA" <(minfo -i at.img@@$((16416 * 512)) :: 2>&1) || fail "partition 5
 run 3 "Enter"
 grep -qF "* A AT HDD Type" dump || fail "the menu does not mark the AT hard-disk type"
 
-# Appending a 2 MB partition in row 2; the kept partitions' volumes stay as they were.
+# Appending a 2 MB partition in row 2; the kept partitions' volumes stay as they were. The
+# primary partition's code area first gets a pattern of its own, so that copying the boot
+# drive's code into it again (which the first format did) would show.
+printf 'KEPT BOOT CODE %.0s' $(seq 28) | dd of=at.img bs=1 seek=$((32 * 512 + 0x3E)) count=448 conv=notrunc status=none
 before=$(dd if=at.img bs=512 skip=32 count=16352 status=none | md5sum; dd if=at.img bs=512 skip=16416 count=8160 status=none | md5sum)
 run 0 "Enter a Down Down Enter \"2\" Enter Enter $(downs 8) Enter Enter Enter Esc Enter"
 after=$(dd if=at.img bs=512 skip=32 count=16352 status=none | md5sum; dd if=at.img bs=512 skip=16416 count=8160 status=none | md5sum)
 [ "$before" = "$after" ] || fail "a kept partition changed"
+dd if=at.img bs=1 skip=$((32 * 512 + 0x3E)) count=14 status=none | grep -qx "KEPT BOOT CODE" || fail "the kept primary's boot code was replaced"
 sfdisk --dump at.img > table || fail "sfdisk cannot read the grown table"
 grep -Eq 'at.img6 : start= *24608, size= *4064, type=1' table || fail "appended partition: $(cat table)"
 sfdisk -V at.img 2>&1 | grep -q "No errors detected" || fail "sfdisk -V: $(sfdisk -V at.img 2>&1)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # "cmake --install" into a prefix: both programs land in PREFIX/bin and answer --help and
-# --version, the installer's package lands beside them, and the installed programs run
-# from there (the installed zepset reads the installed package, not the source tree's).
+# --version, their manual pages in PREFIX/share/man/man1, the installer's package beside
+# them, and the installed programs run from there (the installed zepset reads the installed
+# package, not the source tree's).
 set -euo pipefail
 : "${BUILD_DIR:?BUILD_DIR must name the build directory}"
 : "${SOURCE_DIR:?SOURCE_DIR must name the source directory}"
@@ -26,7 +27,11 @@ for program in formatter zepset; do
 done
 [ "$("$prefix/bin/formatter" --version)" = "formatter 2.03" ] || fail "formatter --version"
 
-package=$prefix/share/zepset/package
+for page in formatter zepset; do
+  [ -s "$prefix/share/man/man1/$page.1.gz" ] || fail "no manual page $page(1) in $prefix/share/man/man1"
+done
+
+package=$prefix/share/mo_tools/package
 diff -r "$SOURCE_DIR/installer/package" "$package" > "$work/out" || fail "the installed package differs"
 
 # The installed formatter runs: without the driver it shows message 4 and ends with 1.

@@ -313,10 +313,11 @@ END {
   check_subs("PauseReadMe", "More= EndWait=", "", "")
   check_subs("SystemFileDrive", "InputPrompt=c", "DefaultDrive", "")
   check_subs("PathInputForAutoexec", "InputPrompt=ss", "ApplyExeFile", "")
-  check_subs("UpdateGuide", "BackUp=ss Sample=ss", "", "")
+  check_subs("UpdateGuide", "BackUp=ss Sample=ss Created=s", "", "Created")
   check_single("PauseReadMe", "More")
   check_single("UpdateGuide", "BackUp")
   check_single("UpdateGuide", "Sample")
+  check_single("UpdateGuide", "Created")
   split("StartMessage MainMenu EndMessage InputInstallPath ReInstallConfirm InstallConfirm " \
     "CancelMessage CopySkip CopyStart CopyEnd CopyError ConfigUpdateConfirm ErrorMessage " \
     "PauseReadMe SystemFileDrive PathInputForAutoexec UpdateGuide ReadMeFileName InstallPath " \
@@ -591,6 +592,7 @@ run_zepset() {
   local input=$1; shift
   rm -rf "$work/A" "$work/C"
   cp -r "$pkg" "$work/A"
+  [ -z "${prepare_a:-}" ] || (cd "$work/A" && eval "$prepare_a")
   mkdir "$work/C"
   [ -z "${prepare:-}" ] || (cd "$work/C" && eval "$prepare")
   (cd "$work/C" && find . | sort > "$work/C.before")
@@ -611,7 +613,7 @@ verdict() {
     sed -n '1,10p' "$work/stderr" >&2
   fi
   [ "$status" -eq "$want_status" ] || fail "$what: exit status $status, not $want_status"
-  diff -r "$pkg" "$work/A" > /dev/null || fail "$what: the package drive A: was changed"
+  [ -n "${prepare_a:-}" ] || diff -r "$pkg" "$work/A" > /dev/null || fail "$what: the package drive A: was changed"
   (cd "$work/C" && find . | sort) | cmp -s - "$work/C.before" || fail "$what: drive C: was changed"
 }
 
@@ -662,6 +664,27 @@ for case in "${cases[@]}"; do
   { start; eval "$texts"; render MainMenu "" all; printf '\r'; } > "$work/expected"
   verdict "installation pass: $what" 0
 done
+
+# The message file cut before each of its section headers, as a copy broken off in transfer:
+# a whole installation with every answer given must end with a quit code and a text of the
+# installer's own (the error texts come last, so they are gone too) before anything is
+# copied or written.
+prepare=
+answers='2\nC:\\MOTOOLS\nC\ny\ny\nE\n\ny\n8\n\ny\n\n3\n'
+header_lines=$(grep -n '^\*\[' "$pkg/$msg_name" | cut -d: -f1)
+for line in 1 $header_lines; do
+  prepare_a="head -n $((line - 1)) $msg_name > M && mv M $msg_name"
+  run_zepset "$answers"
+  what="message file cut before line $line"
+  case $status in
+    1|2|3|6|8) ;;
+    *) fail "$what: exit status $status, not a quit code of the message file" ;;
+  esac
+  grep -q "^The installer's message file lacks the section " "$work/actual" || {
+    fail "$what: no text says what is missing:"; tail -n 3 "$work/actual" >&2; }
+  (cd "$work/C" && find . | sort) | cmp -s - "$work/C.before" || fail "$what: drive C: was changed"
+done
+prepare_a=
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failed" >&2

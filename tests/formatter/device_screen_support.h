@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formatter/formats/fat_volume.h"
 #include "formatter/shell/heap.h"
 #include "pc/dos/dos_system.h"
 #include "pc/modrv_fixture.h"
@@ -17,6 +18,7 @@ class DeviceScreenTest : public ModrvTest {
   void SetUp() override {
     ModrvTest::SetUp();
     StartScreenTest();
+    StartVolumeSerialRun();  // each case is a run of its own, whatever ran before it
     heapInUse_ = HeapBlocksInUse();
   }
   void TearDown() override {

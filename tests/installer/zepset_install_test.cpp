@@ -115,7 +115,8 @@ TEST_F(ZepsetInstall, InstallPathPrompt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteMessages(c.messages);
-    ZepsetRun run = Run("2\n" + c.answers + "\nn\n3\n");
+    tree.Dir("d");
+    ZepsetRun run = Run("2\n" + c.answers + "\nn\n3\n", {"--drive", "D=" + tree.Path("d")});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, kStart + kMenu + c.prompts + kDrive + "\nINSTALL TO " + c.path + "? CANCELLED\n" + kEnd);
   }
@@ -143,7 +144,11 @@ TEST_F(ZepsetInstall, SystemDrivePrompt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteMessages(messages(c.section));
-    ZepsetRun run = Run("2\nC:\\MO\n" + c.answers + "n\n3\n");
+    std::vector<std::string> drives;
+    for (const char* letter : {"D", "E", "X"}) {
+      drives.insert(drives.end(), {"--drive", std::string(letter) + "=" + tree.Dir(letter)});
+    }
+    ZepsetRun run = Run("2\nC:\\MO\n" + c.answers + "n\n3\n", drives);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + c.prompts + kConfirm + "CANCELLED\n" + kEnd);
   }
@@ -204,8 +209,9 @@ TEST_F(ZepsetInstall, YesNoAnswersAndASecondPass) {
   std::vector<std::string> before = Listing(tree.root.string());
   // Whole words, a blank before the letter, an empty line and other letters are refused;
   // a yes goes on with the installation (here: an option without a section, nothing to
-  // copy, the system files answered no: only the example is written), and the menu comes
-  // back. The second pass is cancelled and writes nothing.
+  // copy, the system files answered no: only the example is written, and no CONFIG.SYS is
+  // made where there was none), and the menu comes back. The second pass is cancelled and
+  // writes nothing.
   ZepsetRun run = Run("2\nC:\\MO\n\nyes\nno\n y\n\nx\nY\nn\n2\nC:\\MO\n\nn\n3\n");
   EXPECT_EQ(run.status, 0);
   std::string ask = "INSTALL TO C:\\MO? ";
@@ -213,11 +219,9 @@ TEST_F(ZepsetInstall, YesNoAnswersAndASecondPass) {
                          "\a" + ask + "\a" + ask + "\n\nUPDATE? \n" + kMenu + "\nPATH [****]: " + kDrive + "\n" + ask +
                          "CANCELLED\n" + kEnd);
   before.push_back(tree.Path("c/MO"));
-  before.push_back(tree.Path("c/CONFIG.SYS"));
   before.push_back(tree.Path("c/MO/CONFIG.ZEP"));
   std::sort(before.begin(), before.end());
   EXPECT_EQ(Listing(tree.root.string()), before);
-  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "");
   EXPECT_EQ(tree.Read("c/MO/CONFIG.ZEP"), "DEVICE=C:\\MO\\KVMODRV.SYS /V\r\n");
 }
 

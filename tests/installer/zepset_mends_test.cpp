@@ -78,15 +78,16 @@ TEST_F(ZepsetMends, NamesAreTakenAsDosTakesThem) {
   // A trailing blank on the read-me line, and a name longer than DOS keeps.
   std::string base = BaseMessages();
   base.replace(base.find("README.TXT\n"), 11, "README.TXT  \n");
-  WriteMessages(base + "*[TransferFiles]\nMOFORMATTER.EXE\nCON\n*[CopyStart]\n*[CopyEnd]\nDONE %s\\n\n"
-                       "*[CopyError]\nFAILED %s TO %s\n");
+  WriteMessages(base + "*[SaveFileSuffixName]\nZEP\n*[ConfigUpdateConfirm]\nUPDATE? \n" +
+                "*[TransferFiles]\nMOFORMATTER.EXE\nCON\n*[CopyStart]\n*[CopyEnd]\nDONE %s\\n\n"
+                "*[CopyError]\nFAILED %s TO %s\n");
   tree.Write("a/README.TXT", "read me\r\n");
   tree.Write("a/MOFORMAT.EXE", "formatter");
   ZepsetRun run = Run("1\n2\nC:\\MO\n\ny\n3\n");
   EXPECT_EQ(run.status, 0);
-  const std::string wipe = "\r" + std::string(79, ' ') + "\r";
+  // Output to a pipe: one line per file, no progress line to wipe.
   EXPECT_EQ(run.out, kStart + kMenu + "\nread me\n\n" + kMenu + "\nPATH [****]: \nDRIVE [C]: \nINSTALL TO C:\\MO? \n" +
-                         wipe + "DONE MOFORMATTER.EXE\n" + wipe + "FAILED CON TO C:\\MO\\CON\n" + kMenu + "\r");
+                         "DONE MOFORMATTER.EXE\nFAILED CON TO C:\\MO\\CON\n" + kMenu + "\r");
   EXPECT_EQ(tree.Read("c/MO/MOFORMAT.EXE"), "formatter");
   EXPECT_FALSE(tree.Exists("c/MO/CON"));
   EXPECT_FALSE(tree.Exists("c/MO/MOFORMATTER.EXE"));

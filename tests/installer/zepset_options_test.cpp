@@ -90,7 +90,8 @@ TEST_F(OptionEditor, TypedValuesAreCheckedAgainstTheirBounds) {
 }
 
 TEST_F(OptionEditor, TheOptionTextOfALine) {
-  const std::string other = "*[/O]\nApplyDeviceDriver=OTHER.SYS\nOptionConfirm=never asked\n";
+  // MODRV.SYS is the end of KVMODRV.SYS, not its name.
+  const std::string other = "*[/O]\nApplyDeviceDriver=MODRV.SYS\nOptionConfirm=never asked\n";
   const std::string yes = "*[/Y]\nApplyDeviceDriver=KVMODRV.SYS\nOptionConfirmDefault=y\nOptionConfirm=/Y? \n";
   const std::string plain = "*[/P]\nApplyDeviceDriver=KVMODRV.SYS\nOptionConfirm=/P? \n";
   const std::string value = Option("/U", "OptionMinValue=1\nOptionMaxValue=8\n");

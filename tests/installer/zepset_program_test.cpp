@@ -105,8 +105,10 @@ TEST_F(ZepsetProgram, SectionIndexLimitsAndHeaderForms) {
        std::string(kErrorMessages) + "*[ReadMeFileName]\nREADME.TXT\n*[StartMessage] \nNEVER\\n\n" +
            "*[MainMenu]\nMENU\\n\n",
        0, kMenu + "\r"},
-      // Behind the empty name nothing is found: not ReadMeFileName, nor its error message.
-      {"empty name ends the index", Fillers(2) + "*[]\n" + BaseMessages(), 1, ""},
+      // Behind the empty name nothing is found: not ReadMeFileName, nor its error message,
+      // so the installer says it in words of its own.
+      {"empty name ends the index", Fillers(2) + "*[]\n" + BaseMessages(), 1,
+       "\a\nThe installer's message file lacks the section ReadMeFileName, or it is empty.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -86,6 +86,8 @@ TEST_F(ZepsetSteps, YesNoDefaultKeys) {
 
 TEST_F(ZepsetSteps, SystemDriveKeepsTheCaseTyped) {
   Open(BaseMessages());
+  std::string error;
+  for (char letter : {'D', 'E'}) ASSERT_TRUE(DosMapDrive(letter, tree.Dir(std::string(1, letter)).c_str(), &error));
   struct Case {
     const char* script;
     const char* drive;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -31,6 +32,7 @@ std::string SystemFileMessages(const std::string& suffix = "ZEP") {
          "*[UpdateGuide]\n"
          "BackUp=%s UPDATED, OLD IN %s\\n\n"
          "Sample=%s KEPT, NEW IN %s\\n\n"
+         "Created=%s CREATED\\n\n"
          "*[EndMessage]\n"
          "DONE\\n\n";
 }
@@ -116,8 +118,8 @@ TEST_F(ZepsetSystemFiles, EditByKeyReplacesTheDriversLinesOrAddsOneAtTheEnd) {
        "devicehigh /L:1 =c:\\old\\kvmodrv.sys\r\n"
        "DEVICE=C:\\KVMODRV.SYS.OLD\r\n"
        "FILES=30\r\n",
-       "REM DEVICE=C:\\OLD\\KVMODRV.SYS\r\n" + kDriver + "DEVICE=C:\\XKVMODRV.SYS\r\n" + kDriver +
-           "DEVICE=C:\\KVMODRV.SYS.OLD\r\nFILES=30\r\n"},
+       "REM DEVICE=C:\\OLD\\KVMODRV.SYS\r\n" + kDriver + "DEVICE=C:\\XKVMODRV.SYS\r\n" +
+           "devicehigh /L:1 =C:\\MO\\KVMODRV.SYS /V\r\nDEVICE=C:\\KVMODRV.SYS.OLD\r\nFILES=30\r\n"},
       {"no line end after the last line", "FILES=30", "FILES=30\r\n" + kDriver},
       {"the driver on a last line without line end", "FILES=30\r\nDEVICE=C:\\OLD\\KVMODRV.SYS",
        "FILES=30\r\n" + kDriver},
@@ -189,16 +191,34 @@ TEST_F(ZepsetSystemFiles, EveryConfigurationOfAMenuLoadsTheDriver) {
   }
 }
 
-TEST_F(ZepsetSystemFiles, MissingSystemFilesAreCreatedEmpty) {
+TEST_F(ZepsetSystemFiles, MissingSystemFilesAreCreatedWithoutBackups) {
   WriteMessages(SystemFileMessages() + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n");
-  ZepsetRun run = Run(Answers("y"));
+  // Answered no: nothing is made on the system drive, the examples hold the new texts.
+  ZepsetRun run = Run(Answers("n"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_FALSE(tree.Exists("c/CONFIG.SYS"));
+  EXPECT_FALSE(tree.Exists("c/AUTOEXEC.BAT"));
+  EXPECT_EQ(tree.Read("c/MO/CONFIG.ZEP"), kDriver);
+  ExpectNoWorkFiles();
+  // Answered yes: both are created, no empty backup is made, and no note says an old text is kept.
+  run = Run(Answers("y"));
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(tree.Read("c/CONFIG.SYS"), kDriver);
   EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), "C:\\MO\\TOOL.EXE /Q\r\n");
-  EXPECT_TRUE(tree.Exists("c/CONFIG.ZEP"));
-  EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), "");
-  EXPECT_EQ(tree.Read("c/AUTOEXEC.ZEP"), "");
+  EXPECT_FALSE(tree.Exists("c/CONFIG.ZEP"));
+  EXPECT_FALSE(tree.Exists("c/AUTOEXEC.ZEP"));
+  EXPECT_NE(run.out.find("UPDATE? C:\\CONFIG.SYS CREATED\nC:\\AUTOEXEC.BAT CREATED\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("OLD IN"), std::string::npos) << run.out;
   ExpectNoWorkFiles();
+  // A message file without the optional note says nothing.
+  std::filesystem::remove(tree.Path("c/CONFIG.SYS"));
+  std::string messages = SystemFileMessages();
+  messages.erase(messages.find("Created="), std::string("Created=%s CREATED\\n\n").size());
+  WriteMessages(messages);
+  run = Run(Answers("y"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), kDriver);
+  EXPECT_NE(run.out.find("UPDATE? \nDONE\n"), std::string::npos) << run.out;
 }
 
 TEST_F(ZepsetSystemFiles, AnswerNoLeavesBothFilesAndWritesExamples) {
@@ -239,50 +259,159 @@ TEST_F(ZepsetSystemFiles, AnswerYesKeepsTheOldTextWithItsDateAsBackup) {
       << run.out;
 }
 
-TEST_F(ZepsetSystemFiles, ReadOnlySystemFileEndsWithFiveAfterTheBackup) {
-  const std::string config = "FILES=30\r\n";
-  tree.Write("c/CONFIG.SYS", config);
-  chmod(tree.Path("c/CONFIG.SYS").c_str(), 0444);
-  WriteMessages(SystemFileMessages());
-  ZepsetRun run = Run(Answers("y"));
-  EXPECT_EQ(run.status, 5);
-  EXPECT_NE(run.out.find("cannot write C:\\CONFIG.SYS\n"), std::string::npos) << run.out;
-  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), config);
-  EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), config);
-  struct stat info{};
-  ASSERT_EQ(stat(tree.Path("c/CONFIG.ZEP").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0222, 0u) << "the backup carries the read-only attribute";
-  EXPECT_EQ(tree.Read("c/$ZP_T1$$.$$$"), config + kDriver) << "the new text stays in the work file";
-
-  // Again over the read-only backup: it cannot be made, and nothing changes.
-  chmod(tree.Path("c/CONFIG.SYS").c_str(), 0644);
-  run = Run(Answers("y"));
-  EXPECT_EQ(run.status, 5);
-  EXPECT_NE(run.out.find("cannot write C:\\CONFIG.ZEP\n"), std::string::npos) << run.out;
-  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), config);
+TEST_F(ZepsetSystemFiles, BothFilesAreReplacedOrNeither) {
+  const std::string config = "FILES=30\r\nDEVICE=C:\\OLD\\KVMODRV.SYS /L:E\r\n";
+  const std::string autoexec = "C:\\OLD\\TOOL.EXE /OLD\r\n";
+  const std::string earlierBackup = "FILES=20\r\n";
+  struct Case {
+    const char* what;
+    const char* readOnly;  // the file made read-only
+    std::string refused;   // the name the message gives
+  } cases[] = {
+      {"a read-only CONFIG.SYS", "c/CONFIG.SYS", "C:\\CONFIG.SYS"},
+      {"a read-only AUTOEXEC.BAT", "c/AUTOEXEC.BAT", "C:\\AUTOEXEC.BAT"},
+      {"a read-only backup of CONFIG.SYS", "c/CONFIG.ZEP", "C:\\CONFIG.ZEP"},
+  };
+  WriteMessages(SystemFileMessages() + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.Write("c/CONFIG.SYS", config);
+    tree.Write("c/AUTOEXEC.BAT", autoexec);
+    tree.Write("c/CONFIG.ZEP", earlierBackup);
+    std::filesystem::remove(tree.Path("c/AUTOEXEC.ZEP"));
+    chmod(tree.Path(c.readOnly).c_str(), 0444);
+    ZepsetRun run = Run(Answers("y"));
+    EXPECT_EQ(run.status, 5);
+    EXPECT_NE(run.out.find("cannot write " + c.refused + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("UPDATED"), std::string::npos) << run.out;
+    EXPECT_EQ(tree.Read("c/CONFIG.SYS"), config);
+    EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), autoexec);
+    EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), earlierBackup);
+    EXPECT_FALSE(tree.Exists("c/AUTOEXEC.ZEP"));
+    ExpectNoWorkFiles();
+    // Mended, the next run keeps the true original in the backup.
+    chmod(tree.Path(c.readOnly).c_str(), 0644);
+    run = Run(Answers("y"));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "FILES=30\r\n" + kDriver);
+    EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), "C:\\MO\\TOOL.EXE /Q\r\n");
+    EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), config);
+    EXPECT_EQ(tree.Read("c/AUTOEXEC.ZEP"), autoexec);
+    ExpectNoWorkFiles();
+  }
 }
 
-TEST_F(ZepsetSystemFiles, ReplaceThatFailsPartWayLeavesTheSystemFileAsItWas) {
-  // C: is a disk of seven 4 KB pages: CONFIG.SYS, the work file and the backup take two each,
-  // so the new CONFIG.SYS runs out of room after its first 4096 bytes.
-  SmallDisk disk(28);
-  ASSERT_TRUE(disk.mounted) << "cannot mount a tmpfs on " << disk.dir;
-  const std::string config = Repeat("SET A=0123456789012345678901234567890123456789\r\n", 104);  // 5000 bytes
-  auto path = [&](const char* name) { return disk.dir + "/" + name; };
-  std::ofstream(path("CONFIG.SYS"), std::ios::binary) << config;
-  tree.Dir("d/MO");
-  WriteMessages(SystemFileMessages());
-  ZepsetRun run = RunZepset({"--drive", "A=" + tree.Path("a"), "--drive", "C=" + disk.dir, "--drive",
-                             "D=" + tree.Path("d")},
-                            Answers("y", "", "D:\\MO"));
-  EXPECT_EQ(run.status, 5) << run.out;
-  EXPECT_NE(run.out.find("cannot write C:\\CONFIG.SYS\n"), std::string::npos) << run.out;
-  auto read = [&](const char* name) {
+TEST_F(ZepsetSystemFiles, AReplaceThatFailsAtTheSecondFileUndoesTheFirst) {
+  // The earlier AUTOEXEC.ZEP cannot be moved aside: a directory stands on the name it would
+  // take. By then CONFIG.SYS has taken its new text; it gets its old one back.
+  const std::string config = "FILES=30\r\n";
+  const std::string autoexec = "C:\\OLD\\TOOL.EXE\r\n";
+  tree.Write("c/CONFIG.SYS", config);
+  tree.Write("c/CONFIG.ZEP", "FILES=20\r\n");
+  tree.Write("c/AUTOEXEC.BAT", autoexec);
+  tree.Write("c/AUTOEXEC.ZEP", "REM earlier\r\n");
+  tree.Dir("c/$ZP_B2$$.$$$");
+  WriteMessages(SystemFileMessages() + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n");
+  ZepsetRun run = Run(Answers("y"));
+  EXPECT_EQ(run.status, 5);
+  EXPECT_NE(run.out.find("cannot write C:\\AUTOEXEC.BAT\n"), std::string::npos) << run.out;
+  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), config);
+  EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), "FILES=20\r\n");
+  EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), autoexec);
+  EXPECT_EQ(tree.Read("c/AUTOEXEC.ZEP"), "REM earlier\r\n");
+  EXPECT_FALSE(tree.Exists("c/$ZP_B1$$.$$$"));
+  EXPECT_FALSE(tree.Exists("c/$ZP_N1$$.$$$"));
+  EXPECT_FALSE(tree.Exists("c/$ZP_N2$$.$$$"));
+  ExpectNoWorkFiles();
+}
+
+// The names in the root of a small disk, for what a run left there.
+std::vector<std::string> RootNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ZepsetSystemFiles, AFullDiskLeavesBothFilesAsTheyWere) {
+  // C: is a disk of twelve 4 KB pages. CONFIG.SYS and AUTOEXEC.BAT take two each, an earlier
+  // backup one, a filler four: the new CONFIG.SYS text (two) still fits, that of
+  // AUTOEXEC.BAT no longer does.
+  SmallDisk disk(48);
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs on " << disk.dir;
+  auto path = [&](const std::string& name) { return disk.dir + "/" + name; };
+  auto read = [&](const std::string& name) {
     std::ifstream in(path(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   };
+  const std::string config = Repeat("SET A=0123456789012345678901234567890123456789\r\n", 104);  // 5000 bytes
+  const std::string autoexec = Repeat("REM 0123456789012345678901234567890123456789012\r\n", 100) + "C:\\OLD\\TOOL.EXE\r\n";
+  std::ofstream(path("CONFIG.SYS"), std::ios::binary) << config;
+  std::ofstream(path("AUTOEXEC.BAT"), std::ios::binary) << autoexec;
+  std::ofstream(path("CONFIG.ZEP"), std::ios::binary) << "FILES=20\r\n";
+  std::ofstream(path("FILLER"), std::ios::binary) << std::string(4 * 4096, 'f');
+  tree.Dir("d/MO");
+  WriteMessages(SystemFileMessages() + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n");
+  std::vector<std::string> args = {"--drive", "A=" + tree.Path("a"), "--drive", "C=" + disk.dir, "--drive",
+                                   "D=" + tree.Path("d")};
+  ZepsetRun run = RunZepset(args, Answers("y", "", "D:\\MO"));
+  EXPECT_EQ(run.status, 5) << run.out;
+  EXPECT_NE(run.out.find("cannot write C:\\$ZP_T1$$.$$$\n"), std::string::npos) << run.out;
   EXPECT_EQ(read("CONFIG.SYS"), config);
+  EXPECT_EQ(read("AUTOEXEC.BAT"), autoexec);
+  EXPECT_EQ(read("CONFIG.ZEP"), "FILES=20\r\n");
+  EXPECT_EQ(RootNames(disk.dir), (std::vector<std::string>{"AUTOEXEC.BAT", "CONFIG.SYS", "CONFIG.ZEP", "FILLER"}));
+  // With room again, the run replaces both; the backups hold the texts of before.
+  std::filesystem::remove(path("FILLER"));
+  run = RunZepset(args, Answers("y", "", "D:\\MO"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(read("CONFIG.SYS"), config + "DEVICE=D:\\MO\\KVMODRV.SYS /V\r\n");
   EXPECT_EQ(read("CONFIG.ZEP"), config);
+  EXPECT_EQ(read("AUTOEXEC.ZEP"), autoexec);
+  EXPECT_EQ(RootNames(disk.dir), (std::vector<std::string>{"AUTOEXEC.BAT", "AUTOEXEC.ZEP", "CONFIG.SYS", "CONFIG.ZEP"}));
+}
+
+TEST_F(ZepsetSystemFiles, AWorkFileThatCannotBeWrittenOutAtItsCloseEndsTheRun) {
+  // A disk of two pages with one left: the work file is made, and its text, held in the
+  // stream's buffer, meets the full disk only when the file is closed.
+  for (const char* answer : {"y", "n"}) {
+    SCOPED_TRACE(answer);
+    SmallDisk disk(8);
+    if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs on " << disk.dir;
+    std::ofstream(disk.dir + "/CONFIG.SYS", std::ios::binary) << "FILES=30\r\n";
+    std::ofstream(disk.dir + "/FILLER", std::ios::binary) << std::string(4096, 'f');
+    tree.Dir("d/MO");
+    WriteMessages(SystemFileMessages());
+    ZepsetRun run = RunZepset({"--drive", "A=" + tree.Path("a"), "--drive", "C=" + disk.dir, "--drive",
+                               "D=" + tree.Path("d")},
+                              Answers(answer, "", "D:\\MO"));
+    EXPECT_EQ(run.status, 5) << run.out;
+    EXPECT_NE(run.out.find("cannot write C:\\$ZP_T1$$.$$$\n"), std::string::npos) << run.out;
+    EXPECT_EQ(RootNames(disk.dir), (std::vector<std::string>{"CONFIG.SYS", "FILLER"}));
+    EXPECT_FALSE(tree.Exists("d/MO/CONFIG.ZEP"));
+  }
+}
+
+TEST_F(ZepsetSystemFiles, TheReplacedFilesKeepTheirAttributesAndAccessRights) {
+  tree.Write("c/CONFIG.SYS", "FILES=30\r\n");
+  chmod(tree.Path("c/CONFIG.SYS").c_str(), 0600);
+  unsigned char hidden = 0x02;
+  bool xattrs = setxattr(tree.Path("c/CONFIG.SYS").c_str(), "user.dos.attrib", &hidden, 1, 0) == 0;
+  WriteMessages(SystemFileMessages());
+  ZepsetRun run = Run(Answers("y"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "FILES=30\r\n" + kDriver);
+  for (const char* name : {"c/CONFIG.SYS", "c/CONFIG.ZEP"}) {
+    SCOPED_TRACE(name);
+    struct stat info{};
+    ASSERT_EQ(stat(tree.Path(name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    unsigned char bits = 0;
+    if (xattrs) {
+      ASSERT_EQ(getxattr(tree.Path(name).c_str(), "user.dos.attrib", &bits, 1), 1);
+      EXPECT_EQ(bits & 0x02, 0x02) << "hidden";
+    }
+  }
 }
 
 TEST_F(ZepsetSystemFiles, RunsThatEndBeforeAnythingIsWritten) {
@@ -333,15 +462,17 @@ TEST_F(ZepsetSystemFiles, TwoDriverLinesByKeyAndByDirection) {
   std::string messages = SystemFileMessages();
   messages.replace(messages.find("DEVICE=KVMODRV.SYS /V\n"), 22, "DEVICE=KVMODRV.SYS /V\nDEVICEHIGH = moaspi.sys\n");
   const std::string second = "DEVICEHIGH = C:\\MO\\MOASPI.SYS\r\n";
+  const std::string secondLow = "DEVICE=C:\\MO\\MOASPI.SYS\r\n";  // the old line loaded it low
   // By key: one pass per driver, the second over the first's text in the other work file.
   std::vector<EditCase> cases = {
-      {"by key", "DEVICE=C:\\OLD\\MOASPI.SYS /X\r\nFILES=30\r\n", second + "FILES=30\r\n" + kDriver},
+      {"by key", "DEVICE=C:\\OLD\\MOASPI.SYS /X\r\nFILES=30\r\n", secondLow + "FILES=30\r\n" + kDriver},
+      {"by key, a new driver", "FILES=30\r\n", "FILES=30\r\n" + kDriver + second},
   };
   RunEditCases(messages, cases);
   cases = {
       {"by direction: together, both old lines removed",
        "DEVICE=C:\\OLD\\MOASPI.SYS\r\nDEVICE=HIMEM.SYS\r\nDEVICE=C:\\OLD\\KVMODRV.SYS\r\nFILES=30\r\n",
-       "DEVICE=HIMEM.SYS\r\n" + kDriver + second + "FILES=30\r\n"},
+       "DEVICE=HIMEM.SYS\r\n" + kDriver + secondLow + "FILES=30\r\n"},
   };
   RunEditCases(messages + kDirections, cases);
 }
@@ -390,10 +521,10 @@ TEST_F(ZepsetSystemFiles, AutoexecCommandsReplaceOrFollowTheProgramsLines) {
       {"remark", "*[RemarkAutoexec]\nTOOL.EXE /Q\n", autoexec,
        "@ECHO OFF\r\nPATH C:\\DOS\r\nREM C:\\OLD\\TOOL.EXE\r\nC:\\MO\\TOOL.EXE /Q\r\nMOUSE.COM\r\n"},
       {"programs named nowhere go first: MOUSE.COM is not MO, nor DEMO", "*[ReplaceAutoexec]\nMO.EXE\n*[RemarkAutoexec]\ndemo /x\n",
-       autoexec, "C:\\MO\\demo /x\r\nC:\\MO\\MO.EXE\r\n" + autoexec},
+       autoexec, "@ECHO OFF\r\nC:\\MO\\demo /x\r\nC:\\MO\\MO.EXE\r\n" + autoexec.substr(11)},
       {"two remark commands, each on the text of the one before",
        "*[RemarkAutoexec]\nTOOL.EXE /Q\nCACHE /M:256\n", "C:\\OLD\\TOOL /A\r\n@c:\\old\\cache.exe\r\n",
-       "REM C:\\OLD\\TOOL /A\r\nC:\\MO\\TOOL.EXE /Q\r\nREM @c:\\old\\cache.exe\r\nC:\\MO\\CACHE /M:256\r\n"},
+       "REM C:\\OLD\\TOOL /A\r\nC:\\MO\\TOOL.EXE /Q\r\nREM @c:\\old\\cache.exe\r\n@C:\\MO\\CACHE /M:256\r\n"},
       {"replace commands come before remark commands",
        "*[RemarkAutoexec]\nTOOL.EXE /R\n*[ReplaceAutoexec]\nTOOL.EXE /Q\n", "C:\\OLD\\TOOL.EXE\r\n",
        "REM C:\\MO\\TOOL.EXE /Q\r\nC:\\MO\\TOOL.EXE /R\r\n"},
@@ -424,16 +555,150 @@ TEST_F(ZepsetSystemFiles, AutoexecCommandsReplaceOrFollowTheProgramsLines) {
   }
 }
 
-TEST_F(ZepsetSystemFiles, ASecondInstallationEditsItsOwnLinesAgain) {
-  tree.Write("c/CONFIG.SYS", "FILES=30\r\n");
-  tree.Write("c/AUTOEXEC.BAT", "C:\\OLD\\TOOL.EXE\r\n");
-  WriteMessages(SystemFileMessages() + "*[RemarkAutoexec]\nTOOL.EXE /Q\n");
-  ASSERT_EQ(Run(Answers("y")).status, 0);
-  ZepsetRun run = Run(Answers("y"));
-  EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "FILES=30\r\n" + kDriver);
-  EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), "REM C:\\OLD\\TOOL.EXE\r\nREM C:\\MO\\TOOL.EXE /Q\r\nC:\\MO\\TOOL.EXE /Q\r\n");
-  EXPECT_EQ(tree.Read("c/AUTOEXEC.ZEP"), "REM C:\\OLD\\TOOL.EXE\r\nC:\\MO\\TOOL.EXE /Q\r\n");
+TEST_F(ZepsetSystemFiles, FurtherRunsChangeNothing) {
+  const std::string config =
+      "[menu]\r\nmenuitem=EMS\r\nmenuitem=NOEMS\r\n"
+      "[EMS]\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\nDEVICEHIGH=C:\\OLD\\KVMODRV.SYS /L:E\r\nFILES=30\r\n"
+      "[NOEMS]\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\nDOS=HIGH\r\n";
+  const std::string autoexec = "@ECHO OFF\r\nLH C:\\OLD\\TOOL.EXE /OLD\r\nPATH C:\\DOS\r\n";
+  for (const std::string& directions : {std::string(), std::string(kDirections)}) {
+    SCOPED_TRACE(directions.empty() ? "by key" : "by direction");
+    tree.Write("c/CONFIG.SYS", config);
+    tree.Write("c/AUTOEXEC.BAT", autoexec);
+    WriteMessages(SystemFileMessages() + directions + "*[RemarkAutoexec]\nTOOL.EXE /Q\n*[ReplaceAutoexec]\nINFO /S\n");
+    ASSERT_EQ(Run(Answers("y")).status, 0);
+    const std::string once = tree.Read("c/CONFIG.SYS");
+    const std::string batchOnce = tree.Read("c/AUTOEXEC.BAT");
+    EXPECT_EQ(batchOnce, "@ECHO OFF\r\nC:\\MO\\INFO /S\r\nREM LH C:\\OLD\\TOOL.EXE /OLD\r\nLH C:\\MO\\TOOL.EXE /Q\r\nPATH C:\\DOS\r\n");
+    EXPECT_NE(once.find("DEVICEHIGH=C:\\MO\\KVMODRV.SYS /V\r\n"), std::string::npos) << once;
+    for (int run = 2; run <= 3; ++run) {
+      SCOPED_TRACE(run);
+      ASSERT_EQ(Run(Answers("y")).status, 0);
+      EXPECT_EQ(tree.Read("c/CONFIG.SYS"), once);
+      EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), batchOnce);
+      EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), once);
+    }
+    // A changed option changes the driver line only.
+    std::string messages = SystemFileMessages();
+    messages.replace(messages.find("KVMODRV.SYS /V"), 14, "KVMODRV.SYS /W");
+    WriteMessages(messages + directions + "*[RemarkAutoexec]\nTOOL.EXE /Q\n*[ReplaceAutoexec]\nINFO /S\n");
+    ASSERT_EQ(Run(Answers("y")).status, 0);
+    std::string changed = once;
+    changed.replace(changed.find("KVMODRV.SYS /V"), 14, "KVMODRV.SYS /W");
+    EXPECT_EQ(tree.Read("c/CONFIG.SYS"), changed);
+    EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), batchOnce);
+  }
+}
+
+TEST_F(ZepsetSystemFiles, LineFormsAsDosReadsThem) {
+  const std::string remark = "*[RemarkAutoexec]\nTOOL.EXE /Q\n";
+  const std::string replace = "*[ReplaceAutoexec]\nTOOL.EXE /Q\n";
+  struct Case {
+    const char* what;
+    const char* file;      // CONFIG.SYS or AUTOEXEC.BAT
+    std::string sections;  // added to the message file
+    std::string before;
+    std::string after;
+  } cases[] = {
+      // Comments: DOS skips the blanks before REM, and a ";" line in CONFIG.SYS.
+      {"an indented REM in CONFIG.SYS, by key", "CONFIG.SYS", "", "  REM DEVICE=C:\\OLD\\KVMODRV.SYS\r\nFILES=30\r\n",
+       "  REM DEVICE=C:\\OLD\\KVMODRV.SYS\r\nFILES=30\r\n" + kDriver},
+      {"comments kept by direction", "CONFIG.SYS", kDirections,
+       "\tREM DEVICE=C:\\OLD\\KVMODRV.SYS\r\n;DEVICE=C:\\OLD\\KVMODRV.SYS\r\nREM\r\nFILES=30\r\n",
+       "\tREM DEVICE=C:\\OLD\\KVMODRV.SYS\r\n;DEVICE=C:\\OLD\\KVMODRV.SYS\r\nREM\r\nFILES=30\r\n" + kDriver},
+      {"an indented or @REM in AUTOEXEC.BAT", "AUTOEXEC.BAT", remark, "  REM C:\\OLD\\TOOL.EXE\r\n@rem tool\r\n",
+       "C:\\MO\\TOOL.EXE /Q\r\n  REM C:\\OLD\\TOOL.EXE\r\n@rem tool\r\n"},
+      // A CR ends the line as DOS reads it.
+      {"CR CR LF line ends", "CONFIG.SYS", "", "DEVICE=C:\\OLD\\KVMODRV.SYS\r\r\nFILES=30\r\r\n",
+       kDriver + "FILES=30\r\r\n"},
+      // IF lines by their command.
+      {"IF lines that start no program", "AUTOEXEC.BAT", remark,
+       "IF ERRORLEVEL 1 GOTO TOOL\r\nIF EXIST C:\\OLD\\TOOL.EXE ECHO TOOL\r\nif not \"%CONFIG%\"==\"A\" goto tool\r\n",
+       "C:\\MO\\TOOL.EXE /Q\r\nIF ERRORLEVEL 1 GOTO TOOL\r\nIF EXIST C:\\OLD\\TOOL.EXE ECHO TOOL\r\n"
+       "if not \"%CONFIG%\"==\"A\" goto tool\r\n"},
+      {"an IF line that starts the program keeps its condition", "AUTOEXEC.BAT", replace,
+       "IF \"%CONFIG%\"==\"MO\" C:\\OLD\\TOOL.EXE\r\nIF EXIST C:\\TOOL.EXE C:\\DOS\\OTHER.EXE\r\n",
+       "IF \"%CONFIG%\"==\"MO\" C:\\MO\\TOOL.EXE /Q\r\nIF EXIST C:\\TOOL.EXE C:\\DOS\\OTHER.EXE\r\n"},
+      // Loading high stays the user's choice.
+      {"LH and LOADHIGH", "AUTOEXEC.BAT", replace, "LH /L:1 C:\\OLD\\TOOL.EXE\r\n@loadhigh c:\\old\\tool\r\n",
+       "LH /L:1 C:\\MO\\TOOL.EXE /Q\r\n@loadhigh C:\\MO\\TOOL.EXE /Q\r\n"},
+      {"LH in remark mode", "AUTOEXEC.BAT", remark, "LH C:\\OLD\\TOOL.EXE\r\n",
+       "REM LH C:\\OLD\\TOOL.EXE\r\nLH C:\\MO\\TOOL.EXE /Q\r\n"},
+      {"DEVICEHIGH by key", "CONFIG.SYS", "", "DEVICEHIGH=C:\\OLD\\KVMODRV.SYS /L:E\r\n",
+       "DEVICEHIGH=C:\\MO\\KVMODRV.SYS /V\r\n"},
+      {"DEVICEHIGH by direction", "CONFIG.SYS", kDirections,
+       "DEVICEHIGH /L:1 = C:\\OLD\\KVMODRV.SYS\r\nDEVICE=HIMEM.SYS\r\n",
+       "DEVICE=HIMEM.SYS\r\nDEVICEHIGH /L:1 = C:\\MO\\KVMODRV.SYS /V\r\n"},
+      // A new command goes after a first ECHO OFF.
+      {"after @ECHO OFF", "AUTOEXEC.BAT", replace, "@ECHO OFF\r\nPROMPT $P$G\r\n",
+       "@ECHO OFF\r\nC:\\MO\\TOOL.EXE /Q\r\nPROMPT $P$G\r\n"},
+      {"after echo off, in any case", "AUTOEXEC.BAT", remark, "echo off  \r\n", "echo off  \r\nC:\\MO\\TOOL.EXE /Q\r\n"},
+      {"an ECHO OFF further down is no first line", "AUTOEXEC.BAT", replace, "PROMPT $P$G\r\n@ECHO OFF\r\n",
+       "C:\\MO\\TOOL.EXE /Q\r\nPROMPT $P$G\r\n@ECHO OFF\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = std::string("c/") + c.file;
+    const std::string other = std::string(c.file) == "CONFIG.SYS" ? "c/AUTOEXEC.BAT" : "c/CONFIG.SYS";
+    std::filesystem::remove(tree.Path("c/AUTOEXEC.BAT"));
+    tree.Write("c/CONFIG.SYS", "");
+    tree.Write(file, c.before);
+    WriteMessages(SystemFileMessages() + c.sections);
+    ZepsetRun run = Run(Answers("y"));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(tree.Read(file), c.after);
+    // Once more: nothing changes.
+    run = Run(Answers("y"));
+    EXPECT_EQ(tree.Read(file), c.after);
+    ExpectNoWorkFiles();
+  }
+}
+
+TEST_F(ZepsetSystemFiles, AnswersAndMessageFilesCheckedBeforeAnythingIsWritten) {
+  const std::string config = "FILES=30\r\n";
+  std::string cutErrors = SystemFileMessages();
+  cutErrors.erase(cutErrors.find("FileReadError="), cutErrors.find("*[ReadMeFileName]") - cutErrors.find("FileReadError="));
+  std::string noQuestion = SystemFileMessages();
+  noQuestion.erase(noQuestion.find("*[ConfigUpdateConfirm]"), std::string("*[ConfigUpdateConfirm]\nUPDATE? \n").size());
+  std::string noErrors = SystemFileMessages();
+  noErrors.erase(0, std::string(kErrorMessages).size());
+  struct Case {
+    const char* what;
+    std::string messages;
+    std::string answers;   // the whole script
+    bool readOnlyConfig;
+    int status;
+    std::string shown;     // the end of what the run wrote before the menu or its end
+  } cases[] = {
+      {"a system drive that is not mapped is asked again", SystemFileMessages(), "2\nC:\\MO\nQ\n\nn\n3\n", false, 0,
+       "DRIVE [C]: \aDRIVE [C]: \nINSTALL TO C:\\MO? CANCELLED\n"},
+      {"an install path on a drive that is not mapped is asked again", SystemFileMessages(),
+       "2\nQ:\\MO\nC:\\MO\n\nn\n3\n", false, 0, "PATH [****]: \aPATH [****]: \nDRIVE [C]: \nINSTALL TO C:\\MO? CANCELLED\n"},
+      {"no question text: refused before the copy", noQuestion, Answers("y"), false, 3,
+       "INSTALL TO C:\\MO? invalid section ConfigUpdateConfirm\n"},
+      {"no error texts: refused in words of its own", noErrors, Answers("y"), false, 3,
+       "INSTALL TO C:\\MO? \a\nThe installer's message file lacks the section ErrorMessage, or a line in it is faulty.\n"},
+      {"error texts cut: the missing one in words of its own", cutErrors, Answers("y"), true, 5,
+       "UPDATE? \a\nA file cannot be written: C:\\CONFIG.SYS\n"},
+  };
+  tree.Write("a/KVMODRV.SYS", "driver");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(tree.Path("c"));
+    tree.Dir("c");
+    tree.Write("c/CONFIG.SYS", config);
+    if (c.readOnlyConfig) chmod(tree.Path("c/CONFIG.SYS").c_str(), 0444);
+    WriteMessages(c.messages + "*[TransferFiles]\nKVMODRV.SYS\n");
+    ZepsetRun run = Run(c.answers);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+    EXPECT_EQ(tree.Read("c/CONFIG.SYS"), config);
+    // Nothing was copied when the message file was refused.
+    if (c.status == 3) {
+      EXPECT_FALSE(tree.Exists("c/MO"));
+    }
+    ExpectNoWorkFiles();
+  }
 }
 
 TEST_F(ZepsetSystemFiles, InstallationIntoTheRootUsesOneBackslash) {
@@ -464,6 +729,7 @@ TEST_F(ZepsetSystemFiles, DirectoryAnswersForListedPrograms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     tree.Write("c/AUTOEXEC.BAT", "");
+    tree.Write("c/CONFIG.SYS", "");
     WriteMessages(SystemFileMessages() +
                   "*[RemarkAutoexec]\nTOOL.EXE /Q\n"
                   "*[PathInputForAutoexec]\nApplyExeFile=Tool\nInputPrompt=" +
@@ -471,7 +737,9 @@ TEST_F(ZepsetSystemFiles, DirectoryAnswersForListedPrograms) {
     ZepsetRun run = Run(Answers("y", c.answers));
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), c.line);
-    EXPECT_NE(run.out.find(prompt + Repeat("\a" + prompt, c.bells) + "C:\\AUTOEXEC.BAT UPDATED"), std::string::npos)
+    EXPECT_NE(run.out.find(prompt + Repeat("\a" + prompt, c.bells) + "C:\\CONFIG.SYS UPDATED, OLD IN C:\\CONFIG.ZEP\n" +
+                           "C:\\AUTOEXEC.BAT UPDATED"),
+              std::string::npos)
         << run.out;
   }
 }

@@ -17,7 +17,6 @@
 #include "zepset_fixture.h"
 
 namespace {
-const std::string kWipe = "\r" + std::string(79, ' ') + "\r";
 const std::string kBefore = "START Version 1.1\nMENU\n\nPATH [****]: \nDRIVE [C]: \nINSTALL TO ";
 const std::string kEnd = "UPDATE? \nEND\nMENU\n\r";  // the system files, answered yes, then the end
 
@@ -31,13 +30,13 @@ std::string TransferMessages(const std::string& lists) {
          lists;
 }
 
+// Output to a pipe: each file once, when it is copied or fails; no progress line to wipe.
 std::string Copied(const std::string& from, const std::string& to) {
-  return "COPY " + from + " TO " + to + kWipe + "DONE " + from + "\n";
+  (void)to;
+  return "DONE " + from + "\n";
 }
 
-std::string Failed(const std::string& from, const std::string& to) {
-  return "COPY " + from + " TO " + to + kWipe + "FAILED " + from + " TO " + to + "\n";
-}
+std::string Failed(const std::string& from, const std::string& to) { return "FAILED " + from + " TO " + to + "\n"; }
 
 std::string Pattern(size_t size, int seed) {
   std::string bytes(size, '\0');

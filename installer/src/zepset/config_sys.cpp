@@ -116,10 +116,146 @@ bool HasEditDirections() {
   return EditDirectionTable[0][kPrePositive][0] != '\0' || EditDirectionTable[0][kPostPositive][0] != '\0';
 }
 
-void DeleteWorkFiles() {
-  DosDeleteFile(WorkFile1Name);
-  DosDeleteFile(WorkFile2Name);
+// Beside the two work files of the pass chain, the root of the system drive holds while
+// the system files are updated: the finished new text of each file (kept apart, for both are
+// made before either is replaced), an empty text standing in for a system file that is not
+// there, and each earlier backup, moved aside until its file is replaced.
+constexpr int kSystemFiles = 2;  // CONFIG.SYS, AUTOEXEC.BAT
+constexpr const char* kNewTextNames[kSystemFiles] = {"\\$ZP_N1$$.$$$", "\\$ZP_N2$$.$$$"};
+constexpr const char* kAsideNames[kSystemFiles] = {"\\$ZP_B1$$.$$$", "\\$ZP_B2$$.$$$"};
+constexpr const char* kEmptyTextName = "\\$ZP_T0$$.$$$";
+
+// A system file whose new text is made and waits to be put in place.
+struct PendingFile {
+  bool active = false;
+  bool existed = false;  // there was a system file (else it is created)
+  char systemName[kPathBufferSize] = {};
+  char backupName[kPathBufferSize] = {};
+  char exampleName[kPathBufferSize] = {};
+  char newTextName[kPathBufferSize] = {};
+  char asideName[kPathBufferSize] = {};
+};
+
+PendingFile Pending[kSystemFiles];
+bool SystemFileExisted = false;  // of the system file SysFileUpdateOpen opened last
+
+// The lines of the package's drivers that an edit by direction took out, so that the new
+// lines keep the user's keyword (DEVICEHIGH and its options).
+LineScan OldDriverLine[kPrototypeEntries];
+bool HaveOldDriverLine[kPrototypeEntries];
+
+std::string OnSystemDrive(const char* name) { return std::string(InstallToDrive) + name; }
+
+void Discard(const char* name) {
+  uint16_t attributes = 0;
+  if (DosGetAttributes(name, &attributes) != kDosOk) return;
+  DosSetAttributes(name, 0);
+  DosDeleteFile(name);
 }
+
+// Every work file of the update, on every path: none is left behind.
+void DeleteWorkFiles() {
+  Discard(OnSystemDrive("\\$ZP_T1$$.$$$").c_str());
+  Discard(OnSystemDrive("\\$ZP_T2$$.$$$").c_str());
+  Discard(OnSystemDrive(kEmptyTextName).c_str());
+  for (int i = 0; i < kSystemFiles; ++i) Discard(OnSystemDrive(kNewTextNames[i]).c_str());
+}
+
+bool Exists(const char* name) {
+  uint16_t attributes = 0;
+  return DosGetAttributes(name, &attributes) == kDosOk;
+}
+
+// A file that the update may put its text in place of: none yet, or one that is neither
+// read-only nor a directory.
+bool MayReplace(const char* name) {
+  uint16_t attributes = 0;
+  uint16_t status = DosGetAttributes(name, &attributes);
+  if (status == kDosFileNotFound) return true;
+  return status == kDosOk && (attributes & (kDosAttributeReadOnly | kDosAttributeDirectory)) == 0;
+}
+
+// The renames done so far, undone in reverse when a later one fails.
+struct RenameLog {
+  const char* from[3 * kSystemFiles];
+  const char* to[3 * kSystemFiles];
+  int count = 0;
+};
+
+bool LoggedRename(RenameLog* log, const char* from, const char* to) {
+  if (DosRenameFile(from, to) != kDosOk) return false;
+  log->from[log->count] = from;
+  log->to[log->count] = to;
+  ++log->count;
+  return true;
+}
+
+void UndoRenames(const RenameLog& log) {
+  for (int i = log.count - 1; i >= 0; --i) DosRenameFile(log.to[i], log.from[i]);
+}
+
+// Before anything is replaced: each system file may take its new text, and so may its
+// backup name; the new text gets the system file's DOS attributes (hidden, system; archive,
+// for it is new) and host permission bits.
+void CheckReplaceable() {
+  for (PendingFile& file : Pending) {
+    if (!file.active) continue;
+    if (!MayReplace(file.systemName)) Quit(5, file.systemName);
+    if (file.existed && !MayReplace(file.backupName)) Quit(5, file.backupName);
+    if (!file.existed) continue;
+    uint16_t attributes = 0;
+    if (DosGetAttributes(file.systemName, &attributes) != kDosOk) Quit(4, file.systemName);
+    uint16_t kept = (attributes & (kDosAttributeHidden | kDosAttributeSystem)) | kDosAttributeArchive;
+    if (DosSetAttributes(file.newTextName, kept) != kDosOk ||
+        DosTakeHostPermissions(file.newTextName, file.systemName) != kDosOk) {
+      Quit(5, file.systemName);
+    }
+  }
+}
+
+// Puts every new text in place by renaming, which asks the disk for no space: an earlier
+// backup aside, the system file becomes its backup (its text, date, time, attributes and
+// host permission bits untouched), the new text becomes the system file. A rename that fails
+// undoes all before it, so both files are replaced or neither.
+void ReplaceSystemFiles() {
+  CheckReplaceable();
+  RenameLog log;
+  for (PendingFile& file : Pending) {
+    if (!file.active) continue;
+    bool done = true;
+    if (file.existed) {
+      if (Exists(file.backupName)) done = LoggedRename(&log, file.backupName, file.asideName);
+      done = done && LoggedRename(&log, file.systemName, file.backupName);
+    }
+    done = done && LoggedRename(&log, file.newTextName, file.systemName);
+    if (!done) {
+      UndoRenames(log);
+      Quit(5, file.systemName);
+    }
+  }
+  for (PendingFile& file : Pending) {
+    if (file.active) Discard(file.asideName);
+  }
+  for (PendingFile& file : Pending) {
+    if (!file.active) continue;
+    if (file.existed) {
+      MessageDisplay("UpdateGuide", "BackUp", TextImage(file.systemName), TextImage(file.backupName));
+    } else {
+      MessageDisplay("UpdateGuide", "Created", TextImage(file.systemName));
+    }
+  }
+}
+
+void WriteExampleFiles() {
+  for (PendingFile& file : Pending) {
+    if (file.active && FFCopy(file.exampleName, file.newTextName) != kFFCopyDone) Quit(5, file.exampleName);
+  }
+  for (PendingFile& file : Pending) {
+    if (file.active) MessageDisplay("UpdateGuide", "Sample", TextImage(file.systemName), TextImage(file.exampleName));
+  }
+}
+
+int PendingIndex(const char* name) { return std::strstr(name, kAutoexecBat) != nullptr ? 1 : 0; }
 }  // namespace
 
 bool BuildDeviceDriverLine(int TableIndex, char* Line, size_t LineSize) {
@@ -137,24 +273,42 @@ bool BuildDeviceDriverLine(int TableIndex, char* Line, size_t LineSize) {
   return true;
 }
 
-void SysFileUpdate() {
+bool SysFileUpdateCheck() {
+  // The question that decides the system files must have its text, and a failure must have
+  // its own words: a message file cut before them is refused before anything is written.
+  for (const char* section : {"ConfigUpdateConfirm", "ErrorMessage"}) {
+    if (ParameterGet(section, ParameterBuffer) == nullptr) Quit(3, section);
+  }
   ReadSuffix();
   CheckDriverLines();
+  ReadEditDirections();
   CheckSaveNames(kConfigSys);
   // The AUTOEXEC.BAT commands and names are looked at now, so that nothing is written when
   // one is refused; the later walk of each section starts again from its first line.
   bool autoexec = CheckAutoexecCommands();
   if (autoexec) CheckSaveNames(kAutoexecBat);
+  return autoexec;
+}
+
+void SysFileUpdate() {
+  bool autoexec = SysFileUpdateCheck();
+  for (PendingFile& file : Pending) file = PendingFile{};
+  // Work files an earlier run left behind are ours; any failure from here on removes them.
+  // A backup moved aside is removed only here: after a failed replace it has gone back.
+  DeleteWorkFiles();
+  for (const char* aside : kAsideNames) Discard(OnSystemDrive(aside).c_str());
+  SetQuitCleanup(DeleteWorkFiles);
 
   DosStream* config = SysFileUpdateOpen(kConfigSys);
   ConfigSysCreat(config);
-  SystemFileUpdate = GetYesNo(0, "ConfigUpdateConfirm", nullptr, MsgImage{}, MsgImage{});
   SysFileUpdateClose(config);
+  SystemFileUpdate = GetYesNo(0, "ConfigUpdateConfirm", nullptr, MsgImage{}, MsgImage{});
   if (autoexec) {
     DosStream* batch = SysFileUpdateOpen(kAutoexecBat);
     AutoexecBatCreat(batch);
     SysFileUpdateClose(batch);
   }
+  CommitSystemFiles();
   DosConsoleWrite("\n", 1);
 }
 
@@ -163,9 +317,13 @@ DosStream* SysFileUpdateOpen(const char* FileName) {
   FormFileNames(FileName);
   uint16_t error = kDosOk;
   DosStream* stream = DosStreamOpen(SystemFileName, "r", &error);
-  // Only a file that is not there is created: creating over one that merely cannot be
-  // opened would empty it.
-  if (stream == nullptr && error == kDosFileNotFound) stream = DosStreamOpen(SystemFileName, "w+");
+  SystemFileExisted = stream != nullptr;
+  // A file that is not there is read as an empty text and created only when the new text
+  // takes its place; one that merely cannot be opened is never created over.
+  if (stream == nullptr && error == kDosFileNotFound) {
+    stream = DosStreamOpen(OnSystemDrive(kEmptyTextName).c_str(), "w+");
+    if (stream == nullptr) Quit(7, nullptr);
+  }
   if (stream == nullptr) Quit(4, SystemFileName);
   BeginPassChain(stream);
   return stream;
@@ -174,26 +332,40 @@ DosStream* SysFileUpdateOpen(const char* FileName) {
 void SysFileUpdateClose(DosStream* SystemFilePointer) {
   if (!EditChain.systemFileClosed) DosStreamClose(SystemFilePointer);
   EditChain.systemFileClosed = true;
+  PendingFile& file = Pending[PendingIndex(SystemFileName)];
+  file.active = true;
+  file.existed = SystemFileExisted;
+  std::strcpy(file.systemName, SystemFileName);
+  std::strcpy(file.backupName, BackUpSystemFileName);
+  std::strcpy(file.exampleName, ExampleSystemFileName);
+  std::strcpy(file.newTextName, OnSystemDrive(kNewTextNames[PendingIndex(SystemFileName)]).c_str());
+  std::strcpy(file.asideName, OnSystemDrive(kAsideNames[PendingIndex(SystemFileName)]).c_str());
+  // The finished text leaves the pass chain's work files free for the next system file.
+  if (DosRenameFile(WorkFile1Name, file.newTextName) != kDosOk) Quit(5, WorkFile1Name);
+}
+
+void CommitSystemFiles() {
   if (SystemFileUpdate == 1) {
-    if (FFCopy(BackUpSystemFileName, SystemFileName) != kFFCopyDone) Quit(5, BackUpSystemFileName);
-    uint16_t result = FFCopy(SystemFileName, WorkFile1Name);
-    if (result != kFFCopyDone) {
-      // A copy that got as far as the system file may have left it cut: the backup, just
-      // made, goes back onto it before the run ends.
-      if (result != kFFCopySourceOpenError && result != kFFCopyCreateError) FFCopy(SystemFileName, BackUpSystemFileName);
-      Quit(5, SystemFileName);
-    }
-    MessageDisplay("UpdateGuide", "BackUp", TextImage(SystemFileName), TextImage(BackUpSystemFileName));
+    ReplaceSystemFiles();
   } else {
-    if (FFCopy(ExampleSystemFileName, WorkFile1Name) != kFFCopyDone) Quit(5, ExampleSystemFileName);
-    MessageDisplay("UpdateGuide", "Sample", TextImage(SystemFileName), TextImage(ExampleSystemFileName));
+    WriteExampleFiles();
   }
   DeleteWorkFiles();
+  SetQuitCleanup(nullptr);
+  for (PendingFile& file : Pending) file = PendingFile{};
 }
 
 void ConfigSysCreat(DosStream* SystemFilePointer) {
+  (void)SystemFilePointer;  // the chain begun by SysFileUpdateOpen reads it first
   if (HasEditDirections()) {
-    FileUpdateByDirection(SystemFilePointer, GetInsertPostion(SystemFilePointer));
+    RemovePackageLines();
+    DosStream* source = nullptr;
+    const char* sourceName = nullptr;
+    PassOutput out;
+    OpenPass(&source, &sourceName, &out);
+    FileUpdateByDirection(source, GetInsertPostion(source), &out);
+    ClosePass(source, &out);
+    FinishPassChain();
     return;
   }
   for (int i = 0; i < DriverCount(); ++i) {
@@ -210,6 +382,57 @@ void ConfigSysCreat(DosStream* SystemFilePointer) {
   FinishPassChain();
 }
 
+void RemovePackageLines() {
+  DosStream* source = nullptr;
+  const char* sourceName = nullptr;
+  PassOutput out;
+  OpenPass(&source, &sourceName, &out);
+  ScanKeys keys;
+  for (int i = 0; i < DriverCount(); ++i) {
+    keys.key[keys.count++] = DeviceDriverFileName[i];
+    HaveOldDriverLine[i] = false;
+  }
+  // A block header waits until its block shows a line that stays: a [COMMON] block that held
+  // only the package's lines is one that an earlier installation made, and goes with them,
+  // as does the header it wrote after them to go on with the block it interrupted.
+  LineScan header;
+  bool headerWaits = false;
+  bool headerLostLines = false;
+  char blockHeader[kLineBufferSize] = {};  // the header of the block the output is in
+  auto flushHeader = [&](bool ownBlockEnds) -> bool {
+    if (!headerWaits) return false;
+    headerWaits = false;
+    if (ownBlockEnds && headerLostLines && LineIs(header, "[COMMON]")) return true;
+    CopyScannedLine(source, sourceName, header, "", &out);
+    std::strcpy(blockHeader, header.headerText);
+    return false;
+  };
+  LineScan scan;
+  while (ScanLine(source, sourceName, keys, kConfigSysFile, &scan)) {
+    if (scan.header) {
+      bool dropped = flushHeader(true);
+      if (dropped && blockHeader[0] != '\0' && LineIs(scan, blockHeader)) continue;
+      header = scan;
+      headerWaits = true;
+      headerLostLines = false;
+      continue;
+    }
+    if (scan.matched != 0 && !scan.remLine) {
+      int driver = __builtin_ctz(scan.matched);
+      if (!HaveOldDriverLine[driver]) {
+        OldDriverLine[driver] = scan;
+        HaveOldDriverLine[driver] = true;
+      }
+      headerLostLines = headerLostLines || headerWaits;
+      continue;
+    }
+    flushHeader(false);
+    CopyScannedLine(source, sourceName, scan, "", &out);
+  }
+  flushHeader(true);
+  ClosePass(source, &out);
+}
+
 int32_t GetInsertPostion(DosStream* ConfigSysPointer) {
   ScanKeys keys;
   uint32_t preMask = 0;
@@ -224,60 +447,57 @@ int32_t GetInsertPostion(DosStream* ConfigSysPointer) {
   int32_t PostPosition = -1;
   int32_t lineNumber = 0;
   LineScan scan;
-  while (ScanLine(ConfigSysPointer, SystemFileName, keys, kConfigSysFile, &scan)) {
+  while (ScanLine(ConfigSysPointer, EditChain.readName, keys, kConfigSysFile, &scan)) {
     ++lineNumber;
     if (scan.remLine) continue;
     if ((scan.matched & preMask) != 0) PrePosition = lineNumber;
     if ((scan.matched & postMask) != 0 && PostPosition < 0) PostPosition = lineNumber - 1;
   }
-  if (DosStreamSeek(ConfigSysPointer, 0, 0) != 0) Quit(4, SystemFileName);
+  if (DosStreamSeek(ConfigSysPointer, 0, 0) != 0) Quit(4, EditChain.readName);
   if (PrePosition >= 0) return PrePosition;
   return PostPosition >= 0 ? PostPosition : kAfterLastLine;
 }
 
-void FileUpdateByDirection(DosStream* ConfigSysPointer, int32_t InsertPosition) {
-  PassOutput out;
-  out.name = WorkFile1Name;
-  out.stream = DosStreamOpen(WorkFile1Name, "w");
-  if (out.stream == nullptr) Quit(7, nullptr);
-  ScanKeys keys;
-  for (int i = 0; i < DriverCount(); ++i) keys.key[keys.count++] = DeviceDriverFileName[i];
-
-  if (InsertPosition == 0) WriteDeviceDriverImage(&out);
+void FileUpdateByDirection(DosStream* ConfigSysPointer, int32_t InsertPosition, PassOutput* out) {
+  const char* sourceName = EditChain.readName;
+  if (InsertPosition == 0) WriteDeviceDriverImage(out);
   bool inNamedBlock = false;           // the lines read so far end inside a block other than [COMMON]
   char blockHeader[kLineBufferSize] = {};
   bool reopenBlock = false;            // the driver lines interrupted that block
   int32_t lineNumber = 0;
   LineScan scan;
-  while (ScanLine(ConfigSysPointer, SystemFileName, keys, kConfigSysFile, &scan)) {
+  while (ScanLine(ConfigSysPointer, sourceName, ScanKeys{}, kConfigSysFile, &scan)) {
     ++lineNumber;
     if (scan.header) {
       inNamedBlock = !scan.commonHeader;
       std::strcpy(blockHeader, scan.headerText);
       reopenBlock = false;
     }
-    if (scan.matched == 0 || scan.remLine) {
-      if (reopenBlock) WriteNewLine(&out, blockHeader);
-      reopenBlock = false;
-      CopyScannedLine(ConfigSysPointer, SystemFileName, scan, "", &out);
-    }
+    if (reopenBlock) WriteNewLine(out, blockHeader);
+    reopenBlock = false;
+    CopyScannedLine(ConfigSysPointer, sourceName, scan, "", out);
     if (lineNumber == InsertPosition) {
-      if (inNamedBlock) WriteNewLine(&out, "[COMMON]");
-      WriteDeviceDriverImage(&out);
+      if (inNamedBlock) WriteNewLine(out, "[COMMON]");
+      WriteDeviceDriverImage(out);
       reopenBlock = inNamedBlock;
     }
   }
   if (InsertPosition == kAfterLastLine) {
-    if (inNamedBlock) WriteNewLine(&out, "[COMMON]");
-    WriteDeviceDriverImage(&out);
+    if (inNamedBlock) WriteNewLine(out, "[COMMON]");
+    WriteDeviceDriverImage(out);
   }
-  if (DosStreamClose(out.stream) != 0) Quit(5, WorkFile1Name);
 }
 
 void WriteDeviceDriverImage(PassOutput* out) {
   for (int i = 0; i < DriverCount(); ++i) {
     char line[kLineBufferSize];
     if (!BuildDeviceDriverLine(i, line, sizeof line)) Quit(3, kPrototypeSection);
-    WriteNewLine(out, line);
+    char inPlace[kLineBufferSize];
+    if (HaveOldDriverLine[i]) {
+      LineInPlaceOf(OldDriverLine[i], line, kConfigSysFile, inPlace);
+    } else {
+      std::strcpy(inPlace, line);
+    }
+    WriteNewLine(out, inPlace);
   }
 }

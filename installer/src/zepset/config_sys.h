@@ -18,8 +18,16 @@ constexpr int32_t kAfterLastLine = INT32_MAX;  // after the last line: beyond ev
 // line is built in, its NUL included. A longer driver line or command is refused, never cut.
 constexpr size_t kSystemLineLength = 255;
 
+// Looks at everything the update will need before any file is copied or written: the
+// backup suffix, the driver lines, the edit directions, the AUTOEXEC.BAT commands and the
+// names of backups and examples. Ends the run through Quit when one is refused. True when
+// AUTOEXEC.BAT has commands to take.
+bool SysFileUpdateCheck();
+
 // Updates CONFIG.SYS and, when "ReplaceAutoexec" or "RemarkAutoexec" has a line,
-// AUTOEXEC.BAT. Failures end the run through Quit.
+// AUTOEXEC.BAT: both new texts are made first (SysFileUpdateOpen, ConfigSysCreat or
+// AutoexecBatCreat, SysFileUpdateClose), then put in place together (CommitSystemFiles).
+// Failures end the run through Quit with no work file left and no system file changed.
 void SysFileUpdate();
 
 // Opens "\CONFIG.SYS" or "\AUTOEXEC.BAT" of the system drive for reading (creating it empty
@@ -27,9 +35,15 @@ void SysFileUpdate();
 // pass chain over it. For CONFIG.SYS the edit directions are read first.
 DosStream* SysFileUpdateOpen(const char* FileName);
 
-// Replaces the system file after saving its backup, or writes the example file, as
-// SystemFileUpdate says; tells the user which file holds what; deletes the work files.
+// Closes the system file and keeps its finished new text apart until CommitSystemFiles. A
+// system file that was not there is read as an empty text and not created yet.
 void SysFileUpdateClose(DosStream* SystemFilePointer);
+
+// Puts the new texts in place, as SystemFileUpdate says: on 1 each system file is replaced
+// and its old text kept under the backup name (both files or neither; a file that was not
+// there is created, with no backup); on 0 the example files are written. Tells the user which
+// file holds what and deletes the work files.
+void CommitSystemFiles();
 
 // The new CONFIG.SYS text into WorkFile1Name: by the edit directions when there are any, else
 // each driver's line in place of the lines that load it, or at the end.
@@ -40,13 +54,20 @@ void ConfigSysCreat(DosStream* SystemFilePointer);
 // kAfterLastLine. REM lines do not count. The stream is rewound.
 int32_t GetInsertPostion(DosStream* ConfigSysPointer);
 
-// Writes WorkFile1Name: CONFIG.SYS without its earlier lines of the package's drivers, the
-// driver lines after line InsertPosition. An insertion inside a configuration block other
-// than [COMMON] is put into a [COMMON] block of its own, and the block it stood in goes on
-// after it, so every configuration loads the driver and keeps its own lines.
-void FileUpdateByDirection(DosStream* ConfigSysPointer, int32_t InsertPosition);
+// One pass of the chain: CONFIG.SYS without the lines that load the package's drivers. The
+// [COMMON] block an earlier installation made for them goes too, with the header it wrote to
+// go on with the block it interrupted, so that a further installation finds the text as the
+// first found it. The first such line of each driver is kept for its keyword.
+void RemovePackageLines();
 
-// Writes the line of every driver, each on a line of its own.
+// Writes `out`: the text without the package's lines, the driver lines after line
+// InsertPosition. An insertion inside a configuration block other than [COMMON] is put into a
+// [COMMON] block of its own, and the block it stood in goes on after it, so every
+// configuration loads the driver and keeps its own lines.
+void FileUpdateByDirection(DosStream* ConfigSysPointer, int32_t InsertPosition, PassOutput* out);
+
+// Writes the line of every driver, each on a line of its own, with the keyword of the line
+// that loaded it before (DEVICEHIGH stays DEVICEHIGH).
 void WriteDeviceDriverImage(PassOutput* out);
 
 // Driver i's line: the prototype's text up to the driver file name, the install path, one

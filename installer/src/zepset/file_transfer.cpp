@@ -14,8 +14,13 @@
 namespace {
 void LineEnd() { DosConsoleWrite("\n", 1); }
 
-// The progress line stands while a file is copied and is wiped afterwards.
+// The progress line stands on a screen while a file is copied and is wiped afterwards. Output
+// that goes to a file or pipe gets no such line: there it would stay, with the blanks and
+// carriage returns of its wiping, so each file is written once, when it is copied or fails.
+bool ProgressLineShown() { return DosConsoleOutputIsDevice(); }
+
 void WipeProgressLine() {
+  if (!ProgressLineShown()) return;
   char wipe[82];
   wipe[0] = '\r';
   std::memset(wipe + 1, ' ', 79);
@@ -93,7 +98,7 @@ void FileNameEdit(const char* FileName) {
 }
 
 int16_t OneFileCopy() {
-  MessageDisplay("CopyStart", nullptr, TextImage(InstallFromName), TextImage(InstallToName));
+  if (ProgressLineShown()) MessageDisplay("CopyStart", nullptr, TextImage(InstallFromName), TextImage(InstallToName));
   uint16_t OldAttributes = 0;
   bool madeWritable = false;
   if (FileExists(InstallToName)) {

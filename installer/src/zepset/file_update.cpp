@@ -12,6 +12,7 @@
 PassChain EditChain;
 
 namespace {
+constexpr size_t kLongestLine = 255;
 char BaseNameBuffer[kEditKeySize];
 
 ScanKeys OneKey(const char* key) {
@@ -59,25 +60,62 @@ void FileUpdate(DosStream* Dst, const char* DstFileName, DosStream* Src, const c
   out.stream = Dst;
   out.name = DstFileName;
   int16_t notFound = NotFoundUpdateKey(Src, SrcFileName, UpdateKeyImage, Kind);
-  if (notFound == 1 && Where == kInsertFirst) WriteNewLine(&out, UpdateImage);
+  bool insertFirst = notFound == 1 && Where == kInsertFirst;
   ScanKeys keys = OneKey(UpdateKeyImage);
   LineScan scan;
   bool inNamedBlock = false;  // the lines read so far end inside a block other than [COMMON]
+  bool firstLine = true;
+  char inPlace[kLineBufferSize];
   while (ScanLine(Src, SrcFileName, keys, Kind, &scan)) {
+    // A command put first goes after an ECHO OFF that opens the file, or DOS would echo it.
+    if (insertFirst && !(firstLine && Kind == kAutoexecBatFile && EchoOffLine(scan))) {
+      WriteNewLine(&out, UpdateImage);
+      insertFirst = false;
+    }
+    firstLine = false;
     if (scan.header) inNamedBlock = !scan.commonHeader;
     if (scan.matched == 0 || scan.remLine) {
       CopyScannedLine(Src, SrcFileName, scan, "", &out);
-    } else if (Type == kUpdateReplace) {
-      WriteNewLine(&out, UpdateImage);
+      continue;
+    }
+    LineInPlaceOf(scan, UpdateImage, Kind, inPlace);
+    if (Type == kUpdateReplace) {
+      WriteNewLine(&out, inPlace);
+    } else if (LineIs(scan, inPlace)) {
+      // Already the new line, from an earlier installation: remarking it again would add one
+      // more REM copy with every run.
+      CopyScannedLine(Src, SrcFileName, scan, "", &out);
     } else {
       CopyScannedLine(Src, SrcFileName, scan, "REM ", &out);
-      WriteNewLine(&out, UpdateImage);
+      WriteNewLine(&out, inPlace);
     }
   }
+  if (insertFirst) WriteNewLine(&out, UpdateImage);
   if (notFound == 1 && Where == kInsertLast) {
     if (inNamedBlock) WriteNewLine(&out, "[COMMON]");
     WriteNewLine(&out, UpdateImage);
   }
+}
+
+// A line that would grow past 255 characters with the old head stays as the message file
+// gives it.
+void LineInPlaceOf(const LineScan& scan, const char* newLine, SystemFileKind kind, char* out) {
+  std::strcpy(out, newLine);
+  size_t length = std::strlen(newLine);
+  size_t newHead = 0;
+  if (kind == kConfigSysFile) {
+    KeywordFamily family = kNoFamily;
+    newHead = ConfigKeywordHead(newLine, length, &family);
+    if (family == kNoFamily || family != scan.family) return;
+  }
+  if (scan.headLength == 0 || scan.headLength > scan.textLength) return;
+  if (scan.headLength + length - newHead > kLongestLine) return;
+  std::memcpy(out, scan.text, scan.headLength);
+  std::strcpy(out + scan.headLength, newLine + newHead);
+}
+
+bool LineIs(const LineScan& scan, const char* line) {
+  return scan.whole && scan.textLength == std::strlen(line) && std::memcmp(scan.text, line, scan.textLength) == 0;
 }
 
 void SwapPointer(char** P1, char** P2) {

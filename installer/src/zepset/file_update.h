@@ -39,6 +39,14 @@ int16_t NotFoundUpdateKey(DosStream* SearchFilePointer, const char* SearchFileNa
 
 void SwapPointer(char** P1, char** P2);
 
+// The new line `newLine` in the place of the line `scan` read, into `out` (257 bytes): it keeps
+// the user's "@", IF conditions and LH of an AUTOEXEC.BAT command, or the keyword (DEVICEHIGH
+// and its options) of a CONFIG.SYS line of the same family.
+void LineInPlaceOf(const LineScan& scan, const char* newLine, SystemFileKind kind, char* out);
+
+// The line `scan` read is, whole, exactly `line`.
+bool LineIs(const LineScan& scan, const char* line);
+
 // The value of a key "=" value line in upper case, cut at its first "."; null when the line
 // has no value or it is longer than 510 characters. Valid until the next call.
 char* SplitFileBaseName(const char* String);

@@ -120,7 +120,8 @@ std::string PackageDirectory() {
   if (length > 0) {
     self[length] = '\0';
     std::string exe(self);
-    // The program lies in PREFIX/bin; the package in PREFIX/share/zepset/package.
+    // The program lies in PREFIX/bin; the package in PREFIX/ZEPSET_PACKAGE_INSTALL_DIR
+    // (share/, a folder of the project's name, package/), wherever PREFIX was put.
     std::string bin = exe.substr(0, exe.rfind('/'));
     std::string prefix = bin.substr(0, bin.rfind('/'));
     std::string installed = prefix + "/" + ZEPSET_PACKAGE_INSTALL_DIR;

@@ -59,6 +59,13 @@ bool CompleteFromDrive(char* path) {
   return true;
 }
 
+// The drive a path or answer names is one DOS has: its current directory can be had.
+bool DriveExists(char letter) {
+  uint8_t drive = static_cast<uint8_t>((letter >= 'a' ? letter - 'a' : letter - 'A') + 1);
+  std::string directory;
+  return DosGetCurrentDirectory(drive, &directory) == kDosOk;
+}
+
 // Asks `section` with the installation directory; on no shows "CancelMessage". 0 or 1.
 int16_t AskGoAhead(const char* section) {
   if (GetYesNo(0, section, nullptr, TextImage(InstallToPath), MsgImage{}) == 1) return 0;
@@ -86,8 +93,9 @@ void GetInstallPathName() {
     }
     DropTrailingBlanks(InstallToPath);
     // The path goes into the DEVICE= line and in front of the commands of AUTOEXEC.BAT.
+    // A drive DOS does not have is refused now, not after every file was copied.
     if (!fits || PathCheck(InstallToPath) == 0 || !PathFitsCommandLine(InstallToPath) ||
-        !CompleteFromDrive(InstallToPath)) {
+        !DriveExists(InstallToPath[0]) || !CompleteFromDrive(InstallToPath)) {
       Bell();
       continue;
     }
@@ -132,7 +140,7 @@ void GetSystemDrive() {
       InstallToDrive[1] = ':';
       InstallToDrive[2] = '\0';
     }
-    if (IsAsciiLetter(InstallToDrive[0])) return;
+    if (IsAsciiLetter(InstallToDrive[0]) && DriveExists(InstallToDrive[0])) return;
     Bell();
   }
 }

@@ -42,10 +42,129 @@ bool ReadPiece(DosStream* stream, const char* name, Piece* piece) {
   return true;
 }
 
-bool StandsBeforeName(char c) { return c == '\\' || c == ':' || c == '=' || c == '@' || c == ' ' || c == '\t'; }
+// A CR stands on both sides as a line end: DOS ends a line there.
+bool StandsBeforeName(char c) {
+  return c == '\\' || c == ':' || c == '=' || c == '@' || c == ' ' || c == '\t' || c == '\r';
+}
 
 bool StandsAfterName(char c, SystemFileKind kind) {
-  return c == '/' || c == ' ' || c == '\t' || (kind == kAutoexecBatFile && c == '.');
+  return c == '/' || c == ' ' || c == '\t' || c == '\r' || (kind == kAutoexecBatFile && c == '.');
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+size_t SkipBlanks(const char* text, size_t at, size_t length) {
+  while (at < length && IsBlank(text[at])) ++at;
+  return at;
+}
+
+// The first word from `at`, in upper case, cut at the delimiters COMMAND.COM knows (and at
+// "."); `word` holds 11 bytes, a longer word is left empty. Returns where it ends.
+size_t WordAt(const char* text, size_t at, size_t length, char* word) {
+  size_t end = at;
+  while (end < length && std::strchr(" \t=;,.\r", text[end]) == nullptr) ++end;
+  word[0] = '\0';
+  if (end - at <= 10) {
+    for (size_t i = at; i < end; ++i) word[i - at] = Upper(text[i]);
+    word[end - at] = '\0';
+  }
+  return end;
+}
+
+size_t SkipToken(const char* text, size_t at, size_t length) {
+  while (at < length && !IsBlank(text[at])) ++at;
+  return at;
+}
+
+// What COMMAND.COM carries out itself: such a line starts no program though a word in it
+// may bear the program's name (a directory in PATH, a text in ECHO, a label in GOTO).
+bool InternalCommand(const char* word) {
+  static const char* const kCommands[] = {"PATH", "SET",   "ECHO", "GOTO",   "CD",     "CHDIR", "MD",
+                                          "MKDIR", "RD",   "RMDIR", "DEL",   "ERASE",  "COPY",  "TYPE",
+                                          "DIR",  "REN",   "RENAME", "PROMPT", "FOR",   "CLS",   "PAUSE"};
+  for (const char* command : kCommands) {
+    if (std::strcmp(word, command) == 0) return true;
+  }
+  return false;
+}
+
+// How an AUTOEXEC.BAT line begins.
+struct BatchForm {
+  bool comment = false;
+  bool noProgram = false;
+  size_t commandStart = 0;  // where the program's name begins
+};
+
+// Skips an IF condition after the word IF: NOT, then ERRORLEVEL n, EXIST name or
+// text==text. False when it is malformed, which DOS refuses and so runs nothing.
+bool SkipCondition(const char* text, size_t length, size_t* at) {
+  char word[11];
+  size_t p = SkipBlanks(text, *at, length);
+  size_t end = WordAt(text, p, length, word);
+  if (std::strcmp(word, "NOT") == 0) {
+    p = SkipBlanks(text, end, length);
+    end = WordAt(text, p, length, word);
+  }
+  if (std::strcmp(word, "ERRORLEVEL") == 0 || std::strcmp(word, "EXIST") == 0) {
+    p = SkipToken(text, SkipBlanks(text, end, length), length);
+  } else {
+    while (p < length && !IsBlank(text[p]) && !(text[p] == '=' && p + 1 < length && text[p + 1] == '=')) ++p;
+    p = SkipBlanks(text, p, length);
+    if (p + 1 >= length || text[p] != '=' || text[p + 1] != '=') return false;
+    p = SkipToken(text, SkipBlanks(text, p + 2, length), length);
+  }
+  *at = SkipBlanks(text, p, length);
+  return *at < length;
+}
+
+BatchForm ReadBatchForm(const char* text, size_t length) {
+  BatchForm form;
+  size_t at = 0;
+  while (at < length && (IsBlank(text[at]) || text[at] == '@')) ++at;
+  if (at == length || text[at] == ':') {
+    form.noProgram = true;
+    return form;
+  }
+  // Each round passes one prefix; a line holds at most 255 characters, so this ends.
+  for (;;) {
+    char word[11];
+    size_t end = WordAt(text, at, length, word);
+    if (std::strcmp(word, "REM") == 0) {
+      form.comment = true;
+      return form;
+    }
+    if (InternalCommand(word)) {
+      form.noProgram = true;
+      return form;
+    }
+    if (std::strcmp(word, "IF") == 0 && end < length && IsBlank(text[end])) {
+      at = end;
+      if (!SkipCondition(text, length, &at)) {
+        form.noProgram = true;
+        return form;
+      }
+      continue;
+    }
+    if ((std::strcmp(word, "LH") == 0 || std::strcmp(word, "LOADHIGH") == 0) && end < length && IsBlank(text[end])) {
+      at = SkipBlanks(text, end, length);
+      while (at < length && text[at] == '/') at = SkipBlanks(text, SkipToken(text, at, length), length);
+      if (at == length) {
+        form.noProgram = true;
+        return form;
+      }
+      continue;
+    }
+    form.commandStart = at;
+    return form;
+  }
+}
+
+bool ConfigComment(const char* text, size_t length) {
+  size_t at = SkipBlanks(text, 0, length);
+  if (at < length && text[at] == ';') return true;
+  char word[11];
+  WordAt(text, at, length, word);
+  return std::strcmp(word, "REM") == 0;
 }
 
 // Marks each key that stands as a name in window[0, length). `lineStart`: the window begins
@@ -54,15 +173,17 @@ bool StandsAfterName(char c, SystemFileKind kind) {
 // whose kept tail held its whole text and the character before it; a match that runs to the
 // window's end before the line ends is judged again in the next window, once its following
 // character is known.
-void MatchKeys(const char* window, size_t length, bool lineStart, bool lineEnds, const ScanKeys& keys,
-               SystemFileKind kind, uint32_t* matched) {
+// Matches that begin before line position `from` do not count (an IF condition);
+// `offset` is the line position of window[0].
+void MatchKeys(const char* window, size_t length, bool lineStart, bool lineEnds, size_t offset, size_t from,
+               const ScanKeys& keys, SystemFileKind kind, uint32_t* matched) {
   for (int k = 0; k < keys.count; ++k) {
     const char* key = keys.key[k];
     size_t keyLength = std::strlen(key);
     if (keyLength == 0 || keyLength > length || (*matched & (1u << k)) != 0) continue;
     bool cutAtExtension = key[keyLength - 1] == '.';
     for (size_t p = 0; p + keyLength <= length; ++p) {
-      if (std::memcmp(window + p, key, keyLength) != 0) continue;
+      if (offset + p < from || std::memcmp(window + p, key, keyLength) != 0) continue;
       if (p == 0 ? !lineStart : !StandsBeforeName(window[p - 1])) continue;
       size_t end = p + keyLength;
       if (!cutAtExtension) {
@@ -94,26 +215,6 @@ void NoteHeader(const char* piece, size_t length, LineScan* scan) {
   scan->commonHeader = std::strcmp(name, "COMMON") == 0;
 }
 
-// An AUTOEXEC.BAT line that starts no program though a word in it may bear the program's
-// name: a label (":MOCACHE"), or a line whose command (after blanks and an "@") sets the
-// search path or a variable (PATH, SET), prints a text (ECHO, also "ECHO.") or jumps to a
-// label (GOTO). Replacing or remarking such a line would lose what it does.
-bool StartsNoProgram(const char* piece, size_t length) {
-  static const char* const kCommands[] = {"PATH", "SET", "ECHO", "GOTO"};
-  size_t at = 0;
-  while (at < length && (piece[at] == ' ' || piece[at] == '\t' || piece[at] == '@')) ++at;
-  if (at < length && piece[at] == ':') return true;
-  size_t end = at;
-  while (end < length && std::strchr(" \t=;,.", piece[end]) == nullptr) ++end;
-  char word[5] = {};
-  if (end - at < 3 || end - at > 4) return false;
-  for (size_t i = at; i < end; ++i) word[i - at] = Upper(piece[i]);
-  for (const char* command : kCommands) {
-    if (std::strcmp(word, command) == 0) return true;
-  }
-  return false;
-}
-
 void Write(PassOutput* out, const char* text, size_t length) {
   if (length == 0) return;
   if (DosStreamWrite(text, length, out->stream) != length) Quit(5, out->name);
@@ -121,8 +222,41 @@ void Write(PassOutput* out, const char* text, size_t length) {
 }
 }  // namespace
 
-int16_t RemImage(const char* String) {
-  return std::strncmp(String, "REM", 3) == 0 && (String[3] == ' ' || String[3] == '\t') ? 1 : 0;
+int16_t RemImage(const char* String, SystemFileKind Kind) {
+  size_t length = std::strlen(String);
+  if (Kind == kConfigSysFile) return ConfigComment(String, length) ? 1 : 0;
+  return ReadBatchForm(String, length).comment ? 1 : 0;
+}
+
+size_t ConfigKeywordHead(const char* line, size_t length, KeywordFamily* family) {
+  *family = kNoFamily;
+  const char* equals = static_cast<const char*>(std::memchr(line, '=', length));
+  if (equals == nullptr) return 0;
+  size_t at = SkipBlanks(line, 0, length);
+  if (at < length && line[at] == '?') ++at;
+  char word[12] = {};
+  size_t end = at;
+  while (end < length && end - at < 11 && ((line[end] >= 'A' && line[end] <= 'Z') || (line[end] >= 'a' && line[end] <= 'z'))) {
+    word[end - at] = Upper(line[end]);
+    ++end;
+  }
+  if (std::strcmp(word, "DEVICE") == 0 || std::strcmp(word, "DEVICEHIGH") == 0) *family = kDeviceFamily;
+  if (std::strcmp(word, "INSTALL") == 0 || std::strcmp(word, "INSTALLHIGH") == 0) *family = kInstallFamily;
+  return SkipBlanks(line, static_cast<size_t>(equals - line) + 1, length);
+}
+
+bool EchoOffLine(const LineScan& scan) {
+  if (!scan.whole) return false;
+  size_t at = 0;
+  while (at < scan.textLength && (IsBlank(scan.text[at]) || scan.text[at] == '@')) ++at;
+  char word[11];
+  size_t end = WordAt(scan.text, at, scan.textLength, word);
+  if (std::strcmp(word, "ECHO") != 0) return false;
+  at = SkipBlanks(scan.text, end, scan.textLength);
+  end = WordAt(scan.text, at, scan.textLength, word);
+  if (std::strcmp(word, "OFF") != 0) return false;
+  while (end < scan.textLength && (IsBlank(scan.text[end]) || scan.text[end] == '\r')) ++end;
+  return end == scan.textLength;
 }
 
 bool ScanLine(DosStream* stream, const char* name, const ScanKeys& keys, SystemFileKind kind, LineScan* scan) {
@@ -134,20 +268,30 @@ bool ScanLine(DosStream* stream, const char* name, const ScanKeys& keys, SystemF
   bool lineStart = true;
   bool first = true;
   bool noProgram = false;
+  size_t offset = 0;  // the line position of window[0]
+  size_t from = 0;    // where a key may begin
   for (;;) {
     Piece piece;
     if (!ReadPiece(stream, name, &piece) && first) return false;
     if (first) {
-      char head[5] = {};
-      for (size_t i = 0; i < 4 && i < piece.length; ++i) head[i] = Upper(piece.text[i]);
-      scan->remLine = RemImage(head) == 1;
-      if (kind == kConfigSysFile) NoteHeader(piece.text, piece.length, scan);
-      noProgram = kind == kAutoexecBatFile && StartsNoProgram(piece.text, piece.length);
+      std::memcpy(scan->text, piece.text, piece.length);
+      scan->textLength = piece.length;
+      scan->whole = piece.ended;
+      if (kind == kConfigSysFile) {
+        scan->remLine = ConfigComment(piece.text, piece.length);
+        NoteHeader(piece.text, piece.length, scan);
+        scan->headLength = ConfigKeywordHead(piece.text, piece.length, &scan->family);
+      } else {
+        BatchForm form = ReadBatchForm(piece.text, piece.length);
+        scan->remLine = form.comment;
+        noProgram = form.noProgram;
+        from = scan->headLength = form.commandStart;
+      }
       first = false;
     }
     for (size_t i = 0; i < piece.length; ++i) window[held + i] = Upper(piece.text[i]);
     held += piece.length;
-    MatchKeys(window, held, lineStart, piece.ended, keys, kind, &scan->matched);
+    MatchKeys(window, held, lineStart, piece.ended, offset, from, keys, kind, &scan->matched);
     if (piece.ended) {
       if (noProgram) scan->matched = 0;
       return true;
@@ -156,6 +300,7 @@ bool ScanLine(DosStream* stream, const char* name, const ScanKeys& keys, SystemF
     size_t keep = held < kScanKeyLength + 1 ? held : kScanKeyLength + 1;
     std::memmove(window, window + held - keep, keep);
     lineStart = lineStart && keep == held;
+    offset += held - keep;
     held = keep;
   }
 }

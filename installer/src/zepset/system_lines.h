@@ -9,9 +9,18 @@
 // cut at its extension) needs nothing after it. So MO names neither MOUSE.COM nor DEMO.EXE,
 // and DRIVER.SYS does not name XDRIVER.SYS, while any directory, any case and DEVICEHIGH=
 // still match. Keys are compared without regard to case; callers give them in upper case.
-// An AUTOEXEC.BAT line that sets the search path or a variable (PATH, SET) starts no program
-// and matches no key, so "PATH C:\DOS;C:\TOOL" is never taken for a line that starts TOOL.
+// A CR ends a line for matching as an LF does: DOS ends a CONFIG.SYS line at either, so a
+// file whose line ends were converted twice (CR CR LF) still names its drivers.
+//
+// Comments are what DOS skips: a line whose first word, after any blanks and tabs, is REM
+// (and in AUTOEXEC.BAT after an "@" too), and in CONFIG.SYS a line beginning with ";".
+// An AUTOEXEC.BAT line is judged by the command it runs: after "@", the conditions of IF
+// and the LH or LOADHIGH that loads it high. A line whose command starts no program (a
+// label, PATH, SET, ECHO, GOTO and the other commands COMMAND.COM carries out itself)
+// matches no key, so "PATH C:\DOS;C:\TOOL" or "IF ERRORLEVEL 1 GOTO TOOL" is never taken for
+// a line that starts TOOL, and a key in an IF condition does not count.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "installer/src/zepset/zepset_state.h"
@@ -33,9 +42,25 @@ struct ScanKeys {
   int count = 0;
 };
 
+// The keyword families of CONFIG.SYS whose high form is the user's choice of loading high.
+using KeywordFamily = uint8_t;
+enum : uint8_t {
+  kNoFamily = 0,
+  kDeviceFamily = 1,   // DEVICE, DEVICEHIGH
+  kInstallFamily = 2,  // INSTALL, INSTALLHIGH
+};
+
 struct LineScan {
   int32_t start = 0;        // where the line begins in its stream
-  bool remLine = false;     // begins with REM and a blank or a tab
+  bool remLine = false;     // a comment: REM as its first word, or ";" first in CONFIG.SYS
+  char text[kLineBufferSize] = {};  // the line's first 255 characters
+  size_t textLength = 0;
+  bool whole = false;       // `text` is the whole line
+  // The part of the line that a new line in its place keeps: in AUTOEXEC.BAT what stands
+  // before the program ("@", IF conditions, LH and its options); in CONFIG.SYS the keyword
+  // up to its "=" and the blanks after it. `family`: the keyword's family (CONFIG.SYS).
+  size_t headLength = 0;
+  KeywordFamily family = kNoFamily;
   bool header = false;      // a configuration block header: "[", a name, "]" (CONFIG.SYS only)
   bool commonHeader = false;             // the header names COMMON
   char headerText[kLineBufferSize] = {};  // the header from its "[" to its "]", as written
@@ -63,5 +88,14 @@ void WriteNewLine(PassOutput* out, const char* line);
 void CopyScannedLine(DosStream* source, const char* sourceName, const LineScan& scan, const char* prefix,
                      PassOutput* out);
 
-// 1 when `String` (in upper case) is a REM line: "REM" and then a blank or a tab.
-int16_t RemImage(const char* String);
+// 1 when `String` is a comment line of a system file of `Kind`: its first word, after
+// blanks and tabs (and in AUTOEXEC.BAT an "@"), is REM; in CONFIG.SYS also a ";" first.
+int16_t RemImage(const char* String, SystemFileKind Kind = kConfigSysFile);
+
+// The keyword of a CONFIG.SYS line: its family and the length of its head (the keyword,
+// any options before the "=", the "=" and the blanks after it); 0 when the line has no "=".
+size_t ConfigKeywordHead(const char* line, size_t length, KeywordFamily* family);
+
+// A first line after which commands are put rather than before it: ECHO OFF, with or
+// without its "@" (before it, DOS would echo them at every start).
+bool EchoOffLine(const LineScan& scan);

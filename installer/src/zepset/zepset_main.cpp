@@ -147,6 +147,8 @@ void InstExcute() {
        ++TableIndex) {
     GetOptionList(TableIndex);
   }
+  // What the system files need is looked at before the first file is copied.
+  SysFileUpdateCheck();
   if (FileTransfer() != 0) return;
   SysFileUpdate();
   MessageDisplay("EndMessage", nullptr);

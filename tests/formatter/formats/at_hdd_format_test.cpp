@@ -4,6 +4,7 @@
 // find, an existing layout edited (kept partitions untouched, appended ones reachable), the
 // NSR area erased first, and a write failure at every write of a whole layout.
 #include <fstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -193,8 +194,9 @@ TEST_F(AtHddFormatTest, SelectAllOnALargeMediumWritesTheOfferedPartition) {
     const char* kind;
     uint32_t blockLength;
     uint32_t blocks;
-    uint32_t region;  // 1023 MB raised to whole cylinders
-  } cases[] = {{"scsi", 2048, 635000, 524288}, {"ide", 512, 4500000, 2095632}};
+    // 1023 MB raised to whole cylinders, or lowered where raising it would make 1024 MB
+    uint32_t region;
+  } cases[] = {{"scsi", 2048, 635000, 522240}, {"ide", 512, 4500000, 2095632}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kind << " " << c.blockLength);
     ModrvStop(false);
@@ -289,6 +291,39 @@ TEST_F(AtHddFormatTest, AppendingKeepsPartitionsAndReachesTheNewOnes) {
   EXPECT_EQ(std::vector<uint8_t>(mbr.begin() + 0x1D3, mbr.begin() + 0x1D6), IdeChs(blocks - 1));
 }
 
+// A re-edit clears the signatures other tools would find only outside the partitions it
+// keeps: the UDF anchors near the end of the medium go, a GPT header in the kept primary's
+// first track stays with every other block of it.
+TEST_F(AtHddFormatTest, AReEditClearsStaleSignaturesOnlyOutsideKeptPartitions) {
+  const uint32_t blocks = 102400;
+  StartUnit(blocks);
+  ScriptKeys((CreateKeys({10}) + DoneKeys(0) + "Enter").c_str());
+  ASSERT_EQ(AtHddFormat(kDriveD, 0), 0);
+  std::vector<uint8_t> gpt(512, 0);
+  std::memcpy(gpt.data(), "EFI PART", 8);
+  std::vector<uint8_t> anchor(512, 0);
+  anchor[0] = 2;  // tag identifier 2, and its checksum
+  anchor[4] = 2;
+  uint16_t transferred = 0;
+  ASSERT_EQ(WriteBlocks(kDriveD, 1, 1, gpt.data(), 512, &transferred), 0);
+  for (uint32_t block : {blocks - 257, blocks - 1}) {
+    ASSERT_EQ(WriteBlocks(kDriveD, block, 1, anchor.data(), 512, &transferred), 0);
+  }
+  const uint64_t kept = HashBytes(image_, 512, (20480 - 1) * 512ull);  // all of row 0's region but the MBR
+
+  uint16_t existing = 0;
+  ASSERT_EQ(DetectExistingFormat(kDriveD, &existing), 0);
+  ASSERT_EQ(existing, 4);
+  StartScreenTest();
+  ScriptKeys(("Down " + CreateKeys({10}) + DoneKeys(1) + "Enter").c_str());
+  ASSERT_EQ(AtHddFormat(kDriveD, existing), 0);
+  EXPECT_EQ(KeysLeft(), 0u) << "a re-edit asks nothing before it writes";
+  EXPECT_EQ(HashBytes(image_, 512, (20480 - 1) * 512ull), kept);
+  EXPECT_EQ(FileBytes(image_, 512, 512), gpt);
+  EXPECT_EQ(FileBytes(image_, off_t{blocks - 257} * 512, 512), std::vector<uint8_t>(512, 0));
+  EXPECT_EQ(FileBytes(image_, off_t{blocks - 1} * 512, 512), std::vector<uint8_t>(512, 0));
+}
+
 // Deleting the last partition and making one in its place: the table is cut there and the
 // new one appended; the others stay.
 TEST_F(AtHddFormatTest, ReplacingTheLastPartitionThroughTheEditor) {
@@ -327,8 +362,10 @@ TEST_F(AtHddFormatTest, NsrAreaIsErasedFirstOnlyWhenExistingIsTwo) {
     uint16_t transferred = 0;
     ASSERT_EQ(WriteBlocks(kDriveD, 256, 1, marks.data(), 512, &transferred), 0);
     Unit()->log.clear();
-    ScriptKeys((CreateKeys({20}) + DoneKeys(0) + "Enter").c_str());
+    // What detection found that is not this format is asked about before it is erased.
+    ScriptKeys((CreateKeys({20}) + DoneKeys(0) + (existing != 0 ? "Enter " : "") + "Enter").c_str());
     ASSERT_EQ(AtHddFormat(kDriveD, existing), 0);
+    EXPECT_EQ(ShownAtAnyWait("All existing data on disk will be lost."), existing != 0);
     std::vector<uint32_t> sectors = WrittenSectors();
     std::vector<uint32_t> erased;
     for (uint32_t s = 64; s < 96; ++s) erased.push_back(s);

@@ -19,10 +19,15 @@
 namespace {
 
 // Boot code for 0x3E of a FAT boot sector: prints its drive number, sectors per track and
-// heads as the parameter block holds them when it runs.
+// heads as the parameter block holds them when it runs. With -DDATA it begins with two data
+// bytes that halt the machine when run (cli, hlt), and its code at 0x40.
 constexpr char kOwnCodeSource[] = R"(
         bits 16
         org 0x7C3E
+%ifdef DATA
+        cli
+        hlt
+%endif
 start:  cli
         xor ax, ax
         mov ds, ax
@@ -100,26 +105,37 @@ TEST_F(BootCodeBoot, TheBuiltInBootDrivesCodeRunsFromTheCopy) {
 }
 
 // The boot image's code finds the parameter block as the master boot record patched it: the
-// BIOS drive 0x80 and QEMU's 63 sectors and 16 heads in place of 0, 32 and 64.
+// BIOS drive 0x80 and QEMU's 63 sectors and 16 heads in place of 0, 32 and 64. A boot drive
+// whose jump is EB 3E 90 keeps data at 0x3E: the copy is entered where its code begins.
 TEST_F(BootCodeBoot, ABootImagesOwnCodeRunsFromTheCopy) {
-  std::string complaint;
-  std::vector<uint8_t> code = AssembleBootCode(Path(""), kOwnCodeSource, "", &complaint);
-  ASSERT_FALSE(code.empty()) << complaint;
-  ASSERT_LE(code.size(), 0x1FEu - 0x3E);
-  code.resize(0x1FE - 0x3E, 0);
-  // A FAT16 boot drive of mkfs.fat's making, its code replaced by ours.
-  std::string own = Path("own.img");
-  CommandResult mkfs = RunCommand("truncate -s 20M '" + own + "' && mkfs.fat -F 16 '" + own + "'");
-  ASSERT_EQ(mkfs.status, 0) << mkfs.output;
-  Put("own.img", 0x3E, code);
-  std::string error;
-  ASSERT_TRUE(DosSetBootImage(own.c_str(), &error)) << error;
+  struct Case {
+    const char* define;
+    std::vector<uint8_t> jump;
+  };
+  const Case cases[] = {{"", {0xEB, 0x3C, 0x90}}, {"-DDATA", {0xEB, 0x3E, 0x90}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.define);
+    std::string complaint;
+    std::vector<uint8_t> code = AssembleBootCode(Path(""), kOwnCodeSource, c.define, &complaint);
+    ASSERT_FALSE(code.empty()) << complaint;
+    ASSERT_LE(code.size(), 0x1FEu - 0x3E);
+    code.resize(0x1FE - 0x3E, 0);
+    // A FAT16 boot drive of mkfs.fat's making, its jump and code replaced by ours.
+    std::string own = Path("own.img");
+    CommandResult mkfs = RunCommand("rm -f '" + own + "' && truncate -s 20M '" + own + "' && mkfs.fat -F 16 '" + own + "'");
+    ASSERT_EQ(mkfs.status, 0) << mkfs.output;
+    Put("own.img", 0, c.jump);
+    Put("own.img", 0x3E, code);
+    std::string error;
+    ASSERT_TRUE(DosSetBootImage(own.c_str(), &error)) << error;
 
-  CopiedMedium();
-  const std::string text = "OWN BOOT CODE drive=80 spt=003F heads=0010";
-  BootResult boot = Boot({{Path("c.img"), ""}}, {"--wait", text});
-  ASSERT_TRUE(boot.seen) << boot.screen;
-  EXPECT_EQ(CountOnScreen(boot.screen, "Non-system disk"), 0u) << boot.screen;
+    CopiedMedium();
+    const std::string text = "OWN BOOT CODE drive=80 spt=003F heads=0010";
+    BootResult boot = Boot({{Path("c.img"), ""}}, {"--wait", text});
+    ASSERT_TRUE(boot.seen) << boot.screen;
+    EXPECT_EQ(CountOnScreen(boot.screen, "Non-system disk"), 0u) << boot.screen;
+    std::remove(Path("c.img").c_str());
+  }
 }
 
 }  // namespace

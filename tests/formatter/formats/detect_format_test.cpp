@@ -13,18 +13,17 @@
 #include "fat_fixture.h"
 #include "formatter/message_boxes.h"
 #include "formatter/formats/fat_volume.h"
+#include "formatter/formats/master_boot.h"
 #include "formatter/shell/critical_error.h"
 #include "formatter/shell/heap.h"
 #include "pc/bytes/le_bytes.h"
 #include "pc/dos/critical.h"
 
 namespace {
-// A master boot record as the AT hard-disk type format lays it down: code from byte 0 (so
-// byte 0x0B is not 0), an active FAT16 entry and the signature.
+// A master boot record as the AT hard-disk type format lays it down: the program's own image
+// (whose start-up code keeps byte 0x0B from being 0), an active FAT16 entry.
 std::vector<uint8_t> MasterBootRecord(uint8_t type0 = 0x06, uint8_t type2 = 0x00) {
-  std::vector<uint8_t> mbr(512, 0);
-  const uint8_t code[] = {0xFA, 0x33, 0xC0, 0x8E, 0xD0, 0xBC, 0x00, 0x7C, 0x8B, 0xF4, 0x50, 0x07, 0x50, 0x1F};
-  std::copy(std::begin(code), std::end(code), mbr.begin());
+  std::vector<uint8_t> mbr(MasterBootImage, MasterBootImage + 512);
   mbr[0x1BE] = 0x80;
   mbr[0x1BE + 4] = type0;
   WriteLe32(&mbr[0x1BE + 8], 63);
@@ -194,29 +193,52 @@ TEST_F(Detection, OtherMarksSetTheirOwnBits) {
   }
 }
 
-// "BEA01" followed by other descriptors and no terminator is scanned place after place
-// until a read fails at the end of the medium.
-TEST_F(Detection, RecognitionScanRunsUntilTerminatorOrReadFailure) {
-  uint32_t blocks = 40;  // 2048-byte blocks: the sequence starts at block 16
-  Size("s.img", uint64_t{blocks} * 2048);
-  Put("s.img", 32768, Descriptor("BEA01"));
-  for (uint32_t b = 17; b < blocks; ++b) Put("s.img", uint64_t{b} * 2048, Descriptor("BOOT2"));
-  Unit("s.img", blocks, 2048);
-  uint16_t existing = 0;
-  EXPECT_EQ(Detect(&existing), 0xF002);
-  EXPECT_EQ(existing, 0);
-  std::vector<uint32_t> expected = {0, 1};
-  for (uint32_t b = 16; b <= blocks; ++b) expected.push_back(b);
-  EXPECT_EQ(BlocksRead(), expected);
-  ModrvStop(false);
-
-  // "TEA01" before "NSR02" ends the test there: the anchors are not read.
-  Put("s.img", 20 * 2048, Descriptor("TEA01"));
-  Put("s.img", 21 * 2048, Descriptor("NSR02"));
-  Unit("s.img", blocks, 2048);
-  EXPECT_EQ(Detect(&existing), 0);
-  EXPECT_EQ(existing, 0);
-  EXPECT_EQ(BlocksRead(), (std::vector<uint32_t>{0, 1, 16, 17, 18, 19, 20}));
+// The recognition scan from "BEA01": it ends at "TEA01", at "NSR02" (then the anchors are
+// read), at the first block that holds no volume structure descriptor, and before the first
+// anchor or the end of the medium; never with a read error on a healthy medium. 2048-byte
+// blocks: the sequence starts at block 16.
+TEST_F(Detection, RecognitionScanStopsWhereTheSequenceEnds) {
+  struct Case {
+    const char* what;
+    uint32_t blocks;
+    std::vector<std::pair<uint32_t, const char*>> descriptors;  // from block 17 on
+    uint16_t expected;
+    std::vector<uint32_t> read;  // after blocks 0, 1 and 16
+  };
+  auto run = [](uint32_t from, uint32_t to) {
+    std::vector<uint32_t> blocks;
+    for (uint32_t b = from; b < to; ++b) blocks.push_back(b);
+    return blocks;
+  };
+  std::vector<std::pair<uint32_t, const char*>> boot2ToTheAnchor, boot2ToTheEnd;
+  for (uint32_t b = 17; b < 256; ++b) boot2ToTheAnchor.push_back({b, "BOOT2"});
+  for (uint32_t b = 17; b < 600; ++b) boot2ToTheEnd.push_back({b, "BOOT2"});
+  const Case cases[] = {
+      {"a stray BEA01 before a zero block", 5000, {}, 0, {17}},
+      {"a stray BEA01 before other data", 5000, {{17, "XYZ99"}}, 0, {17}},
+      {"TEA01 before NSR02", 5000, {{17, "BOOT2"}, {18, "TEA01"}, {19, "NSR02"}}, 0, {17, 18}},
+      {"NSR02 after descriptors of other kinds", 5000,
+       {{17, "BOOT2"}, {18, "CD001"}, {19, "NSR03"}, {20, "NSR02"}, {21, "TEA01"}}, 2, {17, 18, 19, 20, 256, 4743}},
+      {"descriptors up to the first anchor", 5000, boot2ToTheAnchor, 0, run(17, 256)},
+      {"descriptors to the end of a medium of 600 blocks", 600, boot2ToTheEnd, 0, run(17, 256)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Size("s.img", uint64_t{c.blocks} * 2048);
+    Put("s.img", 32768, Descriptor("BEA01"));
+    for (const auto& [block, identifier] : c.descriptors) Put("s.img", uint64_t{block} * 2048, Descriptor(identifier));
+    Put("s.img", 256 * 2048, Anchor());
+    Put("s.img", uint64_t{c.blocks - 257} * 2048, Anchor());
+    Unit("s.img", c.blocks, 2048);
+    uint16_t existing = 0;
+    EXPECT_EQ(Detect(&existing), 0);
+    EXPECT_EQ(existing, c.expected);
+    std::vector<uint32_t> expected = {0, 1, 16};
+    expected.insert(expected.end(), c.read.begin(), c.read.end());
+    EXPECT_EQ(BlocksRead(), expected);
+    ModrvStop(false);
+    std::remove(Path("s.img").c_str());
+  }
 }
 
 TEST_F(Detection, NsrNeedsBothAnchors) {

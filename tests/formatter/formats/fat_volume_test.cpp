@@ -1,11 +1,13 @@
 // The FAT volume builder on real images through the driver stand-in: every size class at
 // each block length checked by fsck.fat and mtools, the boot sector byte by byte against its
 // layout, the label in both passes, the refusals, write failures and the boot code copy.
+#include <set>
 #include <string>
 #include <vector>
 
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
+#include "formatter/formats/volume_boot.h"
 #include "formatter/shell/heap.h"
 #include "fat_fixture.h"
 #include "pc/bytes/fat_boot_sector.h"
@@ -111,7 +113,7 @@ TEST_F(FatVolume, BootSectorFatsAndRootFollowTheLayout) {
                              c.sectorsPerTrack),
               0);
     std::vector<uint8_t> boot = Block("b.img", c.start, c.blockLength);
-    const uint8_t jump[] = {0xEB, 0x00, 0x90};
+    const uint8_t jump[] = {0xEB, 0x3C, 0x90};
     EXPECT_EQ(std::vector<uint8_t>(boot.begin(), boot.begin() + 3), std::vector<uint8_t>(jump, jump + 3));
     EXPECT_EQ(std::string(boot.begin() + 3, boot.begin() + 11), "KORVANE ");
     EXPECT_EQ(ReadLe16(&boot[0x0B]), c.blockLength);
@@ -134,7 +136,10 @@ TEST_F(FatVolume, BootSectorFatsAndRootFollowTheLayout) {
     EXPECT_EQ(std::string(boot.begin() + 0x2B, boot.begin() + 0x36), kBlank);
     std::string type(boot.begin() + 0x36, boot.begin() + 0x3E);
     EXPECT_TRUE(type == "FAT12   " || type == "FAT16   ") << type;
-    for (size_t i = 0x3E; i < 0x1FE; ++i) ASSERT_EQ(boot[i], 0) << "boot code area, offset " << i;
+    // The boot program at 0x3E, where the jump leads, and zero after it.
+    EXPECT_EQ(std::vector<uint8_t>(boot.begin() + 0x3E, boot.begin() + 0x3E + sizeof VolumeBootProgram),
+              std::vector<uint8_t>(VolumeBootProgram, VolumeBootProgram + sizeof VolumeBootProgram));
+    for (size_t i = 0x3E + sizeof VolumeBootProgram; i < 0x1FE; ++i) ASSERT_EQ(boot[i], 0) << "offset " << i;
     EXPECT_EQ(boot[0x1FE], 0x55);
     EXPECT_EQ(boot[0x1FF], 0xAA);
     for (size_t i = 0x200; i < boot.size(); ++i) ASSERT_EQ(boot[i], 0) << "offset " << i;
@@ -163,8 +168,9 @@ TEST_F(FatVolume, BootSectorFatsAndRootFollowTheLayout) {
   }
 }
 
-// The blocks the builder writes, in order: the boot sector, every FAT block once, the first
-// block of each FAT again with its first bytes, then the root directory. Nothing beyond.
+// The blocks the builder writes, in order: a zero block over the old boot sector, every FAT
+// block once, the first block of each FAT again with its first bytes, the root directory,
+// and the new boot sector last. Nothing beyond.
 TEST_F(FatVolume, WritesOnlyTheMetadataAndEachFatBlockOnce) {
   Unit("w.img", 310352, 2048);
   uint16_t freeMegabytes = 0;
@@ -183,6 +189,7 @@ TEST_F(FatVolume, WritesOnlyTheMetadataAndEachFatBlockOnce) {
   expected.push_back(1);
   expected.push_back(1 + spf);
   for (uint32_t i = 0; i < 8; ++i) expected.push_back(1 + 2 * spf + i);
+  expected.push_back(0);
   EXPECT_EQ(written, expected);
 }
 
@@ -207,22 +214,33 @@ TEST_F(FatVolume, LabelEntryCarriesTheClockTimeAndDate) {
   EXPECT_NE(tools.mdir.find("Volume in drive : is MO DISK 01_"), std::string::npos) << tools.mdir;
 }
 
-// The serial is made from the clock: the same second gives the same serial, another second
-// another one.
-TEST_F(FatVolume, SerialNumberFollowsTheInjectedClock) {
+// The serial comes from the clock read once per run, with the volume's place in the run and
+// its start block mixed in: every volume of a run differs, even two at the same block in the
+// same second; a new run at the same clock makes the same serials again (so images are
+// reproducible), and another second or another day makes others.
+TEST_F(FatVolume, SerialsDifferWithinARunAndFollowTheInjectedClock) {
   Unit("s.img", 20000, 512);
   uint16_t freeMegabytes = 0;
-  ASSERT_EQ(BuildFatVolume(kDriveD, 0, 20000, 1, 1, kBlank, &freeMegabytes, 0, 0), 0);
-  uint32_t first = ReadLe32(&Block("s.img", 0, 512)[0x27]);
-  ASSERT_EQ(BuildFatVolume(kDriveD, 0, 20000, 1, 1, kBlank, &freeMegabytes, 0, 0), 0);
-  EXPECT_EQ(ReadLe32(&Block("s.img", 0, 512)[0x27]), first);
+  auto serialAt = [&](uint32_t start) {
+    EXPECT_EQ(BuildFatVolume(kDriveD, start, 5000, 1, 4, kBlank, &freeMegabytes, 64, 32), 0);
+    return ReadLe32(&Block("s.img", start, 512)[0x27]);
+  };
+  const uint32_t first = serialAt(0);
+  std::set<uint32_t> seen{first};
+  for (uint32_t start : {0u, 0u, 5000u, 10000u, 15000u}) {
+    uint32_t serial = serialAt(start);
+    EXPECT_TRUE(seen.insert(serial).second) << "serial " << std::hex << serial << " repeated at block " << start;
+    EXPECT_EQ(serial & 0x80008000u, 0u) << "two 15-bit halves";
+  }
+  StartVolumeSerialRun();
+  EXPECT_EQ(serialAt(0), first) << "the same clock in a new run";
+  StartVolumeSerialRun();
   DosSetClockSource([] { return DosTime{13, 45, 9, 0}; });
-  ASSERT_EQ(BuildFatVolume(kDriveD, 0, 20000, 1, 1, kBlank, &freeMegabytes, 0, 0), 0);
-  EXPECT_NE(ReadLe32(&Block("s.img", 0, 512)[0x27]), first);
+  EXPECT_NE(serialAt(0), first) << "another second";
+  StartVolumeSerialRun();
   DosSetClockSource(FixedTime);
   DosSetDateSource([] { return DosDate{2026, 3, 15}; });
-  ASSERT_EQ(BuildFatVolume(kDriveD, 0, 20000, 1, 1, kBlank, &freeMegabytes, 0, 0), 0);
-  EXPECT_NE(ReadLe32(&Block("s.img", 0, 512)[0x27]), first);
+  EXPECT_NE(serialAt(0), first) << "another day";
 }
 
 // Volumes the size table has no row for, and volumes too small to hold one cluster, are
@@ -281,15 +299,29 @@ TEST(FatLayoutSweep, EveryPlannedFatHoldsItsClustersAndMatchesItsType) {
   }
 }
 
-// A write failure part-way stops the builder with 0xF003; what was written stays.
-TEST_F(FatVolume, WriteFailuresStopWithWriteError) {
+// A write failure part-way stops the builder with 0xF003; what was written stays. The new
+// boot sector is written last and the old one is cleared first, so a volume cut anywhere
+// after the first write is no volume: no 0x55AA, not a FAT boot sector, nothing for blkid.
+TEST_F(FatVolume, WriteFailuresStopWithWriteErrorAndLeaveNoVolume) {
   for (const char* fault : {",write-error=0", ",write-error=5", ",write-error=30", ",fail-request=5:5"}) {
     SCOPED_TRACE(fault);
-    Unit("f.img", 20000, 512, fault);
+    Unit("f.img", 20000, 512);
     uint16_t freeMegabytes = 0xEEEE;
+    ASSERT_EQ(BuildFatVolume(kDriveD, 0, 20000, 1, 1, kLabel, &freeMegabytes, 0, 0), 0);  // a good old volume
+    ModrvStop(false);
+    Unit("f.img", 20000, 512, fault);
+    freeMegabytes = 0xEEEE;
     EXPECT_EQ(BuildFatVolume(kDriveD, 0, 20000, 1, 1, kLabel, &freeMegabytes, 0, 0), 0xF003);
     EXPECT_EQ(freeMegabytes, 0xEEEE);
     ModrvStop(false);
+    std::vector<uint8_t> boot = Block("f.img", 0, 512);
+    if (std::string(fault) == ",write-error=0") {
+      EXPECT_EQ(boot[0x1FE], 0x55) << "nothing was written: the old volume stays whole";
+    } else {
+      EXPECT_FALSE(boot[0x1FE] == 0x55 && boot[0x1FF] == 0xAA) << "the cut volume keeps a boot sector";
+      EXPECT_EQ(IsFatBootSector(boot.data()), 0);
+      EXPECT_EQ(RunCommand("blkid -p -o value -s TYPE " + ShellQuoted(Path("f.img"))).output, "");
+    }
     std::remove(Path("f.img").c_str());
   }
 }
@@ -429,7 +461,64 @@ TEST_F(BootCodeCopy, NotReadyAsksRetryOrCancel) {
   DosSetBootDriveNotReady(2);
   ScriptKeys("Enter Enter");
   EXPECT_EQ(CopyBootCode(kDriveD, 63), 0);
-  EXPECT_EQ(Block("c.img", 63, 512)[1], 0x3C);
+  uint8_t source[512];
+  ASSERT_TRUE(BootVolumeSector(0, source));
+  std::vector<uint8_t> after = Block("c.img", 63, 512);
+  EXPECT_EQ(std::vector<uint8_t>(after.begin() + 0x3E, after.begin() + 0x1FE),
+            std::vector<uint8_t>(source + 0x3E, source + 0x1FE))
+      << "copied once the drive answered";
+}
+
+// Any other failure of the boot drive's read is a read error: no retry window, nothing
+// skipped silently, the medium untouched.
+TEST_F(BootCodeCopy, OtherBootDriveReadFailuresAreReadErrors) {
+  Volume();
+  std::vector<uint8_t> before = Block("c.img", 63, 512);
+  for (uint8_t code : {0x04, 0x08, 0x0B, 0x0C}) {
+    SCOPED_TRACE(int(code));
+    StartScreenTest();
+    DosSetBootDriveFault(1, code);
+    EXPECT_EQ(CopyBootCode(kDriveD, 63), 0xF002);
+    EXPECT_EQ(WaitCount(), 0u) << "no window waits for a key";
+    EXPECT_EQ(Block("c.img", 63, 512), before);
+  }
+}
+
+// The jump of the copy: the boot drive's own when it leads into the code area (the program
+// of EB 3E 90 begins two bytes into it), else EB 3C 90 to its start.
+TEST_F(BootCodeCopy, KeepsTheBootDrivesJumpWhenItLeadsIntoTheCode) {
+  struct Case {
+    uint8_t source[3];
+    uint8_t expected[3];
+  };
+  const Case cases[] = {
+      {{0xEB, 0x3E, 0x90}, {0xEB, 0x3E, 0x90}},
+      {{0xEB, 0x3C, 0x90}, {0xEB, 0x3C, 0x90}},
+      {{0xEB, 0x7F, 0x90}, {0xEB, 0x7F, 0x90}},  // 0x81, the farthest a short jump reaches
+      {{0xEB, 0x50, 0x00}, {0xEB, 0x50, 0x90}},  // the byte after a short jump is never run
+      {{0xE9, 0x3F, 0x00}, {0xE9, 0x3F, 0x00}},  // a near jump to 0x42
+      {{0xE9, 0xFA, 0x01}, {0xE9, 0xFA, 0x01}},  // to 0x1FD, the last byte of the area
+      {{0xEB, 0x00, 0x90}, {0xEB, 0x3C, 0x90}},  // into the OEM name
+      {{0xEB, 0x3A, 0x90}, {0xEB, 0x3C, 0x90}},  // into the file system type
+      {{0xEB, 0xFE, 0x90}, {0xEB, 0x3C, 0x90}},  // backwards, to itself
+      {{0xE9, 0xFB, 0x01}, {0xEB, 0x3C, 0x90}},  // to the signature
+      {{0xE9, 0xF0, 0xFF}, {0xEB, 0x3C, 0x90}},  // backwards, out of the sector
+      {{0x90, 0x90, 0x90}, {0xEB, 0x3C, 0x90}},  // no jump at all
+  };
+  std::string own = Path("own.img");
+  CommandResult mkfs = RunCommand("truncate -s 20M '" + own + "' && mkfs.fat -F 16 '" + own + "'");
+  ASSERT_EQ(mkfs.status, 0) << mkfs.output;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.source[0]) + " " + std::to_string(c.source[1]) + " " + std::to_string(c.source[2]));
+    Put("own.img", 0, std::vector<uint8_t>(c.source, c.source + 3));
+    std::string error;
+    ASSERT_TRUE(DosSetBootImage(own.c_str(), &error)) << error;
+    Volume();
+    ASSERT_EQ(CopyBootCode(kDriveD, 63), 0);
+    std::vector<uint8_t> after = Block("c.img", 63, 512);
+    EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.begin() + 3), std::vector<uint8_t>(c.expected, c.expected + 3));
+    ModrvStop(false);
+  }
 }
 
 TEST_F(BootCodeCopy, MediumFaultsAreReadAndWriteErrors) {

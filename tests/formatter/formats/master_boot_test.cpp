@@ -308,6 +308,7 @@ TEST_F(MasterBoot, TheImageIsWhatItsAssemblyMakes) {
   EXPECT_EQ(image[0], 0xFA) << "interrupts off first";
   EXPECT_EQ(image[9], 0xEB);
   EXPECT_EQ(11 + image[10], 0x3C) << "the start-up code jumps to the boot program";
+  EXPECT_EQ(image[0x0B], 0x90) << "a NOP pads the start-up code, so byte 0x0B is never 0";
   for (size_t i = 0x170; i < 0x1FE; ++i) ASSERT_EQ(image[i], 0) << "offset " << i;
   EXPECT_EQ(image[0x1FE], 0x55);
   EXPECT_EQ(image[0x1FF], 0xAA);

@@ -29,9 +29,14 @@ const std::vector<std::string> kMessage14 = {"Too many NSR Partitions.", "Cannot
 // Creates rows 0 (5 MB, "FIRST") and 3 (3 MB, no label) and registers them; then the notice.
 constexpr const char* kTwoPartitions =
     "Enter 5 Enter \"first\" Enter Down Down Down Enter 3 Enter Enter Esc Enter Enter";
+// The same with row 3 labelled "THIRD" over a medium that holds data, so that Register is
+// followed by the Execute question: each volume's label entry reads the clock while its
+// progress window stands (the serials read it once per run, at the first volume).
+constexpr const char* kTwoLabelledPartitionsOverData =
+    "Enter 5 Enter \"first\" Enter Down Down Down Enter 3 Enter \"third\" Enter Esc Enter Enter Enter";
 
 // The pages as they stood whenever the flow read the clock (the primary descriptor's time,
-// each FAT volume's serial number): what the progress windows showed while the work went on.
+// each FAT volume's label entry): what the progress windows showed while the work went on.
 std::vector<TextPage> pagesAtClock;
 DosTime ClockKeepingPages() {
   pagesAtClock.push_back(BiosPage());
@@ -78,12 +83,13 @@ TEST_P(NewNsrVolume, TwoPartitionsEachWithAFatVolume) {
   const UnitCase c = GetParam();
   const uint32_t n = 40 * 1024 * 1024 / c.blockLength;  // 40 MB
   Serve(n, c.blockLength, c.kind, 0xEE);
-  ScriptKeys(kTwoPartitions);
+  ScriptKeys(kTwoLabelledPartitionsOverData);
   pagesAtClock.clear();
   DosSetClockSource(ClockKeepingPages);
   EXPECT_EQ(NsrFormat(kDriveD, 0), kFlowDone);
   EXPECT_EQ(KeysLeft(), 0u);
   EXPECT_TRUE(BoxShownAtAnyWait(kDone, kAttrWindow)) << "notice 2";
+  EXPECT_TRUE(ShownAtAnyWait("All existing data on disk will be lost.")) << "the medium held data";
   // The progress window while the structure is written, then one naming each partition.
   std::vector<std::string> progress;
   for (const TextPage& page : pagesAtClock) {
@@ -114,7 +120,7 @@ TEST_P(NewNsrVolume, TwoPartitionsEachWithAFatVolume) {
   EXPECT_EQ(v.unallocated[0].location, 512 + 8 * mb);
   EXPECT_EQ(v.unallocated[0].length, (n - 1024 - 8 * mb) * c.blockLength);
   ExpectFatVolume(v.partitions[0], "FIRST      ", c.heads, c.sectors);
-  ExpectFatVolume(v.partitions[1], "           ", c.heads, c.sectors);
+  ExpectFatVolume(v.partitions[1], "THIRD      ", c.heads, c.sectors);
   EXPECT_EQ(Existing(), 2) << "detection marks the volume as NSR";
 }
 
@@ -226,7 +232,19 @@ const RefusedCase kRefused[] = {
     {"NoTerminator", [](NsrTest* t) {
        t->PutBlock(261, t->Descriptor(1, 261));
        for (uint32_t b = 262; b < 512; ++b) t->PutBlock(b, t->Descriptor(1, b));
-     }, kStatusNsrNoTerminator, &kMessage16},
+     }, kStatusNsrIllegalLayout, &kMessage16},
+    {"PrimaryAndUnallocatedSpaceDescriptorsSwapped", [](NsrTest* t) {
+       t->PutBlock(257, t->Descriptor(7, 257, t->UnallocatedBody({{20480 - 1024 - 8192, 8704}})));
+       t->PutBlock(258, t->Descriptor(1, 258));
+     }, kStatusNsrIllegalLayout, &kMessage16},
+    {"MainSequenceOfFiveBlocks", [](NsrTest* t) {
+       std::vector<uint8_t> body(16, 0);
+       WriteLe32(&body[0], 5 * 512);
+       WriteLe32(&body[4], 257);
+       WriteLe32(&body[8], 255 * 512);
+       WriteLe32(&body[12], 20480 - 512);
+       t->PutBlock(256, t->Descriptor(2, 256, body));
+     }, kStatusNsrIllegalLayout, &kMessage16},
     {"OverlappingPartitions", [](NsrTest* t) {
        t->PutBlock(260, t->Descriptor(5, 260, nsr_test::PartitionBody(6, 3, 4000, 4096)));
      }, kStatusNsrIllegalLayout, &kMessage16},
@@ -265,12 +283,28 @@ INSTANTIATE_TEST_SUITE_P(Media, RefusedMedium, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A medium below 1024 blocks has no room for the structure: message 17, nothing written.
+// One of exactly 1024 blocks reaches the editor, with an empty partition space; leaving it
+// writes nothing either.
 TEST_F(NsrFormatTest, TooSmallAMediumIsRefused) {
   Serve(1023, 2048, "scsi", 0x77);
   std::vector<uint8_t> before = Image();
   ScriptKeys("Enter");
   EXPECT_EQ(NsrFormat(kDriveD, 0), kStatusNsrMediumTooSmall);
+  EXPECT_EQ(KeysLeft(), 0u);
+  ASSERT_EQ(WaitCount(), 1u);
   EXPECT_TRUE(BoxIsShown(PageAtWait(0), kMessage17, kAttrMessage));
+  EXPECT_TRUE(Image() == before);
+  ModrvStop(false);
+
+  Serve(1024, 2048, "scsi", 0x77);
+  before = Image();
+  StartScreenTest();
+  ScriptKeys("Esc Enter");  // leave the editor without a change: "Yes"
+  EXPECT_EQ(NsrFormat(kDriveD, 0), kFlowLeftAtFirstQuestion);
+  EXPECT_EQ(KeysLeft(), 0u);
+  ASSERT_GE(WaitCount(), 1u);
+  EXPECT_FALSE(BoxIsShown(PageAtWait(0), kMessage17, kAttrMessage));
+  EXPECT_NE(ShowPage(PageAtWait(0)).find("PARTITION TABLE"), std::string::npos) << ShowPage(PageAtWait(0));
   EXPECT_TRUE(Image() == before);
 }
 
@@ -354,6 +388,9 @@ TEST_F(NsrFormatTest, NoMemoryAtEachRequest) {
   Serve(20480, 512);
   int refusals = 0;
   for (uint32_t nth = 1; nth <= 300; ++nth) {
+    // A blank medium each time: one that an earlier run wrote would add the Execute question.
+    ModrvStop(false);
+    Serve(20480, 512);
     StartScreenTest();
     ScriptKeys("Enter 2 Enter Enter Esc Enter Enter");
     HeapSetFault(nth, false);

@@ -274,15 +274,47 @@ class Hostile : public NsrVolume, public ::testing::WithParamInterface<HostileCa
 const uint32_t kN = 8192;
 const Blocks kGoodFree = {{kN - 1024 - 1500, 2012}};
 
+// The anchor at 256 with a main sequence of `blocks` blocks at 257.
+void SetMainExtent(NsrTest* t, uint32_t blocks) {
+  std::vector<uint8_t> body(16, 0);
+  WriteLe32(&body[0], blocks * 512);
+  WriteLe32(&body[4], 257);
+  WriteLe32(&body[8], 255 * 512);
+  WriteLe32(&body[12], kN - 512);
+  t->PutBlock(256, t->Descriptor(2, 256, body));
+}
+
 const HostileCase kHostile[] = {
     {"LogicalVolumeDescriptor", kStatusNsrUnknownDescriptor,
      [](NsrTest* t) { t->PutBlock(260, t->Descriptor(6, 260)); }},
     {"AnchorInTheSequence", kStatusNsrUnknownDescriptor,
      [](NsrTest* t) { t->PutBlock(258, t->Descriptor(2, 258)); }},
-    {"NoTerminator", kStatusNsrNoTerminator,
+    // The sequence's shape: with at most ten partitions, a sequence long enough for the
+    // rewrite meets its terminator's place before it ends, so a missing terminator always
+    // shows as a descriptor out of its place.
+    {"NoTerminator", kStatusNsrIllegalLayout,
      [](NsrTest* t) {
        for (uint32_t b = 261; b < 512; ++b) t->PutBlock(b, t->Descriptor(1, b));
      }},
+    {"PrimaryAndUnallocatedSpaceDescriptorsSwapped", kStatusNsrIllegalLayout,
+     [](NsrTest* t) {
+       t->PutBlock(257, t->Descriptor(7, 257, t->UnallocatedBody({{kN - 1024 - 1500, 2012}})));
+       t->PutBlock(258, t->Descriptor(1, 258));
+     }},
+    {"PartitionBeforeTheUnallocatedSpaceDescriptor", kStatusNsrIllegalLayout,
+     [](NsrTest* t) {
+       t->PutBlock(258, t->Descriptor(5, 258, nsr_test::PartitionBody(3, 0, 512, 1000)));
+       t->PutBlock(259, t->Descriptor(7, 259, t->UnallocatedBody({{kN - 1024 - 1500, 2012}})));
+     }},
+    {"PrimaryAmongThePartitions", kStatusNsrIllegalLayout,
+     [](NsrTest* t) { t->PutBlock(260, t->Descriptor(1, 260)); }},
+    {"SecondUnallocatedSpaceDescriptor", kStatusNsrIllegalLayout,
+     [](NsrTest* t) { t->PutBlock(260, t->Descriptor(7, 260, t->UnallocatedBody({}))); }},
+    {"NoPrimaryDescriptor", kStatusNsrIllegalLayout,
+     [](NsrTest* t) { t->PutBlock(257, t->Descriptor(5, 257, nsr_test::PartitionBody(2, 5, 3000, 10))); }},
+    // Its terminator at 261 inside, but one more partition would put it outside.
+    {"MainSequenceOfFiveBlocks", kStatusNsrIllegalLayout, [](NsrTest* t) { SetMainExtent(t, 5); }},
+    {"MainSequenceOfTwelveBlocks", kStatusNsrIllegalLayout, [](NsrTest* t) { SetMainExtent(t, 12); }},
     {"NoUnallocatedSpaceDescriptor", kStatusNsrIllegalLayout,
      [](NsrTest* t) { t->PutBlock(258, t->Descriptor(1, 258)); }},
     {"MainSequenceElsewhere", kStatusNsrIllegalLayout,
@@ -358,6 +390,26 @@ TEST_P(Hostile, IsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, Hostile, ::testing::ValuesIn(kHostile), [](const auto& info) { return std::string(info.param.name); });
+
+// Thirteen blocks are enough: a rewrite with all ten rows in use ends its terminator in the
+// last of them.
+TEST_F(NsrVolume, AMainSequenceOfThirteenBlocksTakesTenPartitions) {
+  Serve(kN, 512);
+  WriteNew({Row(0, 512, 1000)}, {{kN - 1024 - 1000, 1512}});
+  SetMainExtent(this, 13);
+  uint16_t count = 0;
+  ASSERT_EQ(ReadNsrVolume(kDriveD, &count), kStatusOk);
+  ASSERT_EQ(ReadNsrPartitionInfo(kDriveD), kStatusOk);
+  for (int16_t row = 1; row < 10; ++row) PutNewRow(row, 1512 + 100 * (row - 1), 100, "MORE       ");
+  SetFree({{kN - 1024 - 1900, 2412}});
+  ASSERT_EQ(WriteNsrVolume(kDriveD, 2), kStatusOk);
+  ecma167::Volume v = ReadBack();
+  EXPECT_EQ(v.partitions.size(), 10u);
+  EXPECT_EQ(v.terminatorBlock, 257u + 12) << "the last block of the sequence";
+  SetFree({});
+  EXPECT_EQ(ReadNsrVolume(kDriveD, &count), kStatusOk);
+  EXPECT_EQ(count, 10);
+}
 
 // Failures of the medium and the heap: the status, and what was written before stays.
 TEST_F(NsrVolume, WriteAndReadFailures) {

@@ -420,39 +420,52 @@ TEST_F(CapacityTest, MoreThanIsFreeShowsMessage13AndAsksAgain) {
   EXPECT_EQ(size, 999936u);
 }
 
-// A partition whose FAT volume would be 1024 MB or more is refused as it is entered.
+// A figure of 1024 MB or more is refused with its reason (message 31), not "Not enough space
+// to allocate" beside a larger free figure; a figure whose whole cylinders rounded up would
+// reach 1024 MB is rounded down instead, so that the row never shows a figure Enter refuses.
+// Only a region the free space cannot give gets message 13.
 TEST_F(CapacityTest, AVolumeOf1024MegabytesOrMoreIsRefused) {
+  const std::vector<std::string> kMessage31 = {"A partition must be smaller than 1024MB.", "Push any Key."};
   struct Case {
     uint16_t mode;
+    uint32_t blockLength;
     uint16_t heads;
     uint16_t sectors;
+    uint32_t free;
     const char* figure;
-    bool taken;
+    uint32_t size;  // 0: refused
+    const std::vector<std::string>* message;
   } cases[] = {
-      {kEditorModeNsr, 64, 32, "1023", true},
-      {kEditorModeNsr, 64, 32, "1024", false},
-      {kEditorModeNsr, 64, 32, "9999999999", false},
-      // 1023 MB is 1023 cylinders of 64 x 32, but 131 of 255 x 63, whose volume (less a
-      // track) is 1027 MB.
-      {kEditorModeAt, 64, 32, "1023", true},
-      {kEditorModeAt, 255, 63, "1023", false},
+      {kEditorModeNsr, 512, 64, 32, 8000000, "1023", 1023u * 2048, nullptr},
+      {kEditorModeNsr, 512, 64, 32, 8000000, "1024", 0, &kMessage31},
+      {kEditorModeNsr, 512, 64, 32, 8000000, "9999999999", 0, &kMessage31},
+      {kEditorModeAt, 512, 64, 32, 8000000, "1023", 1023u * 2048, nullptr},
+      {kEditorModeAt, 512, 64, 32, 8000000, "1024", 0, &kMessage31},
+      // 131 cylinders of 255 x 63 would be 1027 MB: 130 (1019 MB).
+      {kEditorModeAt, 512, 255, 63, 8000000, "1023", 130u * 16065, nullptr},
+      // 256 cylinders of 64 x 32 at 2048 bytes would be 1024 MB: 255 (1020 MB).
+      {kEditorModeAt, 2048, 64, 32, 2000000, "1023", 255u * 2048, nullptr},
+      {kEditorModeAt, 512, 64, 32, 100000, "100", 0, &kMessage13},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.figure << " MB, mode " << c.mode << ", " << c.blockLength << " bytes, "
+                                    << c.heads << " x " << c.sectors);
     StartScreenTest();
-    CurrentUnit.blockLength = 512;
+    CurrentUnit.blockLength = c.blockLength;
     heads = c.heads;
     sectorsPerTrack = c.sectors;
-    SetFree({{8000000, 0}});
+    SetFree({{c.free, 0}});
     ScriptKeys(("\"" + std::string(c.figure) + "\"").c_str());
-    ScriptKeys(c.taken ? "Enter" : "Enter Enter Esc");
+    ScriptKeys(c.size != 0 ? "Enter" : "Enter Enter Esc");
     uint32_t size = 0;
     uint32_t start = 0;
-    EXPECT_EQ(AskCapacity(c.mode, &size, &start), c.taken ? kKeyEnter : kKeyEsc) << c.figure;
-    if (c.taken) {
-      EXPECT_EQ(size, 1023u * 2048) << c.figure;
+    EXPECT_EQ(AskCapacity(c.mode, &size, &start), c.size != 0 ? kKeyEnter : kKeyEsc);
+    if (c.size != 0) {
+      EXPECT_EQ(size, c.size);
+      EXPECT_LT(BlocksToMegabytes(size), 1024u) << "the row's figure";
     } else {
-      EXPECT_TRUE(BoxIsShown(PageAtWait(std::string(c.figure).size() + 1), kMessage13, kAttrMessage)) << c.figure;
-      EXPECT_EQ(Free(), (Extents{{8000000, 0}})) << c.figure;
+      EXPECT_TRUE(BoxIsShown(PageAtWait(std::string(c.figure).size() + 1), *c.message, kAttrMessage));
+      EXPECT_EQ(Free(), (Extents{{c.free, 0}}));
     }
   }
 }
@@ -497,16 +510,16 @@ TEST_F(CapacityTest, SelectAllOffersTheLargestPartitionThatCanBeMade) {
       {kEditorModeNsr, 512, 64, 32, 6291456, "1023", 2095104},
       {kEditorModeNsr, 2048, 64, 32, 635000, "1023", 523776},
       {kEditorModeNsr, 2048, 64, 32, 1200000, "1023", 523776},
-      // 1023 MB is 1023 whole cylinders of 64 x 32 at 512 bytes, 256 (1024 MB, a volume of
-      // 1023.9 MB less a track) at 2048.
+      // 1023 MB is 1023 whole cylinders of 64 x 32 at 512 bytes; at 2048 it would be 256
+      // cylinders rounded up, a row of 1024 MB that typed would be refused, so 255 (1020 MB).
       {kEditorModeAt, 512, 64, 32, 6291456, "1023", 2095104},
-      {kEditorModeAt, 2048, 64, 32, 635000, "1023", 524288},
+      {kEditorModeAt, 2048, 64, 32, 635000, "1023", 522240},
       // Rounded up to whole cylinders of 16 x 63: 2079 at 512 bytes, 520 at 2048.
       {kEditorModeAt, 512, 16, 63, 4500000, "1023", 2095632},
       {kEditorModeAt, 2048, 16, 63, 1200000, "1023", 524160},
-      // Cylinders of 255 x 63 (7.8 MB): 1023 MB would take 131 of them and a volume of
-      // 1027 MB, so the largest is 1019 MB in 130.
-      {kEditorModeAt, 512, 255, 63, 6291456, "1019", 2088450},
+      // Cylinders of 255 x 63 (7.8 MB): 1023 MB rounded up would take 131 of them and a
+      // volume of 1027 MB, so it is rounded down to 130 (1019 MB).
+      {kEditorModeAt, 512, 255, 63, 6291456, "1023", 2088450},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.blockLength << " bytes, " << c.heads << " x "
@@ -537,7 +550,10 @@ TEST_F(CapacityTest, SelectAllOffersTheLargestPartitionThatCanBeMade) {
     const std::string more = std::to_string(std::stoul(c.offered) + 1);
     ScriptKeys(("\"" + more + "\" Enter Enter Esc").c_str());
     EXPECT_EQ(AskCapacity(c.mode, &size, &start), kKeyEsc) << more;
-    EXPECT_TRUE(BoxIsShown(PageAtWait(more.size() + 1), kMessage13, kAttrMessage)) << more;
+    // One more is past the space (message 13) or, at 1024, past what a FAT volume can be (31).
+    const std::vector<std::string> kMessage31 = {"A partition must be smaller than 1024MB.", "Push any Key."};
+    EXPECT_TRUE(BoxIsShown(PageAtWait(more.size() + 1), more == "1024" ? kMessage31 : kMessage13, kAttrMessage))
+        << more;
     EXPECT_EQ(Free(), (Extents{{c.extent, 0}})) << more;
   }
 }

@@ -7,6 +7,8 @@
 
 #include "formatter/formats/at_fixture.h"
 #include "formatter/formats/at_hdd_format.h"
+#include "formatter/formats/detect_format.h"
+#include "formatter/formats/master_boot.h"
 #include "formatter/formats/partition_image.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
@@ -82,18 +84,21 @@ TEST_F(PartitionRead, FdiskLinkCountsAreAccepted) {
   EXPECT_EQ(count, 3);
 }
 
-// An MBR whose table is empty (every partition deleted here before) is an empty layout.
-TEST_F(PartitionRead, EmptyTableIsAnEmptyLayout) {
+// A table emptied here before (every partition deleted: the program's own record with a zero
+// table) holds no layout to re-edit: detection gives 0 for it, so the flow lays out a new one,
+// and the reader, were it called on it, finds no geometry in entry 0 and refuses it unwritten.
+TEST_F(PartitionRead, AnEmptiedTableIsNoLayoutToReEdit) {
   StartUnit(kBlocks, 512, "ide");
-  PutTable(image_, 0, 512, {});
+  int fd = open(image_.c_str(), O_WRONLY);
+  ASSERT_EQ(pwrite(fd, MasterBootImage, 512, 0), 512);
+  close(fd);
+  uint16_t existing = 0xEEEE;
+  ASSERT_EQ(DetectExistingFormat(kDriveD, &existing), kStatusOk);
+  EXPECT_EQ(existing, 0);
   uint16_t count = 7;
-  ASSERT_EQ(ReadPartitionTables(kDriveD, &count), kStatusOk);
+  EXPECT_EQ(ReadPartitionTables(kDriveD, &count), kStatusPartitionTableInvalid);
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(heads, 16);
-  EXPECT_EQ(sectorsPerTrack, 63);
-  ASSERT_EQ(freeCount, 1);
-  EXPECT_EQ(freeExtents[0].start, 0u);
-  EXPECT_EQ(freeExtents[0].size, kBlocks / 1008 * 1008);
+  EXPECT_EQ(Writes(), 0u);
 }
 
 struct HostileCase {

@@ -3,11 +3,13 @@
 // the append after kept partitions (links grown to the end of the medium), the cut after
 // deleted ones, a replaced last partition, and every partition deleted. Kept partitions'
 // volumes are hashed before and after.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "formatter/device/requests.h"
 #include "formatter/formats/at_fixture.h"
+#include "formatter/formats/fat_volume.h"
 #include "formatter/formats/partition_image.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
@@ -80,6 +82,14 @@ class PartitionWrite : public AtTest {
     CloseWindow(&progress);
     return status;
   }
+  // The lists of a new layout on the SCSI unit's 64 x 32 geometry.
+  void NewLayout() {
+    heads = 64;
+    sectorsPerTrack = 32;
+    ClearTableImages();
+    NewPartitionLayout();
+    ClearPartitions();
+  }
   // Hash of the volume of region `row` as it stands now (everything after its first track).
   uint64_t VolumeHash(uint32_t start, uint32_t size) {
     return HashBytes(image_, (uint64_t{start} + 32) * 512, (uint64_t{size} - 32) * 512);
@@ -89,11 +99,7 @@ class PartitionWrite : public AtTest {
 TEST_F(PartitionWrite, NewLayoutOfThreeAsSfdiskReadsIt) {
   if (!HaveTool("sfdisk")) GTEST_SKIP() << "sfdisk is not installed";
   StartUnit(kBlocks);
-  heads = 64;
-  sectorsPerTrack = 32;
-  ClearTableImages();
-  NewPartitionLayout();
-  ClearPartitions();
+  NewLayout();
   Create(2);
   Create(10);
   Create(3);
@@ -211,5 +217,65 @@ TEST_F(PartitionWrite, AppendAfterTheMbrPartitionAddsTheExtendedEntry) {
             "2 4096 55904 5\n"
             "5 4128 2016 1\n"
             "6 6176 2016 1\n");
+}
+// A new layout of six partitions, a chain of five EBRs, as sfdisk reads it and as the reader
+// takes it back: each EBR where its region starts and linked from the one before it, each row
+// with its region and the label of the volume built in it, and the free space after the last.
+TEST_F(PartitionWrite, AChainOfFiveEbrsReadsBackRowByRow) {
+  if (!HaveTool("sfdisk")) GTEST_SKIP() << "sfdisk is not installed";
+  StartUnit(kBlocks);
+  NewLayout();
+  const uint32_t megabytes[6] = {2, 1, 3, 1, 4, 2};  // 1 MB is one 2048-block cylinder
+  for (uint32_t size : megabytes) Create(size);
+  ASSERT_EQ(Write(0), kStatusOk);
+  std::vector<uint32_t> starts, sizes;
+  for (int row = 0; row < 6; ++row) {
+    starts.push_back(partitions[row].start);
+    sizes.push_back(partitions[row].size);
+    char label[12];
+    std::snprintf(label, sizeof label, "PART%d      ", row);
+    uint16_t freeMegabytes = 0;
+    ASSERT_EQ(BuildFatVolume(kDriveD, starts[row] + 32, sizes[row] - 32, 1, 4, label, &freeMegabytes, 64, 32), 0);
+  }
+  EXPECT_EQ(SfdiskPartitions(image_),
+            "1 32 4064 1 bootable\n"
+            "2 4096 55904 5\n"
+            "5 4128 2016 1\n"
+            "6 6176 6112 1\n"
+            "7 12320 2016 1\n"
+            "8 14368 8160 1\n"
+            "9 22560 4064 1\n");
+  CommandResult check = RunCommand("sfdisk -V " + image_);
+  EXPECT_NE(check.output.find("No errors detected"), std::string::npos) << check.output;
+
+  ClearTableImages();
+  ClearPartitions();
+  heads = sectorsPerTrack = 1;
+  uint16_t count = 0;
+  ASSERT_EQ(ReadPartitionTables(kDriveD, &count), kStatusOk);
+  EXPECT_EQ(count, 6);
+  EXPECT_EQ(heads, 64);
+  EXPECT_EQ(sectorsPerTrack, 32);
+  ASSERT_EQ(tableCount, 6);
+  for (uint16_t i = 1; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(tableImages[i].sector, starts[i]);
+    EXPECT_EQ(tableImages[i].parentTable, i - 1);
+    EXPECT_EQ(tableImages[i].parentEntry, 1);
+  }
+  ASSERT_EQ(freeCount, 1);
+  EXPECT_EQ(freeExtents[0].start, 13u * 2048);
+  EXPECT_EQ(freeExtents[0].size, (kBlocks / 2048 - 13) * 2048);
+  ASSERT_EQ(ReadPartitionInfo(kDriveD), kStatusOk);
+  for (int16_t row = 0; row < 6; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(partitions[row].number, row);
+    EXPECT_EQ(partitions[row].start, starts[row]);
+    EXPECT_EQ(partitions[row].size, sizes[row]);
+    EXPECT_EQ(partitions[row].isNew, 0);
+    EXPECT_EQ(std::string(partitions[row].label), "PART" + std::to_string(row) + "      ");
+    EXPECT_STREQ(partitions[row].osName, "DOS");
+  }
+  EXPECT_EQ(partitions[6].number, -1);
 }
 }  // namespace

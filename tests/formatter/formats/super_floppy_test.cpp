@@ -3,6 +3,7 @@
 // label question, and every failure ending in its message and never in "successful".
 #include "formatter/formats/super_floppy.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,34 @@ class SuperFloppy : public FormatsTest {
   }
 
   size_t Writes() { return BlockWriteSectors(kDriveD).size(); }
+
+  // The first page the flow waited on with `lines` in a message box: apart from the box and
+  // its shadow, it shows what the screen shows after the flow (nothing of the progress
+  // window the failure happened in).
+  static void ExpectBoxOverTheScreenAfter(const std::vector<std::string>& lines) {
+    size_t width = 0;
+    for (const std::string& line : lines) width = std::max(width, line.size());
+    const int boxWidth = static_cast<int>(width) + 2;
+    const int boxHeight = static_cast<int>(lines.size()) + 2;
+    const int left = (80 - boxWidth) / 2;
+    const int top = 10;
+    for (size_t wait = 0; wait < WaitCount(); ++wait) {
+      const TextPage& page = PageAtWait(wait);
+      if (!BoxIsShown(page, lines, kAttrMessage)) continue;
+      const TextPage& after = BiosPage();
+      for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+          bool inBox = row >= top && row < top + boxHeight && column >= left && column < left + boxWidth;
+          bool inShadow = row > top && row <= top + boxHeight && column >= left + 2 && column < left + boxWidth + 2;
+          if (inBox || inShadow) continue;
+          ASSERT_EQ(page.cells[row][column].character, after.cells[row][column].character)
+              << "row " << row << " column " << column << "\n" << ShowPage(page);
+        }
+      }
+      return;
+    }
+    ADD_FAILURE() << "the box was not shown";
+  }
 };
 
 const char* const kSuccess = " Super Floppy Format was successful! ";
@@ -123,36 +152,43 @@ TEST_F(SuperFloppy, EnterAtTheLabelQuestionWritesNoLabel) {
   EXPECT_TRUE(FsckAccepts(CheckFatTools(Path("l.img"), 0, 40000ull * 512), true));
 }
 
-// An NSR volume's recognition area and first anchor are erased when the detection found
-// exactly an NSR volume, and left alone for any other value.
-TEST_F(SuperFloppy, NsrMarksAreErasedOnlyWhenExistingIsTwo) {
+// Before the volume: an NSR volume's whole recognition area and first anchor are erased when
+// detection found exactly an NSR volume; whatever it found, each recognition place that
+// holds a descriptor and a block 256 that holds an anchor are cleared too, so that no
+// reader finds the old volume beside the new one. A place with other bytes outside the new
+// volume's metadata is the medium's data, kept unless the whole area is erased.
+TEST_F(SuperFloppy, NsrMarksAreErasedBeforeTheVolume) {
   for (uint16_t existing : {2, 0, 1, 4, 3, 6}) {
     SCOPED_TRACE(existing);
     StartScreenTest();
     Size("n.img", 20000ull * 512);
     std::vector<uint8_t> marks(16384, 0);
-    for (size_t place = 0; place < 8; ++place) std::copy_n("\0BEA01", 6, marks.begin() + place * 2048);
+    for (size_t place = 0; place < 8; ++place) std::copy_n(place == 5 ? "\0NOTVS" : "\0BEA01", 6, marks.begin() + place * 2048);
     Put("n.img", 32768, marks);
     std::vector<uint8_t> anchor(512, 0);
     anchor[0] = 2;
+    anchor[4] = 2;  // the tag checksum
     Put("n.img", 256 * 512, anchor);
     Unit("n.img", 20000, 512);
     EXPECT_EQ(Format("Enter Enter Enter", existing), 0);
-    bool erased = existing == 2;
-    EXPECT_EQ(FileBytes(Path("n.img"), 32768, 16384) == std::vector<uint8_t>(16384, 0), erased);
-    EXPECT_EQ(Block("n.img", 256, 512) == std::vector<uint8_t>(512, 0), erased);
-    // The erase comes before the volume: blocks 64 to 95 and 256, then the boot sector.
+    std::vector<uint8_t> left(16384, 0);
+    if (existing != 2) std::copy_n("\0NOTVS", 6, left.begin() + 5 * 2048);
+    EXPECT_EQ(FileBytes(Path("n.img"), 32768, 16384), left);
+    EXPECT_EQ(Block("n.img", 256, 512), std::vector<uint8_t>(512, 0));
+    // The erase comes before the volume: blocks 64 to 95 (less place 5's when it stays) and
+    // 256, then the volume from block 0.
     std::vector<uint32_t> firstWrites;
     for (const ModrvLogEntry& entry : ModrvUnitForDrive(kDriveD)->log) {
       if (entry.send && entry.code == 5 && firstWrites.size() < 34) firstWrites.push_back(entry.sector);
     }
-    if (erased) {
-      for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(firstWrites[i], 64 + i);
-      EXPECT_EQ(firstWrites[32], 256u);
-      EXPECT_EQ(firstWrites[33], 0u);
-    } else {
-      EXPECT_EQ(firstWrites[0], 0u);
+    std::vector<uint32_t> expected;
+    for (uint32_t i = 0; i < 32; ++i) {
+      if (existing == 2 || i / 4 != 5) expected.push_back(64 + i);
     }
+    expected.push_back(256);
+    expected.push_back(0);
+    firstWrites.resize(expected.size());
+    EXPECT_EQ(firstWrites, expected);
     EXPECT_TRUE(FsckAccepts(CheckFatTools(Path("n.img"), 0, 20000ull * 512), true));
     ModrvStop(false);
     std::remove(Path("n.img").c_str());
@@ -193,7 +229,9 @@ TEST_F(SuperFloppy, AbortWritesNothing) {
 }
 
 // Refusals before anything is written: no block count, a medium outside the size table
-// (1024 MB or more, also past 4 GB), a medium too small for a volume.
+// (1024 MB or more, also past 4 GB), a medium too small for a volume. A medium whose size
+// is known is refused before the Execute question, which would promise a format that
+// cannot be made; only the unknown block count is found after it.
 TEST_F(SuperFloppy, MediaThatCannotBeFormattedAreRefusedUnwritten) {
   struct Case {
     uint32_t blockLength, reported;
@@ -212,8 +250,9 @@ TEST_F(SuperFloppy, MediaThatCannotBeFormattedAreRefusedUnwritten) {
     StartScreenTest();
     Unit("r.img", 64, c.blockLength);
     CurrentUnit.blockCount = c.reported;
-    EXPECT_EQ(Format("Enter Enter"), c.result);
+    EXPECT_EQ(Format(c.result == 0xF005 ? "Enter Enter" : "Enter"), c.result);
     EXPECT_TRUE(BoxShownAtAnyWait(c.message, kAttrMessage));
+    EXPECT_EQ(ShownAtAnyWait("All existing data on disk will be lost."), c.result == 0xF005);
     EXPECT_FALSE(ShownAtAnyWait(kSuccess));
     EXPECT_EQ(Writes(), 0u);
     ModrvStop(false);
@@ -231,7 +270,12 @@ TEST_F(SuperFloppy, WriteFailuresShowTheirMessageNeverSuccess) {
   const ModrvUnit* unit = ModrvUnitForDrive(kDriveD);
   ASSERT_TRUE(unit->log.back().send && unit->log.back().code == 5) << "the label entry is the last request";
   std::string lastRequest = std::to_string(unit->requestCount);
-  std::string middleRequest = std::to_string(unit->requestCount / 2);
+  // The first write from the middle of the run on (the reads of the search for old
+  // signatures come before it).
+  size_t middle = unit->log.size() / 2;
+  while (middle < unit->log.size() && !(unit->log[middle].send && unit->log[middle].code == 5)) ++middle;
+  ASSERT_EQ(unit->log.size(), unit->requestCount);
+  std::string middleRequest = std::to_string(middle + 1);
   ModrvStop(false);
 
   struct Case {
@@ -253,6 +297,7 @@ TEST_F(SuperFloppy, WriteFailuresShowTheirMessageNeverSuccess) {
     Unit("f.img", 20000, 512, c.fault);
     EXPECT_EQ(Format(c.keys, c.existing), 0xF003);
     EXPECT_TRUE(BoxShownAtAnyWait(c.message, kAttrMessage));
+    ExpectBoxOverTheScreenAfter(c.message);
     EXPECT_FALSE(ShownAtAnyWait(kSuccess));
     ModrvStop(false);
     std::remove(Path("f.img").c_str());
