@@ -377,7 +377,7 @@ bool ModrvParseUnitSpec(const char* spec, ModrvUnit* unit, std::string* error) {
 const char* ModrvUnitUsage() {
   return "MO units: --unit SPEC, where SPEC is key=value items separated by commas;\n"
          "IMAGE alone is --unit path=IMAGE.\n"
-         "  path=FILE            image file, block device or sg node (required); a missing\n"
+         "  path=FILE            image, block device or sg node (required); a missing\n"
          "                       file is created sparse only when blocks= gives its size.\n"
          "                       A drive that answers SCSI commands (/dev/sdX, /dev/sgN)\n"
          "                       is asked for its name, address, medium, lock and format\n"
