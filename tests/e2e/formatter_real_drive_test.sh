@@ -17,10 +17,11 @@ if ! guest_kernel "$BUILD_DIR/guest-kernel"; then
   exit 0
 fi
 
-# The medium of 2048-byte blocks carries a FAT boot sector of 512-byte sectors, so that its
-# bytes alone would make it a medium of 512-byte blocks; a marker in block 2000 shows
-# whether the low-level format cleared anything from the host.
-truncate -s $((3000 * 2048)) mo.img
+# The medium of 2048-byte blocks is 512 bytes longer than its 3000 blocks and carries a FAT
+# boot sector of 512-byte sectors, so that its size and bytes alone would make it a medium of
+# 512-byte blocks; a marker in block 2000 shows whether the low-level format cleared
+# anything from the host.
+truncate -s $((3000 * 2048 + 512)) mo.img
 mkfs.fat -S 512 mo.img > /dev/null
 printf 'MARKER-BLOCK-2000' | dd of=mo.img bs=2048 seek=2000 conv=notrunc status=none
 truncate -s $((1000 * 2048)) wp.img
@@ -29,7 +30,10 @@ wp_sum=$(md5sum < wp.img)
 truncate -s $((1000 * 2048)) swap1.img
 truncate -s $((2000 * 2048)) swap2.img
 truncate -s $((4000 * 512)) fixed.img
+# The USB medium starts with a partition table, which the guest's kernel reads at start; the
+# Super Floppy replaces it, and the kernel is to know when the formatter lets the disk go.
 truncate -s $((8000 * 512)) usb.img
+printf 'label: dos\n,4000,c\n' | sfdisk -q usb.img
 
 echo "F='$FORMATTER'" > guest.sh
 cat >> guest.sh << 'EOF'
@@ -53,7 +57,9 @@ run wp --unit path=/dev/$mo --unit path=/dev/$wp --keys "Down Enter"
 run empty --unit path=/dev/$empty --keys "Enter"
 run lowlevel --unit path=/dev/$mo --keys "Enter 1 Enter"
 run floppy --unit path=/dev/$mo --keys 'Enter s Enter "MODISK" Enter'
+echo "partitions before: $(grep -c "${usb}[0-9]" /proc/partitions)"
 run usbfloppy --unit path=/dev/$usb --keys 'Enter s Enter "USBDISK" Enter'
+echo "partitions after: $(grep -c "${usb}[0-9]" /proc/partitions)"
 run fixed --unit path=/dev/$fixed --keys Esc
 run fixedserved --unit path=/dev/$fixed,fixed=1 --keys "Down Up"
 run sg --unit path=/dev/$sg --keys "Down Up"
@@ -177,6 +183,8 @@ grep -q "Super Floppy Format was successful!" <<< "$(section usbfloppy)" || fail
 fsck.fat -n usb.img > fsck.out 2>&1 || { cat fsck.out >&2; fail "fsck.fat refused the USB Super Floppy"; }
 minfo -i usb.img :: > minfo.out || fail "minfo refused the USB Super Floppy"
 grep -q "sector size: 512 bytes" minfo.out || fail "the USB medium is not of 512-byte sectors: $(cat minfo.out)"
+grep -q "^partitions before: 1" run/console || fail "the guest's kernel did not see the USB medium's partition"
+grep -q "^partitions after: 0" run/console || fail "the kernel still sees the partition the Super Floppy replaced"
 
 # A fixed disk is refused in one line, and served with fixed=1.
 [ "$(status_of fixed)" = 2 ] || fail "the fixed disk was not refused: $(section fixed)"
