@@ -256,9 +256,11 @@ bool ModrvScsiStart(ModrvUnit* unit, std::string* error) {
   }
   int numbers[4] = {};
   if (SysfsAddress(unit->fd, &unit->scsiAddress, numbers)) {
-    // Unit information carries 8-bit numbers; the list shows what fits.
+    // Unit information carries 8-bit numbers: a host beyond 255 shows as 255, a target
+    // beyond it (none of the adapters MO drives sit on) gets an ID of its own as an image
+    // does.
     if (unit->hostAdapter < 0) unit->hostAdapter = std::min(numbers[0], 255);
-    if (unit->scsiId < 0 && numbers[2] <= 15) unit->scsiId = numbers[2];
+    if (unit->scsiId < 0 && numbers[2] <= 255) unit->scsiId = numbers[2];
   }
   uint32_t givenLength = unit->blockLength;
   unit->givenBlockCount = unit->blockCount;
