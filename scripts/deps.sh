@@ -8,6 +8,7 @@ test_pkgs+=(gdisk)  # gdisk -l tells whether a stale GPT survives a new layout
 test_pkgs+=(socat)  # the QEMU boot harness (tests/support/qemu_boot.sh) speaks to the monitor socket
 # The Debian package test: cpack's dependency list (dpkg-shlibdeps, file), lintian, groff.
 test_pkgs+=(dpkg-dev file lintian groff-base)
+test_pkgs+=(busybox-static)  # the guest of tests/support/qemu_guest.sh runs on it
 want=("${build_pkgs[@]}")
 [ "${1:-build}" = test ] && want+=("${test_pkgs[@]}")
 missing=()
