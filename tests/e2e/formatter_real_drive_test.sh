@@ -12,7 +12,7 @@ trap 'guest_stop; rm -rf "$work"' EXIT
 for tool in qemu-system-x86_64 socat busybox fsck.fat minfo; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
 done
-if ! guest_kernel "$BUILD_DIR/guest-kernel"; then
+if ! guest_kernel; then
   echo "SKIP: no kernel for the guest"
   exit 0
 fi

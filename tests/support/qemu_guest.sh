@@ -3,9 +3,13 @@
 # against real drives: Debian's kernel and the modules the test names, busybox, the
 # program with the libraries it needs, and the test's own script as the guest's work.
 # Source it (also under set -euo pipefail) and call:
-#   guest_kernel CACHE_DIR        fetches Debian's kernel package (apt-get download, once,
-#                                 into CACHE_DIR) and unpacks it; returns 1 with a line on
-#                                 stderr when it cannot be had (the test then skips)
+#   guest_kernel_fetch [CACHE_DIR]
+#                                 downloads Debian's kernel package into CACHE_DIR (apt-get
+#                                 download, once); the test command's install step calls it,
+#                                 so that no test reaches the network
+#   guest_kernel [CACHE_DIR]      unpacks the fetched kernel package; returns 1 with a line
+#                                 on stderr when none was fetched (the test then skips)
+# CACHE_DIR defaults to $GUEST_KERNEL_CACHE, or ~/.cache/mo_tools/guest-kernel.
 #   guest_initramfs OUT SCRIPT MODULES PROGRAM...
 #                                 builds the initramfs OUT: busybox, the modules named in
 #                                 MODULES (blank-separated, their dependencies added in the
@@ -31,24 +35,37 @@ GUEST_PID=""
 GUEST_KERNEL_ROOT=""
 GUEST_VMLINUZ=""
 
-guest_kernel() {
-  local cache=$1 name deb
-  mkdir -p "$cache"
-  # The generic kernel: the cloud one has no USB.
-  name=$(apt-cache depends linux-image-amd64 2> /dev/null | sed -n '/.*Depends: \(linux-image-[0-9].*\)/{s//\1/p;q}')
+GUEST_KERNEL_CACHE=${GUEST_KERNEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mo_tools/guest-kernel}
+
+# The generic kernel's package name (the cloud one has no USB).
+guest_kernel_name() {
+  apt-cache depends linux-image-amd64 2> /dev/null | sed -n '/.*Depends: \(linux-image-[0-9].*\)/{s//\1/p;q}'
+}
+
+guest_kernel_fetch() {
+  local cache=${1:-$GUEST_KERNEL_CACHE} name
+  name=$(guest_kernel_name)
   if [ -z "$name" ]; then
-    echo "guest_kernel: apt-cache knows no linux-image-amd64" >&2
+    echo "guest_kernel_fetch: apt-cache knows no linux-image-amd64" >&2
     return 1
   fi
-  deb=$(find "$cache" -maxdepth 1 -name "${name}_*.deb" -print -quit)
+  mkdir -p "$cache"
+  [ -n "$(find "$cache" -maxdepth 1 -name "${name}_*.deb" -print -quit)" ] && return 0
+  (cd "$cache" && apt-get download "$name" > "$cache/download.log" 2>&1) || {
+    echo "guest_kernel_fetch: apt-get download $name failed: $(tail -n 1 "$cache/download.log")" >&2
+    return 1
+  }
+}
+
+guest_kernel() {
+  local cache=${1:-$GUEST_KERNEL_CACHE} name deb
+  name=$(guest_kernel_name)
+  deb=""
+  [ -n "$name" ] && [ -d "$cache" ] && deb=$(find "$cache" -maxdepth 1 -name "${name}_*.deb" -print -quit)
   if [ -z "$deb" ]; then
-    (cd "$cache" && apt-get download "$name" > "$cache/download.log" 2>&1) || {
-      echo "guest_kernel: apt-get download $name failed: $(tail -n 1 "$cache/download.log")" >&2
-      return 1
-    }
-    deb=$(find "$cache" -maxdepth 1 -name "${name}_*.deb" -print -quit)
+    echo "guest_kernel: no kernel package ${name:-linux-image-*} in $cache (scripts/deps.sh test fetches it)" >&2
+    return 1
   fi
-  [ -n "$deb" ] || { echo "guest_kernel: no package $name" >&2; return 1; }
   GUEST_KERNEL_ROOT="$cache/root-${name}"
   if [ ! -d "$GUEST_KERNEL_ROOT/lib/modules" ]; then
     rm -rf "$GUEST_KERNEL_ROOT.tmp"
