@@ -163,6 +163,8 @@ uint16_t MessageDisplay(const char* SectionName, const char* SubSectionName, Msg
   }
   if (SubSectionName != nullptr && std::strcmp(SectionName, OldSectionName) == 0 &&
       std::strcmp(SubSectionName, OldSubSectionName) == 0) {
+    // A remembered display that wrote nothing is shown no better the second time.
+    if (!OldDisplayWrote) return 1;
     OldMessageDisplay(IMG);
     return 0;
   }
@@ -220,4 +222,11 @@ uint8_t MessageImageDisplay(uint16_t TableIndex, const char* SubSectionName, con
     }
   }
   return (whole || matched) ? 0 : 1;
+}
+
+void MessageDisplayOr(const char* BuiltIn, const char* SectionName, const char* SubSectionName, MsgImage IMG1,
+                      MsgImage IMG2) {
+  if (MessageDisplay(SectionName, SubSectionName, IMG1, IMG2) == 0) return;
+  const MsgImage IMG[kImageCount] = {IMG1, IMG2};
+  WriteWithImages(BuiltIn, IMG);
 }
