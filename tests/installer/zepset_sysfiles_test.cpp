@@ -38,8 +38,10 @@ std::string SystemFileMessages(const std::string& suffix = "ZEP") {
 }
 
 // The answers of one installation into `path` on system drive C:, then the end of the run.
+// The directories of AUTOEXEC.BAT's programs are asked before the update question, which
+// comes after both new texts are made.
 std::string Answers(const std::string& update, const std::string& directories = "", const std::string& path = "C:\\MO") {
-  return "2\n" + path + "\n\ny\n" + update + "\n" + directories + "3\n";
+  return "2\n" + path + "\n\ny\n" + directories + update + "\n3\n";
 }
 
 std::string Repeat(const std::string& text, int count) {
@@ -670,10 +672,10 @@ TEST_F(ZepsetSystemFiles, AnswersAndMessageFilesCheckedBeforeAnythingIsWritten) 
     int status;
     std::string shown;     // the end of what the run wrote before the menu or its end
   } cases[] = {
-      {"a system drive that is not mapped is asked again", SystemFileMessages(), "2\nC:\\MO\nQ\n\nn\n3\n", false, 0,
+      {"a system drive that is not mapped is asked again", SystemFileMessages(), "2\nC:\\MO\nQ\n\nn\n3\n", false, kNotInstalledStatus,
        "DRIVE [C]: \aDRIVE [C]: \nINSTALL TO C:\\MO? CANCELLED\n"},
       {"an install path on a drive that is not mapped is asked again", SystemFileMessages(),
-       "2\nQ:\\MO\nC:\\MO\n\nn\n3\n", false, 0, "PATH [****]: \aPATH [****]: \nDRIVE [C]: \nINSTALL TO C:\\MO? CANCELLED\n"},
+       "2\nQ:\\MO\nC:\\MO\n\nn\n3\n", false, kNotInstalledStatus, "PATH [****]: \aPATH [****]: \nDRIVE [C]: \nINSTALL TO C:\\MO? CANCELLED\n"},
       {"no question text: refused before the copy", noQuestion, Answers("y"), false, 3,
        "INSTALL TO C:\\MO? invalid section ConfigUpdateConfirm\n"},
       {"no error texts: refused in words of its own", noErrors, Answers("y"), false, 3,
@@ -737,8 +739,12 @@ TEST_F(ZepsetSystemFiles, DirectoryAnswersForListedPrograms) {
     ZepsetRun run = Run(Answers("y", c.answers));
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), c.line);
-    EXPECT_NE(run.out.find(prompt + Repeat("\a" + prompt, c.bells) + "C:\\CONFIG.SYS UPDATED, OLD IN C:\\CONFIG.ZEP\n" +
-                           "C:\\AUTOEXEC.BAT UPDATED"),
+    // The directory is asked before the preview and the update question.
+    std::string line = c.line.substr(0, c.line.size() - 2);
+    EXPECT_NE(run.out.find(prompt + Repeat("\a" + prompt, c.bells) +
+                           Preview("C:\\CONFIG.SYS", "+   1  DEVICE=C:\\MO\\KVMODRV.SYS /V\n") +
+                           Preview("C:\\AUTOEXEC.BAT", "+   1  " + line + "\n") +
+                           "UPDATE? C:\\CONFIG.SYS UPDATED, OLD IN C:\\CONFIG.ZEP\nC:\\AUTOEXEC.BAT UPDATED"),
               std::string::npos)
         << run.out;
   }

@@ -162,7 +162,7 @@ TEST_F(ZepsetTransfer, TheInstallDirectoryIsMadeOneLevelDeep) {
   EXPECT_EQ(tree.Read("c/TOOLS/OWN.TXT"), "mine");
   // A missing parent: nothing is copied and the installation ends before the system files.
   run = Run("2\nC:\\NONE\\MO\n\ny\n3\n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, kInstallFailedStatus);
   EXPECT_EQ(run.out, kBefore + "C:\\NONE\\MO? \nno directory\n\nMENU\n\r");
   EXPECT_FALSE(tree.Exists("c/NONE"));
 }
@@ -171,7 +171,7 @@ TEST_F(ZepsetTransfer, AMissingSourceStopsTheCopyThere) {
   Package("MOINFO.EXE", 10, 1058276726, false, 0);
   WriteMessages(TransferMessages("*[TransferFiles]\nMOINFO.EXE\nMISSING.EXE\nMOINFO.EXE\n"));
   ZepsetRun run = Run("2\nC:\\MO\n\ny\n3\n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, kInstallFailedStatus);
   EXPECT_EQ(run.out, kBefore + "C:\\MO? \n" + Copied("MOINFO.EXE", "C:\\MO\\MOINFO.EXE") +
                          Failed("MISSING.EXE", "C:\\MO\\MISSING.EXE") + "MENU\n\r");
   EXPECT_EQ(Names(tree.Path("c/MO")), std::vector<std::string>{"MOINFO.EXE"});

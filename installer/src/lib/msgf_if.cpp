@@ -163,8 +163,6 @@ uint16_t MessageDisplay(const char* SectionName, const char* SubSectionName, Msg
   }
   if (SubSectionName != nullptr && std::strcmp(SectionName, OldSectionName) == 0 &&
       std::strcmp(SubSectionName, OldSubSectionName) == 0) {
-    // A remembered display that wrote nothing is shown no better the second time.
-    if (!OldDisplayWrote) return 1;
     OldMessageDisplay(IMG);
     return 0;
   }
@@ -226,6 +224,8 @@ uint8_t MessageImageDisplay(uint16_t TableIndex, const char* SubSectionName, con
 
 void MessageDisplayOr(const char* BuiltIn, const char* SectionName, const char* SubSectionName, MsgImage IMG1,
                       MsgImage IMG2) {
+  // Shown afresh each time, so that a subsection the file lacks is told so every time.
+  OldSectionName[0] = '\0';
   if (MessageDisplay(SectionName, SubSectionName, IMG1, IMG2) == 0) return;
   const MsgImage IMG[kImageCount] = {IMG1, IMG2};
   WriteWithImages(BuiltIn, IMG);

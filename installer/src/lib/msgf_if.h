@@ -54,7 +54,8 @@ uint16_t MessageDisplay(const char* SectionName, const char* SubSectionName, Msg
 
 // Shows a subsection as MessageDisplay does; when the message file lacks it, writes the text
 // `BuiltIn` (printf conversions, real line ends) with the same images, so that a message file
-// written before the subsection came still tells what it says.
+// written before the subsection came still tells what it says. The whole subsection is
+// shown each time.
 void MessageDisplayOr(const char* BuiltIn, const char* SectionName, const char* SubSectionName, MsgImage IMG1 = {},
                       MsgImage IMG2 = {});
 

@@ -25,26 +25,24 @@ void NoteSystemFile(int index, SystemFileOutcome outcome, const char* name, cons
   std::strcpy(note.other, other != nullptr ? other : "");
 }
 
+// Like every message of the installer, a line the message file lacks is not shown.
 void ShowInstallSummary() {
-  MessageDisplayOr("\nWhat the installation did:\n", kSection, "Heading");
+  MessageDisplay(kSection, "Heading");
   if (LastInstall.copySkipped) {
-    MessageDisplayOr("  Nothing copied: the package is already in %s\n", kSection, "NotCopied", TextImage(InstallToPath));
+    MessageDisplay(kSection, "NotCopied", TextImage(InstallToPath));
   } else {
-    MessageDisplayOr("  Copied into %s: %s\n", kSection, "Copied", TextImage(InstallToPath),
-                     TextImage(LastInstall.copied.c_str()));
+    MessageDisplay(kSection, "Copied", TextImage(InstallToPath), TextImage(LastInstall.copied.c_str()));
   }
   for (const SystemFileNote& note : LastInstall.systemFiles) {
     switch (note.outcome) {
       case kOutcomeReplaced:
-        MessageDisplayOr("  %s changed; its old text is in %s\n", kSection, "Replaced", TextImage(note.name),
-                         TextImage(note.other));
+        MessageDisplay(kSection, "Replaced", TextImage(note.name), TextImage(note.other));
         break;
       case kOutcomeCreated:
-        MessageDisplayOr("  %s created\n", kSection, "Created", TextImage(note.name));
+        MessageDisplay(kSection, "Created", TextImage(note.name));
         break;
       case kOutcomeExample:
-        MessageDisplayOr("  %s unchanged; its new text is in %s\n", kSection, "Example", TextImage(note.name),
-                         TextImage(note.other));
+        MessageDisplay(kSection, "Example", TextImage(note.name), TextImage(note.other));
         break;
       default:
         break;
