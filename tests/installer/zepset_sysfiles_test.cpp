@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/host_tools.h"
 #include "support/small_disk.h"
 #include "zepset_fixture.h"
 
@@ -75,6 +76,27 @@ bool Holds(const std::vector<std::string>& lines, const std::string& line) {
     if (l == line) return true;
   }
   return false;
+}
+
+// The lines the run listed for `file` before the update question: those after its heading,
+// up to the blank line or the question that ends them.
+std::string PreviewShown(const std::string& out, const std::string& file) {
+  std::string heading = "Changes to C:\\" + file + " (- old line, + new line, with its number):\n";
+  size_t at = out.find(heading);
+  if (at == std::string::npos) return "";
+  at += heading.size();
+  size_t end = at;
+  while (end < out.size() && (out[end] == '-' || out[end] == '+')) end = out.find('\n', end) + 1;
+  return out.substr(at, end - at);
+}
+
+// What GNU diff lists between two DOS text files, in the preview's form ("-" and the old
+// line's number, "+" and the new line's, two blanks, the line), line ends taken as DOS reads
+// them.
+std::string DiffListing(const std::string& oldPath, const std::string& newPath) {
+  std::string diff = "diff --old-line-format='-%4dn  %L' --new-line-format='+%4dn  %L' --unchanged-line-format='' "
+                     "<(sed 's/\\r*$//' " + ShellQuoted(oldPath) + ") <(sed 's/\\r*$//' " + ShellQuoted(newPath) + ")";
+  return RunCommand("bash -c " + ShellQuoted(diff)).output;
 }
 
 struct EditCase {
@@ -649,9 +671,15 @@ TEST_F(ZepsetSystemFiles, LineFormsAsDosReadsThem) {
     ZepsetRun run = Run(Answers("y"));
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(tree.Read(file), c.after);
-    // Once more: nothing changes.
+    // The preview before the question listed exactly what diff finds between the old text,
+    // now the backup, and the new one.
+    std::string backup = file.substr(0, file.find('.')) + ".ZEP";
+    EXPECT_EQ(PreviewShown(run.out, c.file), DiffListing(tree.Path(backup), tree.Path(file))) << run.out;
+    EXPECT_NE(PreviewShown(run.out, c.file), "");
+    // Once more: nothing changes, and the preview says so.
     run = Run(Answers("y"));
     EXPECT_EQ(tree.Read(file), c.after);
+    EXPECT_NE(run.out.find(std::string("C:\\") + c.file + " stays as it is."), std::string::npos) << run.out;
     ExpectNoWorkFiles();
   }
 }
