@@ -316,17 +316,19 @@ END {
   check_subs("PauseReadMe", "More= EndWait=", "", "")
   check_subs("SystemFileDrive", "InputPrompt=c", "DefaultDrive", "")
   check_subs("PathInputForAutoexec", "InputPrompt=ss", "ApplyExeFile", "")
-  check_subs("UpdateGuide", "BackUp=ss Sample=ss Created=s", "", "Created")
+  check_subs("UpdateGuide", "BackUp=ss Sample=ss Created=s Unchanged=ss", "", "Created Unchanged")
   check_subs("UpdatePreview", "Heading=s NoChange=s", "", "")
-  check_subs("DryRun", "Copy=ss BackUp=ss Sample=ss Created=s End=", "", "")
-  check_subs("Summary", "Heading= Copied=ss NotCopied=s Replaced=ss Created=s Example=ss", "", "")
+  check_subs("DryRun", "Copy=ss BackUp=ss Sample=ss Created=s Unchanged=ss End=", "", "")
+  check_subs("Summary", "Heading= Copied=ss NotCopied=s Replaced=ss Created=s Example=ss Unchanged=ss", "", "")
   check_single("Summary", "Replaced")
   check_single("Summary", "Created")
   check_single("Summary", "Example")
+  check_single("Summary", "Unchanged")
   check_single("PauseReadMe", "More")
   check_single("UpdateGuide", "BackUp")
   check_single("UpdateGuide", "Sample")
   check_single("UpdateGuide", "Created")
+  check_single("UpdateGuide", "Unchanged")
   split("StartMessage MainMenu EndMessage InputInstallPath ReInstallConfirm InstallConfirm " \
     "CancelMessage CopySkip CopyStart CopyEnd CopyError ConfigUpdateConfirm ErrorMessage " \
     "PauseReadMe SystemFileDrive PathInputForAutoexec UpdateGuide ReadMeFileName InstallPath " \

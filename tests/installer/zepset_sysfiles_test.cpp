@@ -595,12 +595,17 @@ TEST_F(ZepsetSystemFiles, FurtherRunsChangeNothing) {
     const std::string batchOnce = tree.Read("c/AUTOEXEC.BAT");
     EXPECT_EQ(batchOnce, "@ECHO OFF\r\nC:\\MO\\INFO /S\r\nREM LH C:\\OLD\\TOOL.EXE /OLD\r\nLH C:\\MO\\TOOL.EXE /Q\r\nPATH C:\\DOS\r\n");
     EXPECT_NE(once.find("DEVICEHIGH=C:\\MO\\KVMODRV.SYS /V\r\n"), std::string::npos) << once;
+    // The runs after it change nothing, their backups included: the text from before the
+    // first installation stays in the backups.
     for (int run = 2; run <= 3; ++run) {
       SCOPED_TRACE(run);
-      ASSERT_EQ(Run(Answers("y")).status, 0);
+      ZepsetRun again = Run(Answers("y"));
+      ASSERT_EQ(again.status, 0);
       EXPECT_EQ(tree.Read("c/CONFIG.SYS"), once);
       EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), batchOnce);
-      EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), once);
+      EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), config);
+      EXPECT_EQ(tree.Read("c/AUTOEXEC.ZEP"), autoexec);
+      ExpectNoWorkFiles();
     }
     // A changed option changes the driver line only.
     std::string messages = SystemFileMessages();
@@ -611,6 +616,8 @@ TEST_F(ZepsetSystemFiles, FurtherRunsChangeNothing) {
     changed.replace(changed.find("KVMODRV.SYS /V"), 14, "KVMODRV.SYS /W");
     EXPECT_EQ(tree.Read("c/CONFIG.SYS"), changed);
     EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), batchOnce);
+    EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), once);
+    EXPECT_EQ(tree.Read("c/AUTOEXEC.ZEP"), autoexec);
   }
 }
 

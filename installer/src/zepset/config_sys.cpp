@@ -136,6 +136,7 @@ struct PendingFile {
   char exampleName[kPathBufferSize] = {};
   char newTextName[kPathBufferSize] = {};
   char asideName[kPathBufferSize] = {};
+  bool unchanged = false;  // the new text is the file as it stands, byte for byte
 };
 
 PendingFile Pending[kSystemFiles];
@@ -167,6 +168,39 @@ void DeleteWorkFiles() {
 bool Exists(const char* name) {
   uint16_t attributes = 0;
   return DosGetAttributes(name, &attributes) == kDosOk;
+}
+
+// Two readable files of the same bytes.
+bool SameBytes(const char* first, const char* second) {
+  uint16_t a = 0, b = 0;
+  if (DosOpenFile(first, kDosOpenRead, &a) != kDosOk) return false;
+  if (DosOpenFile(second, kDosOpenRead, &b) != kDosOk) {
+    DosCloseFile(a);
+    return false;
+  }
+  bool same = true;
+  static uint8_t x[4096], y[4096];
+  for (;;) {
+    uint16_t nx = 0, ny = 0;
+    if (DosReadFile(a, x, sizeof x, &nx) != kDosOk || DosReadFile(b, y, sizeof y, &ny) != kDosOk || nx != ny ||
+        std::memcmp(x, y, nx) != 0) {
+      same = false;
+      break;
+    }
+    if (nx == 0) break;
+  }
+  DosCloseFile(a);
+  DosCloseFile(b);
+  return same;
+}
+
+// A re-run that changes nothing in a system file leaves it and its backup as they are: were
+// it replaced, its backup (the text from before the first installation, with the old driver
+// options) would be overwritten by the text that is already there.
+void MarkUnchangedFiles() {
+  for (PendingFile& file : Pending) {
+    file.unchanged = file.active && file.existed && SameBytes(file.systemName, file.newTextName);
+  }
 }
 
 // A file that the update may put its text in place of: none yet, or one that is neither
@@ -202,7 +236,7 @@ void UndoRenames(const RenameLog& log) {
 // for it is new) and host permission bits.
 void CheckReplaceable() {
   for (PendingFile& file : Pending) {
-    if (!file.active) continue;
+    if (!file.active || file.unchanged) continue;
     if (!MayReplace(file.systemName)) Quit(5, file.systemName);
     if (file.existed && !MayReplace(file.backupName)) Quit(5, file.backupName);
     if (!file.existed) continue;
@@ -224,7 +258,7 @@ void ReplaceSystemFiles() {
   CheckReplaceable();
   RenameLog log;
   for (PendingFile& file : Pending) {
-    if (!file.active) continue;
+    if (!file.active || file.unchanged) continue;
     bool done = true;
     if (file.existed) {
       if (Exists(file.backupName)) done = LoggedRename(&log, file.backupName, file.asideName);
@@ -237,12 +271,15 @@ void ReplaceSystemFiles() {
     }
   }
   for (PendingFile& file : Pending) {
-    if (file.active) Discard(file.asideName);
+    if (file.active && !file.unchanged) Discard(file.asideName);
   }
   for (int i = 0; i < kSystemFiles; ++i) {
     PendingFile& file = Pending[i];
     if (!file.active) continue;
-    if (file.existed) {
+    if (file.unchanged) {
+      MessageDisplay("UpdateGuide", "Unchanged", TextImage(file.systemName), TextImage(file.backupName));
+      NoteSystemFile(i, kOutcomeUnchanged, file.systemName, file.backupName);
+    } else if (file.existed) {
       MessageDisplay("UpdateGuide", "BackUp", TextImage(file.systemName), TextImage(file.backupName));
       NoteSystemFile(i, kOutcomeReplaced, file.systemName, file.backupName);
     } else {
@@ -272,6 +309,9 @@ void TellCommit() {
     if (SystemFileUpdate != 1) {
       MessageDisplayOr("%s would stay unchanged; its new text would be written to %s.\n", kDryRun, "Sample",
                        TextImage(file.systemName), TextImage(file.exampleName));
+    } else if (file.unchanged) {
+      MessageDisplayOr("%s already holds these lines; it and %s would be left as they are.\n", kDryRun, "Unchanged",
+                       TextImage(file.systemName), TextImage(file.backupName));
     } else if (file.existed) {
       MessageDisplayOr("%s would be updated; its old text would be kept in %s.\n", kDryRun, "BackUp",
                        TextImage(file.systemName), TextImage(file.backupName));
@@ -384,6 +424,7 @@ void SysFileUpdateClose(DosStream* SystemFilePointer) {
 }
 
 void CommitSystemFiles() {
+  MarkUnchangedFiles();
   if (DryRun) {
     TellCommit();
   } else if (SystemFileUpdate == 1) {

@@ -44,6 +44,9 @@ void ShowInstallSummary() {
       case kOutcomeExample:
         MessageDisplay(kSection, "Example", TextImage(note.name), TextImage(note.other));
         break;
+      case kOutcomeUnchanged:
+        MessageDisplay(kSection, "Unchanged", TextImage(note.name), TextImage(note.other));
+        break;
       default:
         break;
     }

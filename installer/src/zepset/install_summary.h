@@ -13,6 +13,7 @@ enum : uint8_t {
   kOutcomeReplaced = 1,  // replaced; the old text kept in `other`
   kOutcomeCreated = 2,   // there was none: created, no backup
   kOutcomeExample = 3,   // left unchanged; the new text written to `other`
+  kOutcomeUnchanged = 4, // the new text was the file as it stood: it and its backup `other` left alone
 };
 
 constexpr int kSummarySystemFiles = 2;  // CONFIG.SYS, AUTOEXEC.BAT
