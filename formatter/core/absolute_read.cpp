@@ -1,7 +1,6 @@
 // The absolute disk read (int 25h, large-disk form) and its error codes.
-#include "formatter/shell/screen.h"
-
-#include "formatter/shell/status.h"
+#include "formatter/core/dos_services.h"
+#include "formatter/core/status.h"
 #include "pc/dos/absolute_disk.h"
 
 namespace {

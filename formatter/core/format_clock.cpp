@@ -1,5 +1,5 @@
 // Times of the low-level format window.
-#include "formatter/device/format_clock.h"
+#include "formatter/core/format_clock.h"
 
 ClockTime ElapsedTime(ClockTime start, ClockTime now) {
   int second = now.second - start.second;

@@ -1,5 +1,5 @@
 // The formatter's heap over the host allocator, with a fault setting.
-#include "formatter/shell/heap.h"
+#include "formatter/core/heap.h"
 
 #include <cstdlib>
 

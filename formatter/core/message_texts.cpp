@@ -1,12 +1,7 @@
-// The message and notice tables and their boxes.
-#include "formatter/shell/messages.h"
-
-#include "formatter/shell/screen.h"
-#include "formatter/shell/windows.h"
+// The message and notice tables.
+#include "formatter/core/message_texts.h"
 
 namespace {
-constexpr uint16_t kBoxRow = 10;
-
 // Messages are kept without the blanks that would pad their lines to one length: the
 // window pads every row to its widest line anyway.
 const char* const kM0[] = {"Unknown Error!!", "Push any Key.", "", ""};
@@ -76,20 +71,3 @@ const char* const* const kMessages[kMessageCount] = {
     kM16, kM17, kM18, kM19, kM20, kM21, kM22, kM23, kM24, kM25, kM26, kM27, kM28, kM28, kM30, kM31,
 };
 const char* const* const kNotices[kNoticeCount] = {kN0, kN1, kN2, kN3};
-
-void ShowMessage(uint16_t number) {
-  if (number >= kMessageCount) return;
-  WindowRec window;
-  OpenWindow(kWindowShadow, &window, kMessages[number], kCentre, kBoxRow, kAttrMessage);
-  Beep();
-  GetKey();
-  CloseWindow(&window);
-}
-
-void ShowNotice(uint16_t number) {
-  if (number >= kNoticeCount) return;
-  WindowRec window;
-  OpenWindow(kWindowShadow, &window, kNotices[number], kCentre, kBoxRow, kAttrWindow);
-  GetKey();
-  CloseWindow(&window);
-}

@@ -1,6 +1,6 @@
-// Message boxes and notices: every failure the formatter reports goes through
-// ShowMessage with a message number, every completed action and the closing reboot
-// reminder through ShowNotice with a notice number. Both leave the screen as it was.
+// The numbers and texts of the formatter's messages and notices: every failure a flow
+// reports is a message number, every completed action and the closing reboot reminder a
+// notice number. A front end shows the text its own way (the screens in a box).
 #pragma once
 #include <cstdint>
 
@@ -41,12 +41,6 @@ enum : uint16_t {
 };
 constexpr uint16_t kNoticeCount = 4;
 
-// The texts, each a LineList of one group.
+// The texts, each a list of lines ended by two empty strings (one group of a window).
 extern const char* const* const kMessages[kMessageCount];
 extern const char* const* const kNotices[kNoticeCount];
-
-// The message's box, centred at row 10 in yellow on red, with the bell; waits for any key.
-void ShowMessage(uint16_t number);
-
-// The notice's box, centred at row 10 in black on grey; waits for any key.
-void ShowNotice(uint16_t number);

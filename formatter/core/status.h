@@ -21,6 +21,7 @@ constexpr uint16_t kStatusNeedsLowLevelFormat = 0xF100;
 constexpr uint16_t kStatusNoFreeSpace = 0xF200;            // not enough free space for the partition asked for
 constexpr uint16_t kStatusPartitionTableInvalid = 0xF201;  // a partition table this program cannot treat
 constexpr uint16_t kStatusNoPartitionRoom = 0xF203;        // no room for another partition
+constexpr uint16_t kStatusPartitionTooLarge = 0xF204;      // ours: a size no partition's FAT volume can have
 
 // NSR volume information that cannot be used.
 constexpr uint16_t kStatusNsrUnknownDescriptor = 0xF301;  // a descriptor this program does not write

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "formatter/core/heap.h"
+#include "formatter/core/status.h"
 #include "formatter/device/requests.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/status.h"
 #include "pc/dos/ioctl.h"
 
 namespace {

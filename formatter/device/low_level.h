@@ -1,6 +1,7 @@
 // The low-level format: the unit rewrites its whole medium with its own format command
-// while the formatter shows the start time and the time elapsed, and polls the driver
-// until the unit reports the end. The user cannot interrupt it.
+// while the formatter shows the start time and the time elapsed (through the format flows'
+// record, formatter/core/format_ui.h) and polls the driver until the unit reports the end.
+// The user cannot interrupt it.
 #pragma once
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "formatter/core/status.h"
 #include "formatter/device/driver_io.h"
-#include "formatter/shell/status.h"
 #include "pc/bytes/le_bytes.h"
 #include "pc/dos/far_pointer.h"
 

@@ -6,12 +6,12 @@
 
 #include <cstring>
 
+#include "formatter/core/current_unit.h"
+#include "formatter/core/heap.h"
+#include "formatter/core/status.h"
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/fat_volume.h"
 #include "formatter/formats/partition_entry.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/status.h"
 #include "pc/bytes/fat_boot_sector.h"
 #include "pc/bytes/le_bytes.h"
 

@@ -5,7 +5,7 @@
 // anchors at 256 and N - 257; the main sequence from 257 (primary descriptor, unallocated
 // space descriptor at 258, one partition descriptor per row in use from 259, terminating
 // descriptor); the partition space from 512 to N - 513. Every routine returns a status
-// (formatter/shell/status.h), shows nothing and frees what it takes.
+// (formatter/core/status.h), shows nothing and frees what it takes.
 #pragma once
 #include <cstdint>
 

@@ -2,14 +2,15 @@
 // the lists of a new layout.
 #include <cstring>
 
+#include "formatter/core/current_unit.h"
+#include "formatter/core/dos_services.h"
+#include "formatter/core/format_codes.h"
+#include "formatter/core/format_ui.h"
+#include "formatter/core/heap.h"
+#include "formatter/core/status.h"
 #include "formatter/device/requests.h"
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/nsr_volume.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/screen.h"
-#include "formatter/shell/status.h"
-#include "formatter/shell/windows.h"
 #include "pc/bytes/le_bytes.h"
 
 namespace {

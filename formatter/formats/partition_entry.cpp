@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "formatter/core/current_unit.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/partition_list.h"
-#include "formatter/shell/main_flow.h"
 #include "pc/bytes/le_bytes.h"
 
 namespace {

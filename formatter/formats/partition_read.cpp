@@ -4,12 +4,12 @@
 // before anything may be changed on it; the partition list for the editor from the images.
 #include <cstring>
 
+#include "formatter/core/current_unit.h"
+#include "formatter/core/heap.h"
+#include "formatter/core/status.h"
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/status.h"
 #include "pc/bytes/le_bytes.h"
 
 TableImage tableImages[kTableImagePlaces];

@@ -6,15 +6,16 @@
 // Kept partitions' table entries, boot sectors and data are never rewritten otherwise.
 #include <cstring>
 
+#include "formatter/core/current_unit.h"
+#include "formatter/core/format_codes.h"
+#include "formatter/core/format_ui.h"
+#include "formatter/core/heap.h"
+#include "formatter/core/status.h"
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/master_boot.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
 #include "formatter/formats/super_floppy.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/status.h"
-#include "formatter/shell/windows.h"
 #include "pc/bytes/le_bytes.h"
 
 namespace {

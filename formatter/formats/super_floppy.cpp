@@ -4,19 +4,19 @@
 
 #include <cstring>
 
+#include "formatter/core/current_unit.h"
+#include "formatter/core/format_codes.h"
+#include "formatter/core/format_ui.h"
+#include "formatter/core/heap.h"
+#include "formatter/core/message_texts.h"
+#include "formatter/core/status.h"
 #include "formatter/device/requests.h"
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
 #include "formatter/formats/stale_signatures.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/messages.h"
-#include "formatter/shell/status.h"
-#include "formatter/shell/windows.h"
 
 namespace {
-constexpr uint16_t kExecute = 0;
 constexpr uint32_t kUnknownBlockCount = 0xFFFFFFFF;
 
 // The medium's block count rounded down to 25 blocks (one track of the geometry the boot
@@ -42,6 +42,7 @@ uint16_t Build(uint16_t drive, uint16_t existing, uint32_t volumeBlocks, const c
 }  // namespace
 
 uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
+  const FormatUi& ui = FormatUiInUse();
   char label[12] = "           ";
   // A medium the size table has no row for (1024 MB or more), or one too small for a
   // volume, is refused before the user is asked to give up its data.
@@ -50,22 +51,18 @@ uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
   if (CurrentUnit.blockCount != kUnknownBlockCount) {
     uint16_t refusal = PlanFatVolume(volumeBlocks, kFatReservedBlocks, CurrentUnit.blockLength, &layout);
     if (refusal != kStatusOk) {
-      ShowMessage(FatVolumeMessage(refusal));
+      ui.message(FatVolumeMessage(refusal));
       return refusal;
     }
   }
-  uint16_t selection = kExecute;
-  if (ChoiceDialog(kDialogFormat, kChoiceExecuteAbort, &selection) != 0 || selection != kExecute) {
-    return kFlowLeftAtFirstQuestion;
-  }
-  WindowRec progress;
-  OpenProgressWindow(&progress);
+  if (!ui.confirm(kQuestionFormat, drive)) return kFlowLeftAtFirstQuestion;
+  ui.progressOpen(kProgressWholeMedium);
   StepProgress();
   // A failure closes the progress window before its box: the box is smaller, and the rest
   // of the window would stand around it while the user reads it.
   if (CurrentUnit.blockCount == kUnknownBlockCount) {
-    CloseWindow(&progress);
-    ShowMessage(kMessageUnknownError);
+    ui.progressClose();
+    ui.message(kMessageUnknownError);
     return kStatusNoBlockCount;
   }
   StepProgress();
@@ -73,20 +70,20 @@ uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
   uint16_t freeMegabytes = 0;
   uint16_t status = Build(drive, existing, volumeBlocks, label, &freeMegabytes);
   if (status != kStatusOk) {
-    CloseWindow(&progress);
-    ShowMessage(FatVolumeMessage(status));
+    ui.progressClose();
+    ui.message(FatVolumeMessage(status));
     return status;
   }
 
-  CloseWindow(&progress);
-  AskVolumeLabel(label);
+  ui.progressClose();
+  ui.askLabel(label);
   NotifyMediumChanged(drive);
   status = WriteVolumeLabel(drive, 0, label);
   if (status != kStatusOk) {
-    ShowMessage(kMessageLabelWriteFailed);
+    ui.message(kMessageLabelWriteFailed);
     return status;
   }
-  ShowSuperFloppyDone(freeMegabytes);
+  ui.superFloppyDone(freeMegabytes);
   return kFlowDone;
 }
 

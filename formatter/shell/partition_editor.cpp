@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "formatter/shell/partition_editor.h"
+
+#include "formatter/core/status.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/shell/messages.h"
 #include "formatter/shell/screen.h"
-#include "formatter/shell/status.h"
 #include "formatter/shell/windows.h"
 
 namespace {
@@ -59,9 +61,9 @@ void PutField(const WindowRec* window, uint16_t column, uint16_t line, const cha
 }
 
 // Row r in use, Enter or Del: asks, then deletes it and gives its space back.
-void DeleteRow(uint16_t mode, uint16_t r, const int16_t* markers) {
-  if (mode == kEditorModeAt && r < kPartitionRows - 1 && markers[r + 1] != -1) {
-    ShowMessage(kMessageCannotChangePartition);  // only the last partition may go
+void DeleteRow(uint16_t mode, uint16_t r) {
+  if (!RowMayBeDeleted(mode, r)) {
+    ShowMessage(kMessageCannotChangePartition);
     return;
   }
   uint16_t choice = 0;
@@ -74,9 +76,9 @@ void DeleteRow(uint16_t mode, uint16_t r, const int16_t* markers) {
 }
 
 // Row r empty, Enter: a capacity, then a label, and the row is created.
-void CreateRow(uint16_t mode, uint16_t r, const int16_t* markers, const WindowRec* window) {
-  if (mode == kEditorModeAt && r > 0 && markers[r - 1] == -1) {
-    ShowMessage(kMessageCannotChangePartition);  // AT partitions leave no empty row between them
+void CreateRow(uint16_t mode, uint16_t r, const WindowRec* window) {
+  if (!RowMayBeCreated(mode, r)) {
+    ShowMessage(kMessageCannotChangePartition);
     return;
   }
   uint32_t size = 0;
@@ -159,9 +161,9 @@ uint16_t PartitionEditor(uint16_t mode, uint16_t cannotAdd) {
       return leave;
     }
     if (markers[selection] != -1) {
-      DeleteRow(mode, selection, markers);
+      DeleteRow(mode, selection);
     } else if (key == kKeyEnter) {
-      CreateRow(mode, selection, markers, &window);
+      CreateRow(mode, selection, &window);
     }
     // Del on an empty row does nothing.
   }

@@ -1,15 +1,15 @@
 // Unit selection: the unit list window, the medium checks and the medium lock.
-#include "formatter/device/unit_select.h"
+#include "formatter/shell/unit_select.h"
 
 #include <cstring>
 
+#include "formatter/core/status.h"
 #include "formatter/device/driver_io.h"
 #include "formatter/device/requests.h"
 #include "formatter/device/unit_list.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/messages.h"
 #include "formatter/shell/screen.h"
-#include "formatter/shell/status.h"
 #include "formatter/shell/windows.h"
 
 namespace {

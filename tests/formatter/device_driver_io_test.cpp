@@ -2,9 +2,9 @@
 // status codes, the identification reply, the driver check and the medium lock.
 #include <string>
 
+#include "formatter/core/heap.h"
 #include "formatter/device/driver_io.h"
 #include "formatter/device/requests.h"
-#include "formatter/shell/heap.h"
 #include "pc/modrv/requests.h"
 #include "pc/modrv_fixture.h"
 

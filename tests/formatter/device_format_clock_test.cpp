@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "formatter/device/format_clock.h"
+#include "formatter/core/format_clock.h"
 
 namespace {
 std::string Text(ClockTime time) {

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "formatter/core/heap.h"
 #include "formatter/formats/fat_volume.h"
-#include "formatter/shell/heap.h"
+#include "formatter/shell/screen_format_ui.h"
 #include "pc/dos/dos_system.h"
 #include "pc/modrv_fixture.h"
 #include "support/screen_test.h"
@@ -18,12 +19,14 @@ class DeviceScreenTest : public ModrvTest {
   void SetUp() override {
     ModrvTest::SetUp();
     StartScreenTest();
+    SetFormatUi(ScreenFormatUi());  // the flows ask and show through the screens, as in the program
     StartVolumeSerialRun();  // each case is a run of its own, whatever ran before it
     heapInUse_ = HeapBlocksInUse();
   }
   void TearDown() override {
     EXPECT_EQ(HeapBlocksInUse(), heapInUse_) << "every window and buffer is given back";
     DosSetClockSource(nullptr);
+    SetFormatUi(nullptr);
     ModrvTest::TearDown();
   }
   size_t heapInUse_ = 0;

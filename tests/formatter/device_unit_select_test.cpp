@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "device_screen_support.h"
-#include "message_boxes.h"
-#include "formatter/device/unit_select.h"
 #include "formatter/shell/main_flow.h"
+#include "formatter/shell/unit_select.h"
+#include "message_boxes.h"
 
 namespace {
 class UnitSelect : public DeviceScreenTest {

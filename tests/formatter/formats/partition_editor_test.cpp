@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "formatter/core/heap.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_test_lists.h"
 #include "formatter/message_boxes.h"
-#include "formatter/shell/heap.h"
 #include "formatter/shell/main_flow.h"
+#include "formatter/shell/partition_editor.h"
 #include "formatter/shell/screen.h"
 #include "formatter/shell/windows.h"
 #include "support/window_check.h"

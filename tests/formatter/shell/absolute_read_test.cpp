@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "formatter/core/status.h"
 #include "formatter/shell/screen.h"
-#include "formatter/shell/status.h"
 #include "pc/dos/critical.h"
 #include "pc/dos/dos_system.h"
 
