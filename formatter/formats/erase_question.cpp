@@ -9,6 +9,7 @@
 #include "formatter/core/heap.h"
 #include "formatter/core/status.h"
 #include "formatter/formats/block_io.h"
+#include "formatter/formats/nsr_layout.h"
 
 namespace {
 bool AllZero(const uint8_t* bytes, uint32_t length) {

@@ -186,8 +186,8 @@ uint16_t WriteVolumeLabel(uint16_t drive, uint32_t startBlock, const char* label
     status = WriteOneBlock(drive, startBlock, buffer);
   }
   if (status == kStatusOk) {
-    uint32_t root = startBlock + ReadLe16(buffer + kFatBootReservedSectors) +
-                    uint32_t{buffer[kFatBootFatCount]} * ReadLe16(buffer + kFatBootSectorsPerFat);
+    const FatBootFields fields = ReadFatBootFields(buffer);
+    uint32_t root = startBlock + fields.reservedSectors + uint32_t{fields.fatCount} * fields.sectorsPerFat;
     std::memset(buffer, 0, length);
     // The whole first root block is written: only right after BuildFatVolume, while the
     // root directory is still empty.

@@ -10,14 +10,8 @@
 #include <cstdint>
 
 #include "formatter/formats/nsr_descriptors.h"
-
-constexpr uint32_t kNsrAnchorBlock = 256;
-constexpr uint32_t kNsrMainSequenceBlock = 257;
-constexpr uint32_t kNsrUnallocatedBlock = 258;
-constexpr uint32_t kNsrFirstPartitionBlock = 259;
-constexpr uint32_t kNsrSequenceBlocks = 255;    // the length of both sequence extents
-constexpr uint32_t kNsrPartitionSpaceStart = 512;
-constexpr uint32_t kNsrEndReserve = 512;        // blocks after the partition space
+#include "formatter/formats/nsr_layout.h"
+#include "formatter/formats/partition_list.h"
 // The smallest medium the structure fits: the partition space from 512 to N - 513 is then
 // empty.
 constexpr uint32_t kNsrMinimumBlocks = kNsrPartitionSpaceStart + kNsrEndReserve;

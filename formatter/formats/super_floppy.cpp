@@ -14,6 +14,7 @@
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
+#include "formatter/formats/nsr_layout.h"
 #include "formatter/formats/stale_signatures.h"
 
 namespace {
@@ -99,7 +100,7 @@ uint16_t EraseNsrRecognition(uint16_t drive) {
   for (uint32_t block = first; block < first + kNsrRecognitionPlaces * perPlace && status == kStatusOk; ++block) {
     status = WriteOneBlock(drive, block, buffer);
   }
-  if (status == kStatusOk) status = WriteOneBlock(drive, kNsrFirstAnchorBlock, buffer);
+  if (status == kStatusOk) status = WriteOneBlock(drive, kNsrAnchorBlock, buffer);
   HeapRelease(buffer);
   return status;
 }
