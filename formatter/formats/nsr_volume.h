@@ -68,3 +68,7 @@ uint16_t WriteNsrVolume(uint16_t drive, uint16_t existing);
 
 // One zero block at block 0. Result 0, 0xF001 or 0xF003.
 uint16_t ClearFirstBlock(uint16_t drive);
+
+// Takes an NSR volume's marks off the medium before it is formatted otherwise: the whole
+// recognition area and the first anchor, zeroed. Result 0, 0xF001 or 0xF003.
+uint16_t EraseNsrRecognition(uint16_t drive);

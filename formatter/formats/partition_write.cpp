@@ -13,9 +13,9 @@
 #include "formatter/core/status.h"
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/master_boot.h"
+#include "formatter/formats/nsr_volume.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
-#include "formatter/formats/super_floppy.h"
 #include "pc/bytes/le_bytes.h"
 
 namespace {

@@ -1,20 +1,16 @@
 // The Super Floppy format: the whole medium one FAT volume from block 0, as a floppy disk is
-// formatted, and the removal of an NSR volume's marks before a medium is formatted otherwise.
+// formatted.
 #include "formatter/formats/super_floppy.h"
-
-#include <cstring>
 
 #include "formatter/core/current_unit.h"
 #include "formatter/core/format_codes.h"
 #include "formatter/core/format_ui.h"
-#include "formatter/core/heap.h"
 #include "formatter/core/message_texts.h"
 #include "formatter/core/status.h"
 #include "formatter/device/requests.h"
-#include "formatter/formats/block_io.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
-#include "formatter/formats/nsr_layout.h"
+#include "formatter/formats/nsr_volume.h"
 #include "formatter/formats/stale_signatures.h"
 
 namespace {
@@ -86,21 +82,4 @@ uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
   }
   ui.superFloppyDone(freeMegabytes);
   return kFlowDone;
-}
-
-uint16_t EraseNsrRecognition(uint16_t drive) {
-  uint32_t length = CurrentUnit.blockLength;
-  // The buffer holds one block of any length the unit selection lets through.
-  uint8_t* buffer = HeapAllocate(length > kNsrDescriptorBytes ? length : kNsrDescriptorBytes);
-  if (buffer == nullptr) return kStatusNoMemory;
-  std::memset(buffer, 0, length > kNsrDescriptorBytes ? length : kNsrDescriptorBytes);
-  uint32_t first = kNsrRecognitionByte / length;
-  uint32_t perPlace = kNsrDescriptorBytes / length;
-  uint16_t status = kStatusOk;
-  for (uint32_t block = first; block < first + kNsrRecognitionPlaces * perPlace && status == kStatusOk; ++block) {
-    status = WriteOneBlock(drive, block, buffer);
-  }
-  if (status == kStatusOk) status = WriteOneBlock(drive, kNsrAnchorBlock, buffer);
-  HeapRelease(buffer);
-  return status;
 }

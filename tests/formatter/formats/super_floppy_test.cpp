@@ -10,6 +10,7 @@
 #include "fat_fixture.h"
 #include "formatter/core/heap.h"
 #include "formatter/formats/detect_format.h"
+#include "formatter/formats/nsr_volume.h"
 #include "formatter/message_boxes.h"
 #include "formatter/shell/windows.h"
 #include "pc/bytes/le_bytes.h"
