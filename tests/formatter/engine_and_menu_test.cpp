@@ -251,7 +251,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, EngineAndMenu, ::testing::ValuesIn(kCases),
 
 // With no record set, every question is answered as Abort: a flow that nobody answers writes
 // nothing.
-TEST_F(FormatsTest, WithoutAnswersNothingIsWritten) {
+class UnansweredFlow : public FormatsTest {};
+
+TEST_F(UnansweredFlow, WritesNothing) {
   Unit("quiet.img", 16000, 2048);
   SetFormatUi(nullptr);
   EXPECT_EQ(SuperFloppyFormat(kDriveD, 0), kFlowLeftAtFirstQuestion);

@@ -1,5 +1,6 @@
-// What the unit selection and low-level format tests share: the driver stand-in with real
-// images and the text page with scripted keys, and a check of a centred box on the page.
+// What the tests of the formatter's layers over a served unit share: the driver stand-in with
+// real images, the text page with scripted keys, the flows answered through the screens, and
+// a check of a centred box on the page.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,11 +11,11 @@
 #include "formatter/formats/fat_volume.h"
 #include "formatter/shell/screen_format_ui.h"
 #include "pc/dos/dos_system.h"
-#include "pc/modrv_fixture.h"
+#include "support/modrv_fixture.h"
 #include "support/screen_test.h"
 #include "support/window_check.h"
 
-class DeviceScreenTest : public ModrvTest {
+class ServedUnitTest : public ModrvTest {
  protected:
   void SetUp() override {
     ModrvTest::SetUp();

@@ -1,5 +1,5 @@
-// Faults a new user met in zepset, each tried again through the real binary: standard output
-// byte for byte, standard error and the exit status. The end that cannot return to the start
+// Edge cases of zepset, each run through the real binary: standard output byte for byte,
+// standard error and the exit status. The end that cannot return to the start
 // directory, a read error on the read-me, a missing message file, the program's path with
 // "/", names as DOS takes them, install paths that would break the DEVICE= line, and the
 // console in a UTF-8 locale.
@@ -17,9 +17,9 @@ namespace {
 const std::string kStart = "START Version 1.1\n";
 const std::string kMenu = "MENU\n";
 
-class ZepsetMends : public ZepsetTree {};
+class ZepsetEdgeCases : public ZepsetTree {};
 
-TEST_F(ZepsetMends, AnEndThatCannotReturnToTheStartDirectorySaysSo) {
+TEST_F(ZepsetEdgeCases, AnEndThatCannotReturnToTheStartDirectorySaysSo) {
   WriteMessages(BaseMessages());
   tree.Dir("c/WORK");
   std::vector<std::string> args = DriveArgs();
@@ -30,7 +30,7 @@ TEST_F(ZepsetMends, AnEndThatCannotReturnToTheStartDirectorySaysSo) {
   EXPECT_EQ(run.out, kStart + kMenu + "\rcannot change directory\n");
 }
 
-TEST_F(ZepsetMends, AReadErrorOnTheReadMeNamesTheFile) {
+TEST_F(ZepsetEdgeCases, AReadErrorOnTheReadMeNamesTheFile) {
   // Drive A: is the host's root, so the read-me line can name this process's memory file,
   // which answers a read at its start with an I/O error. The directory of the program gets
   // a name DOS can reach (eight characters).
@@ -47,7 +47,7 @@ TEST_F(ZepsetMends, AReadErrorOnTheReadMeNamesTheFile) {
   EXPECT_EQ(run.out, kStart + kMenu + "\ncannot read " + dosDir + "\\..\\..\\PROC\\SELF\\MEM\n\n" + kMenu + "\r");
 }
 
-TEST_F(ZepsetMends, NoMessageFileIsNamedOnStandardError) {
+TEST_F(ZepsetEdgeCases, NoMessageFileIsNamedOnStandardError) {
   char real[PATH_MAX];
   ASSERT_NE(realpath(tree.Path("a").c_str(), real), nullptr);
   ZepsetRun run = Run("3\n", {"--program", "A:\\SETUP.EXE"});
@@ -62,7 +62,7 @@ TEST_F(ZepsetMends, NoMessageFileIsNamedOnStandardError) {
                          " is longer than 79 characters\n");
 }
 
-TEST_F(ZepsetMends, TheProgramsPathHasOneSeparatorRule) {
+TEST_F(ZepsetEdgeCases, TheProgramsPathHasOneSeparatorRule) {
   tree.Dir("a/SUB");
   WriteMessages(BaseMessages(), "a/SUB/ZEPSET.MSG");
   tree.Write("a/SUB/README.TXT", "beside the program\r\n");
@@ -74,7 +74,7 @@ TEST_F(ZepsetMends, TheProgramsPathHasOneSeparatorRule) {
   }
 }
 
-TEST_F(ZepsetMends, NamesAreTakenAsDosTakesThem) {
+TEST_F(ZepsetEdgeCases, NamesAreTakenAsDosTakesThem) {
   // A trailing blank on the read-me line, and a name longer than DOS keeps.
   std::string base = BaseMessages();
   base.replace(base.find("README.TXT\n"), 11, "README.TXT  \n");
@@ -93,7 +93,7 @@ TEST_F(ZepsetMends, NamesAreTakenAsDosTakesThem) {
   EXPECT_FALSE(tree.Exists("c/MO/MOFORMATTER.EXE"));
 }
 
-TEST_F(ZepsetMends, InstallPathsThatWouldBreakTheDeviceLine) {
+TEST_F(ZepsetEdgeCases, InstallPathsThatWouldBreakTheDeviceLine) {
   tree.Dir("c/WORK/SUB");
   struct Case {
     const char* what;
@@ -141,7 +141,7 @@ TEST_F(ZepsetMends, InstallPathsThatWouldBreakTheDeviceLine) {
   EXPECT_EQ(tree.Read("c/KVMODRV.SYS"), "driver");
 }
 
-TEST_F(ZepsetMends, TheConsoleFollowsTheLocale) {
+TEST_F(ZepsetEdgeCases, TheConsoleFollowsTheLocale) {
   WriteMessages(std::string(kErrorMessages) +
                 "*[ReadMeFileName]\nREADME.TXT\n*[StartMessage]\n[\xc9\xcd\x82]\\n\n*[MainMenu]\nMENU\\n\n"
                 "*[InputInstallPath]\nPATH: \n*[SystemFileDrive]\nDefaultDrive=C\nInputPrompt=DRIVE: \n"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "device_screen_support.h"
 #include "formatter/device/low_level.h"
 #include "formatter/device/requests.h"
+#include "formatter/served_unit_fixture.h"
 #include "pc/bios/keyboard.h"
 
 namespace {
@@ -33,10 +33,10 @@ DosTime ReadFakeClock() {
   return clock.readings == 1 ? clock.start : clock.now;
 }
 
-class LowLevel : public DeviceScreenTest {
+class LowLevel : public ServedUnitTest {
  protected:
   void SetUp() override {
-    DeviceScreenTest::SetUp();
+    ServedUnitTest::SetUp();
     clock = FakeClock{};
     DosSetClockSource(ReadFakeClock);
   }

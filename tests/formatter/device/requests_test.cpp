@@ -7,7 +7,7 @@
 
 #include "formatter/device/driver_io.h"
 #include "formatter/device/requests.h"
-#include "pc/modrv_fixture.h"
+#include "support/modrv_fixture.h"
 
 namespace {
 using DeviceRequests = ModrvTest;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "formatter/device/unit_list.h"
-#include "pc/modrv_fixture.h"
+#include "support/modrv_fixture.h"
 
 namespace {
 using UnitScanTest = ModrvTest;

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "device_screen_support.h"
 #include "formatter/device/requests.h"
+#include "formatter/served_unit_fixture.h"
 #include "formatter/shell/critical_error.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/screen.h"
 #include "formatter/shell/windows.h"
 
 namespace {
-class CriticalError : public DeviceScreenTest {
+class CriticalError : public ServedUnitTest {
  protected:
   void SetUp() override {
-    DeviceScreenTest::SetUp();
+    ServedUnitTest::SetUp();
     FillScreen(kBackgroundCharacter, kAttrBackground);
     background_ = BiosPage();
     bootDrive = 3;
@@ -26,7 +26,7 @@ class CriticalError : public DeviceScreenTest {
   }
   void TearDown() override {
     DosSetCriticalErrorVector(nullptr);
-    DeviceScreenTest::TearDown();
+    ServedUnitTest::TearDown();
   }
 
   // Block transfers the unit on D: was asked for, failed ones included.

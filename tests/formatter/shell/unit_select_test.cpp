@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "device_screen_support.h"
+#include "formatter/message_boxes.h"
+#include "formatter/served_unit_fixture.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/unit_select.h"
-#include "message_boxes.h"
 
 namespace {
-class UnitSelect : public DeviceScreenTest {
+class UnitSelect : public ServedUnitTest {
  protected:
   void SetUp() override {
-    DeviceScreenTest::SetUp();
+    ServedUnitTest::SetUp();
     bootDrive = 3;
   }
 

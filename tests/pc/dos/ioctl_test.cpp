@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "modrv_fixture.h"
 #include "pc/dos/block_driver.h"
 #include "pc/dos/critical.h"
 #include "pc/dos/dos_system.h"
 #include "pc/dos/ioctl.h"
+#include "support/modrv_fixture.h"
 
 namespace {
 

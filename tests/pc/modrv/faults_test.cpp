@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "modrv_fixture.h"
+#include "support/modrv_fixture.h"
 
 namespace {
 

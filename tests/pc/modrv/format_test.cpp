@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "modrv_fixture.h"
+#include "support/modrv_fixture.h"
 
 namespace {
 

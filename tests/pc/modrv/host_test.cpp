@@ -8,8 +8,8 @@
 #include <climits>
 #include <fstream>
 
-#include "modrv_fixture.h"
 #include "support/host_tools.h"
+#include "support/modrv_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "modrv_fixture.h"
+#include "support/modrv_fixture.h"
 
 namespace {
 
