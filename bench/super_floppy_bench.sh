@@ -3,7 +3,7 @@
 # through the whole formatter (key script, no screen), twenty times per measured command,
 # side by side with mkfs.fat making the same volume twenty times. Prints both medians and
 # their ratio (ours / mkfs.fat); at most 1.0 means ours is no slower.
-# Usage: scripts/bench_super_floppy.sh [FORMATTER]   (default: build/formatter/formatter)
+# Usage: bench/super_floppy_bench.sh [FORMATTER]   (default: build/formatter/formatter)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 formatter=$(realpath "${1:-$src/build/formatter/formatter}")
