@@ -1,4 +1,4 @@
-// Times of the low-level format window.
+// Times shown while the unit low-level formats.
 #include "formatter/core/format_clock.h"
 
 ClockTime ElapsedTime(ClockTime start, ClockTime now) {

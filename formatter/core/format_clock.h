@@ -1,4 +1,4 @@
-// Times of the low-level format window: the clock as "hh:mm:ss", and the time elapsed
+// Times shown while the unit low-level formats: the clock as "hh:mm:ss", and the time elapsed
 // since the format started, which may run past midnight.
 #pragma once
 #include <cstdint>

@@ -10,7 +10,7 @@
 // failure, reported with message 11.
 uint16_t LowLevelFormat(uint16_t drive);
 
-// Opens the low-level window, starts the format and polls it to its end. 0 finished; the
-// status of the start request when that failed; 0xFFFF when a poll failed or the unit
-// reported a failed format.
+// Shows the start time, starts the format and polls it to its end, showing the time elapsed
+// (format_ui.h). 0 finished; the status of the start request when that failed; 0xFFFF when
+// a poll failed or the unit reported a failed format.
 uint16_t RunFormatUnit(uint16_t drive);

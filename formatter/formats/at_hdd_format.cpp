@@ -73,7 +73,7 @@ uint32_t KeptEnd() {
   return end;
 }
 
-// A FAT volume in every new partition, each behind its own progress window.
+// A FAT volume in every new partition, each with its own progress.
 uint16_t BuildNewVolumes(uint16_t drive) {
   for (uint16_t row = 0; row < kPartitionRows; ++row) {
     const PartitionInfo& record = partitions[row];

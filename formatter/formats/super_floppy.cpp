@@ -55,8 +55,8 @@ uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
   if (!ui.confirm(kQuestionFormat, drive)) return kFlowLeftAtFirstQuestion;
   ui.progressOpen(kProgressWholeMedium);
   StepProgress();
-  // A failure closes the progress window before its box: the box is smaller, and the rest
-  // of the window would stand around it while the user reads it.
+  // A failure closes the progress before its message: on the screens the box is smaller than
+  // the progress window, whose rest would stand around it while the user reads it.
   if (CurrentUnit.blockCount == kUnknownBlockCount) {
     ui.progressClose();
     ui.message(kMessageUnknownError);
