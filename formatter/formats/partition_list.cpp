@@ -194,3 +194,17 @@ bool RowMayBeCreated(uint16_t mode, uint16_t row) {
 bool RowMayBeDeleted(uint16_t mode, uint16_t row) {
   return mode != kEditorModeAt || row >= kPartitionRows - 1 || partitions[row + 1].number == -1;
 }
+
+uint16_t StoreNewPartition(uint16_t row, uint32_t size, uint32_t start, const char* label) {
+  PartitionInfo record;
+  GetPartition(row, &record);
+  record.number = static_cast<int16_t>(row);
+  std::memset(record.osName, 0, sizeof record.osName);
+  std::memcpy(record.osName, "DOS", 3);
+  record.size = size;
+  record.start = start;
+  std::memcpy(record.label, label, sizeof record.label - 1);
+  record.label[sizeof record.label - 1] = '\0';
+  record.isNew = 1;
+  return PutPartition(row, &record);
+}

@@ -66,3 +66,7 @@ uint16_t HasChanges();
 // after one in use, and only the last one deleted).
 bool RowMayBeCreated(uint16_t mode, uint16_t row);
 bool RowMayBeDeleted(uint16_t mode, uint16_t row);
+// A new partition in `row` over the region `size` blocks from `start` (taken from the free
+// list, as TakeRegionForFigure takes it), with `label` (11 characters) and "DOS", to be
+// formatted. Result that of PutPartition.
+uint16_t StoreNewPartition(uint16_t row, uint32_t size, uint32_t start, const char* label);

@@ -84,19 +84,12 @@ void CreateRow(uint16_t mode, uint16_t r, const WindowRec* window) {
   uint32_t size = 0;
   uint32_t start = 0;
   if (AskCapacity(mode, &size, &start) != kKeyEnter) return;
-  PartitionInfo record;
-  GetPartition(r, &record);
-  record.number = static_cast<int16_t>(r);
-  std::memset(record.osName, 0, sizeof record.osName);
-  std::memcpy(record.osName, "DOS", 3);
-  record.size = size;
-  record.start = start;
   uint16_t line = kFirstRowLine + r;
-  PutStringInWindow(kOsNameColumn, line, window, kAttrListHighlight, record.osName);
+  PutStringInWindow(kOsNameColumn, line, window, kAttrListHighlight, "DOS");
   PutMegabytes(window, line, kAttrListHighlight, size);
-  AskVolumeLabel(record.label);
-  record.isNew = 1;
-  PutPartition(r, &record);
+  char label[12] = "           ";
+  AskVolumeLabel(label);
+  StoreNewPartition(r, size, start, label);
 }
 
 // The answers on leaving; the first two are the editor's results.

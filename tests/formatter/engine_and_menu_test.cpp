@@ -67,8 +67,8 @@ void AskLabel(char* label) {
   label[11] = '\0';
 }
 
-// Creates the planned rows as the editor does: the figure's region taken from the free space,
-// the row filled, stored and marked new.
+// Creates the planned rows through the list operations the editor uses: the figure's region
+// taken from the free space, then the row stored as a new partition.
 uint16_t EditPartitions(uint16_t mode, uint16_t cannotAdd) {
   session.editorModes.push_back(mode);
   if (cannotAdd != 0) return 1;
@@ -77,20 +77,14 @@ uint16_t EditPartitions(uint16_t mode, uint16_t cannotAdd) {
     uint32_t largest = 0;
     LargestFreeExtent(&largest);
     uint32_t figure = planned.megabytes != 0 ? planned.megabytes : OfferedFigure(mode, largest);
-    PartitionInfo record{};
-    GetPartition(planned.row, &record);
-    if (TakeRegionForFigure(mode, figure, &record.size, &record.start) != 0) {
+    uint32_t size = 0, start = 0;
+    if (TakeRegionForFigure(mode, figure, &size, &start) != 0) {
       ADD_FAILURE() << "row " << planned.row << ": " << figure << " MB were refused";
       return 1;
     }
-    record.number = static_cast<int16_t>(planned.row);
-    std::memset(record.osName, 0, sizeof record.osName);
-    std::memcpy(record.osName, "DOS", 3);
-    std::memset(record.label, ' ', 11);
-    std::memcpy(record.label, planned.label, std::strlen(planned.label));
-    record.label[11] = '\0';
-    record.isNew = 1;
-    EXPECT_EQ(PutPartition(planned.row, &record), 0);
+    char label[12] = "           ";
+    std::memcpy(label, planned.label, std::strlen(planned.label));
+    EXPECT_EQ(StoreNewPartition(planned.row, size, start, label), 0);
   }
   return 0;
 }
