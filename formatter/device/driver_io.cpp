@@ -3,18 +3,15 @@
 
 #include <cstring>
 
+#include "formatter/core/heap.h"
+#include "formatter/core/status.h"
+#include "formatter/device/request_codes.h"
 #include "formatter/device/requests.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/status.h"
 #include "pc/dos/ioctl.h"
 
 namespace {
-constexpr uint8_t kRequestReplyLength = 0;
-constexpr uint8_t kRequestDriverIdent = 1;
-constexpr uint16_t kUnnegotiatedLength = 256;
-constexpr uint16_t kDriverIdentLength = 38;
-constexpr uint16_t kIdentBlockOffset = 6;
 constexpr uint16_t kIdentBlockLength = 32;
+constexpr uint16_t kDriverIdentLength = kReplyData + kIdentBlockLength;
 constexpr uint8_t kLastDriveNumber = 25;
 // Every request's own reply length fits here.
 constexpr uint16_t kLocalReplyLength = 256;
@@ -50,7 +47,7 @@ uint16_t IoctlSend(uint8_t drive, uint8_t* buffer, uint16_t* length) {
 
 uint16_t GetReplyLength(uint8_t drive, uint8_t requestCode, uint16_t* length) {
   uint8_t packet[kUnnegotiatedLength] = {};
-  packet[0] = kRequestReplyLength;
+  packet[0] = kReceiveReplyLength;
   packet[1] = requestCode;
   uint16_t transfer = kUnnegotiatedLength;
   uint16_t status = IoctlReceive(drive, packet, &transfer);
@@ -103,7 +100,7 @@ uint16_t FindDriver() {
 uint16_t GetDriverIdent(uint8_t drive, uint8_t* ident, uint16_t* interfaceType) {
   *interfaceType = kStatusUnknown;
   uint8_t reply[kDriverIdentLength];
-  ReceiveRequest request{kRequestDriverIdent, nullptr, 0, kDriverIdentLength,
+  ReceiveRequest request{kReceiveDriverIdent, nullptr, 0, kDriverIdentLength,
                          reply, 0, kDriverIdentLength, 0};
   uint16_t status = NegotiatedReceive(drive, &request);
   if (status != 0) return status;
@@ -114,7 +111,7 @@ uint16_t GetDriverIdent(uint8_t drive, uint8_t* ident, uint16_t* interfaceType) 
       (reply[3] == '0' || reply[3] == '5') && reply[4] >= '0' && reply[4] <= '9') {
     *interfaceType = static_cast<uint16_t>((reply[3] - '0') * 10 + (reply[4] - '0'));
   }
-  std::memcpy(ident, reply + kIdentBlockOffset, kIdentBlockLength);
+  std::memcpy(ident, reply + kReplyData, kIdentBlockLength);
   return 0;
 }
 

@@ -1,19 +1,15 @@
-// The low-level format with its time window.
+// The low-level format: the question, the format command and its polls, with the times
+// shown through the format flows' record.
 #include "formatter/device/low_level.h"
 
-#include "formatter/device/format_clock.h"
+#include "formatter/core/dos_services.h"
+#include "formatter/core/format_clock.h"
+#include "formatter/core/format_ui.h"
+#include "formatter/core/message_texts.h"
+#include "formatter/core/status.h"
 #include "formatter/device/requests.h"
-#include "formatter/shell/messages.h"
-#include "formatter/shell/screen.h"
-#include "formatter/shell/status.h"
-#include "formatter/shell/windows.h"
 
 namespace {
-constexpr uint16_t kTimeColumn = 17;
-constexpr uint16_t kStartTimeRow = 3;
-constexpr uint16_t kElapsedTimeRow = 4;
-constexpr uint16_t kExecute = 0;
-
 enum : uint8_t {
   kFormatRunning = 0,
   kFormatFinished = 1,
@@ -25,17 +21,12 @@ ClockTime ReadClock() {
   return time;
 }
 
-void ShowTime(const WindowRec& window, uint16_t row, ClockTime time) {
-  char text[9];
-  FormatClockTime(time, text);
-  PutStringInWindow(kTimeColumn, row, &window, kAttrWindow, text);
-}
-
 // Polls until the unit reports the end; the keyboard is not read, so keys typed in the
 // meantime wait for the next box.
-uint16_t PollFormat(uint16_t drive, const WindowRec& window, ClockTime start) {
+uint16_t PollFormat(uint16_t drive, ClockTime start) {
+  const FormatUi& ui = FormatUiInUse();
   for (;;) {
-    ShowTime(window, kElapsedTimeRow, ElapsedTime(start, ReadClock()));
+    ui.lowLevelRunning(ElapsedTime(start, ReadClock()));
     uint8_t state = 0;
     if (GetFormatStatus(drive, &state) != 0) return kStatusUnknown;
     if (state == kFormatFinished) return kStatusOk;
@@ -45,27 +36,23 @@ uint16_t PollFormat(uint16_t drive, const WindowRec& window, ClockTime start) {
 }  // namespace
 
 uint16_t RunFormatUnit(uint16_t drive) {
-  WindowRec window;
-  OpenLowLevelWindow(&window);
+  const FormatUi& ui = FormatUiInUse();
   ClockTime start = ReadClock();
-  ShowTime(window, kStartTimeRow, start);
-
+  ui.lowLevelStart(start);
   uint16_t status = StartFormatUnit(drive);
-  if (status == kStatusOk) status = PollFormat(drive, window, start);
-  CloseWindow(&window);
+  if (status == kStatusOk) status = PollFormat(drive, start);
+  ui.lowLevelEnd();
   return status;
 }
 
 uint16_t LowLevelFormat(uint16_t drive) {
-  uint16_t selection = kExecute;
-  if (ChoiceDialog(kDialogLowLevelFormat, kChoiceExecuteAbort, &selection) != 0) return 1;
-  if (selection != kExecute) return 1;
-
+  const FormatUi& ui = FormatUiInUse();
+  if (!ui.confirm(kQuestionLowLevelFormat, drive)) return 1;
   uint16_t status = RunFormatUnit(drive);
   if (status != kStatusOk) {
-    ShowMessage(kMessageFormatUnitError);
+    ui.message(kMessageFormatUnitError);
     return status;
   }
-  ShowNotice(kNoticeLowLevelDone);
+  ui.notice(kNoticeLowLevelDone);
   return kStatusOk;
 }

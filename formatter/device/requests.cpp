@@ -3,32 +3,16 @@
 
 #include <cstring>
 
+#include "formatter/core/status.h"
 #include "formatter/device/driver_io.h"
-#include "formatter/shell/status.h"
+#include "formatter/device/request_codes.h"
 #include "pc/bytes/le_bytes.h"
 #include "pc/dos/far_pointer.h"
 
 namespace {
-enum : uint8_t {
-  kSendMediumChanged = 0,
-  kSendFormatUnit = 2,
-  kSendWriteBlocks = 5,
-};
-
-enum : uint8_t {
-  kReceiveProbe = 3,
-  kReceiveUnitInfo = 4,
-  kReceiveMediumInfo = 7,
-  kReceiveFormatStatus = 9,
-  kReceiveReadBlocks = 10,
-  kReceiveUnitIdent = 17,
-};
-
-// Replies carry their data from offset 6 on; each request's default length is that
-// offset plus the bytes the formatter takes.
-constexpr uint16_t kReplyData = 6;
+// Each request's default length is the reply's data offset plus the bytes the formatter
+// takes.
 constexpr uint16_t kSendLength = 10;
-constexpr uint16_t kUnnegotiatedLength = 256;
 
 // The block transfer packet: code, 0, first sector (32 bits), sector count (16 bits),
 // far pointer to the data.
@@ -79,7 +63,7 @@ void FillTransfer(uint8_t* packet, uint32_t firstBlock, uint16_t blockCount,
 
 uint16_t NotifyMediumChanged(uint16_t drive) { return SendShort(drive, kSendMediumChanged); }
 
-uint16_t StartFormatUnit(uint16_t drive) { return SendShort(drive, kSendFormatUnit); }
+uint16_t StartFormatUnit(uint16_t drive) { return SendShort(drive, kSendStartFormat); }
 
 uint16_t WriteBlocks(uint16_t drive, uint32_t firstBlock, uint16_t blockCount, uint8_t* buffer,
                      uint32_t blockLength, uint16_t* transferred) {
@@ -141,7 +125,7 @@ uint16_t GetFormatStatus(uint16_t drive, uint8_t* state) {
   // The state poll runs in a tight loop while the unit formats, so it skips the
   // negotiation and asks with a buffer big enough for any reply.
   uint8_t packet[kUnnegotiatedLength] = {};
-  packet[0] = kReceiveFormatStatus;
+  packet[0] = kReceiveFormatState;
   uint16_t length = kUnnegotiatedLength;
   uint16_t status = IoctlReceive(static_cast<uint8_t>(drive), packet, &length);
   if (status != 0) return status;

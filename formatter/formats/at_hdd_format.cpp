@@ -2,6 +2,11 @@
 // the tables, build a FAT volume in each new partition and make the primary one startable.
 #include "formatter/formats/at_hdd_format.h"
 
+#include "formatter/core/current_unit.h"
+#include "formatter/core/format_codes.h"
+#include "formatter/core/format_ui.h"
+#include "formatter/core/message_texts.h"
+#include "formatter/core/status.h"
 #include "formatter/device/requests.h"
 #include "formatter/formats/erase_question.h"
 #include "formatter/formats/fat_layout.h"
@@ -9,10 +14,6 @@
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
 #include "formatter/formats/stale_signatures.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/messages.h"
-#include "formatter/shell/status.h"
-#include "formatter/shell/windows.h"
 
 namespace {
 constexpr uint32_t kBlockCountUnknown = 0xFFFFFFFF;
@@ -28,7 +29,7 @@ uint16_t ShowFailure(uint16_t status, bool fromBuilder) {
     case kStatusNoPartitionRoom: message = fromBuilder ? kMessageUnknownError : kMessageNoPartitionRoom; break;
     default: break;
   }
-  ShowMessage(message);
+  FormatUiInUse().message(message);
   return status;
 }
 
@@ -44,11 +45,11 @@ bool PrepareLists(uint16_t drive, uint16_t existing, uint16_t* cannotAdd, uint16
   uint16_t partCount = 0;
   *status = ReadPartitionTables(drive, &partCount);
   if (*status == kStatusPartitionTableInvalid) {
-    ShowMessage(kMessageOutOfSpecification);
+    FormatUiInUse().message(kMessageOutOfSpecification);
     return false;
   }
   if (*status == kStatusNoPartitionRoom) {
-    ShowMessage(kMessageNoPartitionRoom);
+    FormatUiInUse().message(kMessageNoPartitionRoom);
     *cannotAdd = 1;
   } else if (*status != kStatusOk) {
     ShowFailure(*status, false);
@@ -72,12 +73,12 @@ uint32_t KeptEnd() {
   return end;
 }
 
-// A FAT volume in every new partition, each behind its own progress window.
+// A FAT volume in every new partition, each with its own progress.
 uint16_t BuildNewVolumes(uint16_t drive) {
   for (uint16_t row = 0; row < kPartitionRows; ++row) {
     const PartitionInfo& record = partitions[row];
     if (record.number == -1 || record.isNew != 1) continue;
-    OpenPartitionProgressWindow(row);
+    FormatUiInUse().progressOpen(row);
     uint16_t freeMegabytes = 0;
     uint16_t status = BuildFatVolume(drive, record.start + sectorsPerTrack, record.size - sectorsPerTrack,
                                      kFatReservedBlocks, kFormatAtHdd, record.label, &freeMegabytes, heads,
@@ -89,22 +90,22 @@ uint16_t BuildNewVolumes(uint16_t drive) {
 }  // namespace
 
 uint16_t AtHddFormat(uint16_t drive, uint16_t existing) {
+  const FormatUi& ui = FormatUiInUse();
   ClearTableImages();
   uint16_t cannotAdd = 0;
   if (CurrentUnit.blockCount == kBlockCountUnknown) {
     // Without the medium's size no extended partition can be made to reach its end.
-    ShowMessage(kMessageUnknownError);
+    ui.message(kMessageUnknownError);
     return kStatusNoBlockCount;
   }
   uint16_t status = kStatusOk;
   if (!PrepareLists(drive, existing, &cannotAdd, &status)) return status;
-  if (PartitionEditor(kEditorModeAt, cannotAdd) != 0) return kFlowLeftAtFirstQuestion;
+  if (ui.editPartitions(kEditorModeAt, cannotAdd) != 0) return kFlowLeftAtFirstQuestion;
   status = ConfirmNewLayout(drive, existing, kFormatAtHdd);
   if (status == kFlowLeftAtFirstQuestion) return status;
   if (status != kStatusOk) return ShowFailure(status, false);
 
-  WindowRec progress;
-  OpenProgressWindow(&progress);
+  ui.progressOpen(kProgressWholeMedium);
   bool fromBuilder = false;
   status = ClearStaleSignatures(drive, existing == kFormatAtHdd ? KeptEnd() : 0);
   if (status == kStatusOk) status = WritePartitionTables(drive, existing);
@@ -120,8 +121,8 @@ uint16_t AtHddFormat(uint16_t drive, uint16_t existing) {
     NotifyMediumChanged(drive);  // its status does not matter: the copy reads the medium again
     status = CopyBootCode(drive, primary.start + sectorsPerTrack);
   }
-  CloseWindow(&progress);
+  ui.progressClose();
   if (status != kStatusOk) return ShowFailure(status, fromBuilder);
-  ShowNotice(kNoticeAtHddDone);
+  ui.notice(kNoticeAtHddDone);
   return kFlowDone;
 }

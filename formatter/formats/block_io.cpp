@@ -1,9 +1,9 @@
 // Single-block transfers of the disk formats.
 #include "formatter/formats/block_io.h"
 
+#include "formatter/core/current_unit.h"
+#include "formatter/core/status.h"
 #include "formatter/device/requests.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/status.h"
 
 uint16_t ReadOneBlock(uint16_t drive, uint32_t block, uint8_t* buffer) {
   uint16_t transferred = 0;

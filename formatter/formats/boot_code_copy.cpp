@@ -2,38 +2,20 @@
 // first AT partition can start the system the computer started from.
 #include <cstring>
 
+#include "formatter/core/current_unit.h"
+#include "formatter/core/dos_services.h"
+#include "formatter/core/format_ui.h"
+#include "formatter/core/heap.h"
+#include "formatter/core/status.h"
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/fat_volume.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/screen.h"
-#include "formatter/shell/status.h"
-#include "formatter/shell/windows.h"
 #include "pc/bytes/fat_boot_sector.h"
 #include "pc/bytes/le_bytes.h"
 
 namespace {
 constexpr size_t kBootDriveBufferBytes = 2048;
-constexpr uint16_t kNotReadyRow = 10;
-constexpr size_t kDriveLetterColumn = 16;
 
 enum CopySource : uint8_t { kSourceRead, kSourceSkipped, kSourceFailed };
-
-// Asks whether to try the boot drive again: true for Enter, false for Esc.
-bool RetryNotReady() {
-  char driveLine[] = "         Drive   :         ";
-  driveLine[kDriveLetterColumn] = static_cast<char>('A' - 1 + bootDrive);
-  const char* const lines[] = {"     Not ready reading     ", driveLine, " <Enter>Retry  <ESC>Cansel ", "", ""};
-  WindowRec window;
-  OpenWindow(kWindowShadow, &window, lines, kCentre, kNotReadyRow, kAttrMessage);
-  Beep();
-  uint16_t key = 0;
-  do {
-    key = GetKey();
-  } while (key != kKeyEnter && key != kKeyEsc);
-  CloseWindow(&window);
-  return key == kKeyEnter;
-}
 
 // Sector 0 of the boot drive into `sector`, asking again while the drive is not ready.
 CopySource ReadBootDriveSector(uint8_t* sector) {
@@ -41,7 +23,7 @@ CopySource ReadBootDriveSector(uint8_t* sector) {
     uint16_t status = AbsoluteRead(static_cast<uint8_t>(bootDrive), 0, 1, sector);
     if (status == kStatusOk) return kSourceRead;
     if (status != kStatusDriveNotReady) return kSourceFailed;
-    if (!RetryNotReady()) return kSourceSkipped;
+    if (!FormatUiInUse().retryBootDrive(bootDrive)) return kSourceSkipped;
   }
 }
 

@@ -6,12 +6,14 @@
 
 #include <cstring>
 
+#include "formatter/core/current_unit.h"
+#include "formatter/core/heap.h"
+#include "formatter/core/status.h"
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/fat_volume.h"
+#include "formatter/formats/nsr_descriptors.h"
+#include "formatter/formats/nsr_layout.h"
 #include "formatter/formats/partition_entry.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/status.h"
 #include "pc/bytes/fat_boot_sector.h"
 #include "pc/bytes/le_bytes.h"
 
@@ -28,7 +30,6 @@ enum : uint16_t {
 constexpr size_t kBufferBytes = 2048;
 constexpr size_t kHalfSectorMagic = 254;
 constexpr size_t kIplOffset = 4;
-constexpr uint16_t kAnchorTag = 2;
 
 // Block 1 marks of media prepared under another maker's convention: three double-byte
 // Shift-JIS characters each, "光磁気" (magneto-optical) and "ＭＯ１".
@@ -45,23 +46,25 @@ bool KnownSystemType(uint8_t type) { return std::memchr(kSystemTypes, type, size
 
 // Four entries with a known boot flag and system type, and a first entry that is not empty.
 bool PlausiblePartitionTable(const uint8_t* block) {
-  const uint8_t* table = block + kTableOffset;
-  for (size_t i = 0; i < kTableEntryCount; ++i) {
+  const uint8_t* table = block + TableSectorRecord::kTable;
+  for (size_t i = 0; i < TableSectorRecord::kEntryCount; ++i) {
     const uint8_t* entry = TableEntry(table, i);
-    if (entry[kEntryBootFlag] != 0x00 && entry[kEntryBootFlag] != kBootFlagActive) return false;
+    uint8_t bootFlag = entry[PartitionEntryRecord::kBootFlag];
+    if (bootFlag != 0x00 && bootFlag != kBootFlagActive) return false;
     if (!KnownSystemType(EntryType(entry))) return false;
   }
   return EntryBlocks(TableEntry(table, 0)) != 0;
 }
 
-bool DescriptorIs(const uint8_t* block, const char* identifier) { return std::memcmp(block + 1, identifier, 5) == 0; }
+bool DescriptorIs(const uint8_t* block, const char* identifier) {
+  const uint8_t* carried = block + VolumeStructureRecord::kIdentifier;
+  return std::memcmp(carried, identifier, VolumeStructureRecord::kIdentifierLength) == 0;
+}
 
-// The identifiers a volume structure descriptor of the recognition area may carry: ECMA-167's
-// own (BEA01, NSR02, NSR03, BOOT2, TEA01) and those of the CD formats that may share the area
-// (CD001, CDW02). The recognition sequence ends at the first block that holds none of them.
+// Any identifier a volume structure descriptor of the recognition area may carry (nsr_layout.h):
+// the recognition sequence ends at the first block that holds none of them.
 bool IsVolumeStructureDescriptor(const uint8_t* block) {
-  static const char* const kIdentifiers[] = {"BEA01", "NSR02", "NSR03", "BOOT2", "TEA01", "CD001", "CDW02"};
-  for (const char* identifier : kIdentifiers) {
+  for (const char* identifier : kVolumeStructureIdentifiers) {
     if (DescriptorIs(block, identifier)) return true;
   }
   return false;
@@ -96,24 +99,26 @@ uint16_t TestNsr(uint16_t drive, uint8_t* buffer, uint16_t* existing) {
   // fail and report the medium as unreadable ("needs low level format"), which no format
   // can mend, on every selection of a tiny unit.
   // The same holds for one too small for both anchors (at 256 and N - 257).
-  if (first >= CurrentUnit.blockCount || CurrentUnit.blockCount < kNsrFirstAnchorBlock + 257) return kStatusOk;
+  if (first >= CurrentUnit.blockCount || CurrentUnit.blockCount < kNsrAnchorBlock + kNsrSecondAnchorDistance) {
+    return kStatusOk;
+  }
   if (ReadOneBlock(drive, first, buffer) != 0) return kStatusReadError;
-  if (!DescriptorIs(buffer, "BEA01")) return kStatusOk;
+  if (!DescriptorIs(buffer, kNsrBeginIdentifier)) return kStatusOk;
   // The scan ends at "TEA01" or "NSR02", at the first block that holds no volume structure
   // descriptor, and before the first anchor, which the sequence cannot reach in a volume
   // that has one there. A stray "BEA01" thus costs one read more, not a read of every
   // block of the medium and a read error at its end.
   for (uint32_t block = first + step;; block += step) {
-    if (block >= kNsrFirstAnchorBlock) return kStatusOk;
+    if (block >= kNsrAnchorBlock) return kStatusOk;
     if (ReadOneBlock(drive, block, buffer) != 0) return kStatusReadError;
-    if (DescriptorIs(buffer, "TEA01")) return kStatusOk;
-    if (DescriptorIs(buffer, "NSR02")) break;
+    if (DescriptorIs(buffer, kNsrTerminatingIdentifier)) return kStatusOk;
+    if (DescriptorIs(buffer, kNsrIdentifier)) break;
     if (!IsVolumeStructureDescriptor(buffer)) return kStatusOk;
   }
-  if (ReadOneBlock(drive, kNsrFirstAnchorBlock, buffer) != 0) return kStatusReadError;
-  if (ReadLe16(buffer) != kAnchorTag) return kStatusOk;
-  if (ReadOneBlock(drive, CurrentUnit.blockCount - 257, buffer) != 0) return kStatusReadError;
-  if (ReadLe16(buffer) == kAnchorTag) *existing |= kFoundNsr;
+  if (ReadOneBlock(drive, kNsrAnchorBlock, buffer) != 0) return kStatusReadError;
+  if (ReadLe16(buffer + DescriptorTagRecord::kIdentifier) != kTagAnchor) return kStatusOk;
+  if (ReadOneBlock(drive, NsrSecondAnchorBlock(CurrentUnit.blockCount), buffer) != 0) return kStatusReadError;
+  if (ReadLe16(buffer + DescriptorTagRecord::kIdentifier) == kTagAnchor) *existing |= kFoundNsr;
   return kStatusOk;
 }
 }  // namespace

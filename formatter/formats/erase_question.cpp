@@ -3,15 +3,15 @@
 
 #include <algorithm>
 
+#include "formatter/core/current_unit.h"
+#include "formatter/core/format_codes.h"
+#include "formatter/core/format_ui.h"
+#include "formatter/core/heap.h"
+#include "formatter/core/status.h"
 #include "formatter/formats/block_io.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/status.h"
-#include "formatter/shell/windows.h"
+#include "formatter/formats/nsr_layout.h"
 
 namespace {
-constexpr uint16_t kExecute = 0;
-
 bool AllZero(const uint8_t* bytes, uint32_t length) {
   return std::all_of(bytes, bytes + length, [](uint8_t b) { return b == 0; });
 }
@@ -51,9 +51,6 @@ uint16_t ConfirmNewLayout(uint16_t drive, uint16_t existing, uint16_t formatType
     if (status != kStatusOk) return status;
     if (!holds) return kStatusOk;
   }
-  uint16_t selection = kExecute;
-  if (ChoiceDialog(kDialogFormat, kChoiceExecuteAbort, &selection) != 0 || selection != kExecute) {
-    return kFlowLeftAtFirstQuestion;
-  }
+  if (!FormatUiInUse().confirm(kQuestionFormat, drive)) return kFlowLeftAtFirstQuestion;
   return kStatusOk;
 }

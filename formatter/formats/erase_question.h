@@ -11,7 +11,8 @@ uint16_t MediumHoldsData(uint16_t drive, bool* holds);
 
 // Before a flow of `formatType` writes a new layout over what detection found (`existing`):
 // the re-edit of the medium's own layout (existing equal to formatType) and a blank medium
-// go on at once; anything else asks dialog 0 ("About to format disk in drive D:" / "All
-// existing data on disk will be lost.", Execute/Abort). Result 0 (go on), 1 (the user chose
-// Abort or Esc: nothing may be written), 0xF001 or 0xF002.
+// go on at once; anything else asks kQuestionFormat of format_ui.h (on the screens dialog 0:
+// "About to format disk in drive D:" / "All existing data on disk will be lost.",
+// Execute/Abort). Result 0 (go on), 1 (the answer was Abort: nothing may be written), 0xF001
+// or 0xF002.
 uint16_t ConfirmNewLayout(uint16_t drive, uint16_t existing, uint16_t formatType);

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <iterator>
 
-#include "formatter/shell/messages.h"
-#include "formatter/shell/status.h"
+#include "formatter/core/message_texts.h"
+#include "formatter/core/status.h"
 
 namespace {
 struct SizeClass {

@@ -4,14 +4,15 @@
 
 #include <cstring>
 
+#include "formatter/core/current_unit.h"
+#include "formatter/core/dos_services.h"
+#include "formatter/core/format_codes.h"
+#include "formatter/core/format_ui.h"
+#include "formatter/core/heap.h"
+#include "formatter/core/status.h"
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/volume_boot.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/screen.h"
-#include "formatter/shell/status.h"
-#include "formatter/shell/windows.h"
 #include "pc/bytes/fat_boot_sector.h"
 #include "pc/bytes/fat_dir_entry.h"
 #include "pc/bytes/le_bytes.h"
@@ -185,8 +186,8 @@ uint16_t WriteVolumeLabel(uint16_t drive, uint32_t startBlock, const char* label
     status = WriteOneBlock(drive, startBlock, buffer);
   }
   if (status == kStatusOk) {
-    uint32_t root = startBlock + ReadLe16(buffer + kFatBootReservedSectors) +
-                    uint32_t{buffer[kFatBootFatCount]} * ReadLe16(buffer + kFatBootSectorsPerFat);
+    const FatBootFields fields = ReadFatBootFields(buffer);
+    uint32_t root = startBlock + fields.reservedSectors + uint32_t{fields.fatCount} * fields.sectorsPerFat;
     std::memset(buffer, 0, length);
     // The whole first root block is written: only right after BuildFatVolume, while the
     // root directory is still empty.

@@ -1,7 +1,7 @@
 // The FAT volume builder: the one place where a FAT12 or FAT16 volume is laid down (boot
 // sector with its parameter block, both FATs, root directory), its label written, and the
 // boot drive's boot code copied onto a medium. Every routine returns a 16-bit status
-// (formatter/shell/status.h) and frees what it takes on every path.
+// (formatter/core/status.h) and frees what it takes on every path.
 #pragma once
 #include <cstdint>
 

@@ -176,8 +176,8 @@ static_assert(TextAt(kIdentOffset, "MasterBootRecordV1.1"));
 static_assert(MessageAt(kInvalidTableOffset, "Invalid PartitionTable"));
 static_assert(MessageAt(kReadErrorOffset, "ReadError"));
 static_assert(MessageAt(kNotSystemOffset, "Not a SystemDisk"));
-static_assert(ZeroFrom(kNotSystemOffset + sizeof "Not a SystemDisk", kTableSignatureOffset),
+static_assert(ZeroFrom(kNotSystemOffset + sizeof "Not a SystemDisk", TableSectorRecord::kSignature),
               "zero up to the signature, the partition table included");
-static_assert(MasterBootImage[kTableSignatureOffset] == kTableSignature[0] &&
-              MasterBootImage[kTableSignatureOffset + 1] == kTableSignature[1]);
+static_assert(MasterBootImage[TableSectorRecord::kSignature] == kTableSignature[0] &&
+              MasterBootImage[TableSectorRecord::kSignature + 1] == kTableSignature[1]);
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "formatter/formats/partition_list.h"
 #include "pc/bytes/le_bytes.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formatter/formats/partition_list.h"
+struct FreeExtent;  // formatter/formats/partition_list.h
 
 // Volume structure descriptor of the recognition sequence: 2048 bytes whatever the block
 // length, zero but for its type, identifier and version.

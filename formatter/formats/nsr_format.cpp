@@ -2,16 +2,17 @@
 // in every new partition.
 #include "formatter/formats/nsr_format.h"
 
+#include "formatter/core/current_unit.h"
+#include "formatter/core/format_codes.h"
+#include "formatter/core/format_ui.h"
+#include "formatter/core/message_texts.h"
+#include "formatter/core/status.h"
 #include "formatter/formats/erase_question.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
 #include "formatter/formats/nsr_volume.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/stale_signatures.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/messages.h"
-#include "formatter/shell/status.h"
-#include "formatter/shell/windows.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ uint16_t FormatNewPartitions(uint16_t drive) {
   for (uint16_t row = 0; row < kPartitionRows; ++row) {
     const PartitionInfo& partition = partitions[row];
     if (partition.number == -1 || partition.isNew != 1) continue;
-    OpenPartitionProgressWindow(row);
+    FormatUiInUse().progressOpen(row);
     uint16_t freeMegabytes = 0;
     uint16_t status = BuildFatVolume(drive, partition.start, partition.size, kFatReservedBlocks, kFormatNsr,
                                      partition.label, &freeMegabytes, geometry.heads, geometry.sectorsPerTrack);
@@ -76,41 +77,41 @@ uint16_t FormatNewPartitions(uint16_t drive) {
 }  // namespace
 
 uint16_t NsrFormat(uint16_t drive, uint16_t existing) {
+  const FormatUi& ui = FormatUiInUse();
   // Below this size the partition space would end before it starts; above the other, its
   // free extent would wrap in the unallocated space descriptor. Either is refused before
   // anything is read or written.
   if (CurrentUnit.blockCount < kNsrMinimumBlocks) {
-    ShowMessage(kMessageOutOfSpecification);
+    ui.message(kMessageOutOfSpecification);
     return kStatusNsrMediumTooSmall;
   }
   if (!NsrSpaceFitsExtent(CurrentUnit.blockCount, CurrentUnit.blockLength)) {
-    ShowMessage(kMessageOutOfSpecification);
+    ui.message(kMessageOutOfSpecification);
     return kStatusNsrMediumTooLarge;
   }
   uint16_t status = FillLists(drive, existing);
   if (status != kStatusOk) {
-    ShowMessage(ReadMessage(status));
+    ui.message(ReadMessage(status));
     return status;
   }
-  if (PartitionEditor(kEditorModeNsr, 0) != 0) return kFlowLeftAtFirstQuestion;
+  if (ui.editPartitions(kEditorModeNsr, 0) != 0) return kFlowLeftAtFirstQuestion;
   status = ConfirmNewLayout(drive, existing, kFormatNsr);
   if (status == kFlowLeftAtFirstQuestion) return status;
   if (status != kStatusOk) {
-    ShowMessage(ReadMessage(status));
+    ui.message(ReadMessage(status));
     return status;
   }
 
-  WindowRec progress{};
-  OpenProgressWindow(&progress);
+  ui.progressOpen(kProgressWholeMedium);
   // A re-edit keeps the recognition sequence and anchors: they are the volume's own.
   status = existing == kFormatNsr ? kStatusOk : ClearStaleSignatures(drive, 0);
   if (status == kStatusOk) status = WriteNsrVolume(drive, existing);
   if (status == kStatusOk) status = FormatNewPartitions(drive);
-  CloseWindow(&progress);
+  ui.progressClose();
   if (status != kStatusOk) {
-    ShowMessage(WriteMessage(status));
+    ui.message(WriteMessage(status));
     return status;
   }
-  ShowNotice(kNoticeNsrDone);
+  ui.notice(kNoticeNsrDone);
   return kFlowDone;
 }

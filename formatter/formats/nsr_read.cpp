@@ -4,11 +4,11 @@
 // may act on them, so that nothing is ever written over the descriptors or a kept partition.
 #include <cstring>
 
+#include "formatter/core/current_unit.h"
+#include "formatter/core/heap.h"
+#include "formatter/core/status.h"
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/nsr_volume.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/status.h"
 #include "pc/bytes/le_bytes.h"
 
 NsrExtent mainVdsExtent;

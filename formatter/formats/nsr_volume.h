@@ -5,19 +5,13 @@
 // anchors at 256 and N - 257; the main sequence from 257 (primary descriptor, unallocated
 // space descriptor at 258, one partition descriptor per row in use from 259, terminating
 // descriptor); the partition space from 512 to N - 513. Every routine returns a status
-// (formatter/shell/status.h), shows nothing and frees what it takes.
+// (formatter/core/status.h), shows nothing and frees what it takes.
 #pragma once
 #include <cstdint>
 
 #include "formatter/formats/nsr_descriptors.h"
-
-constexpr uint32_t kNsrAnchorBlock = 256;
-constexpr uint32_t kNsrMainSequenceBlock = 257;
-constexpr uint32_t kNsrUnallocatedBlock = 258;
-constexpr uint32_t kNsrFirstPartitionBlock = 259;
-constexpr uint32_t kNsrSequenceBlocks = 255;    // the length of both sequence extents
-constexpr uint32_t kNsrPartitionSpaceStart = 512;
-constexpr uint32_t kNsrEndReserve = 512;        // blocks after the partition space
+#include "formatter/formats/nsr_layout.h"
+#include "formatter/formats/partition_list.h"
 // The smallest medium the structure fits: the partition space from 512 to N - 513 is then
 // empty.
 constexpr uint32_t kNsrMinimumBlocks = kNsrPartitionSpaceStart + kNsrEndReserve;
@@ -74,3 +68,7 @@ uint16_t WriteNsrVolume(uint16_t drive, uint16_t existing);
 
 // One zero block at block 0. Result 0, 0xF001 or 0xF003.
 uint16_t ClearFirstBlock(uint16_t drive);
+
+// Takes an NSR volume's marks off the medium before it is formatted otherwise: the whole
+// recognition area and the first anchor, zeroed. Result 0, 0xF001 or 0xF003.
+uint16_t EraseNsrRecognition(uint16_t drive);

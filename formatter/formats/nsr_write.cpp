@@ -2,19 +2,19 @@
 // the lists of a new layout.
 #include <cstring>
 
+#include "formatter/core/current_unit.h"
+#include "formatter/core/dos_services.h"
+#include "formatter/core/format_codes.h"
+#include "formatter/core/format_ui.h"
+#include "formatter/core/heap.h"
+#include "formatter/core/status.h"
 #include "formatter/device/requests.h"
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/nsr_volume.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/screen.h"
-#include "formatter/shell/status.h"
-#include "formatter/shell/windows.h"
 #include "pc/bytes/le_bytes.h"
 
 namespace {
 constexpr size_t kBufferBytes = 2048;
-const char* const kRecognitionSequence[] = {"BEA01", "NSR02", "TEA01"};
 
 // A recognition descriptor is 2048 bytes whatever the block length: one request writes
 // the blocks it fills.
@@ -60,7 +60,7 @@ uint16_t WriteVolumeHead(uint16_t drive, uint8_t* buffer) {
   const uint16_t blocksEach = static_cast<uint16_t>(VolumeStructureRecord::kSize / blockLength);
   for (uint32_t i = 0; i < 3; ++i) {
     std::memset(buffer, 0, kBufferBytes);
-    BuildVolumeStructure(buffer, kRecognitionSequence[i]);
+    BuildVolumeStructure(buffer, kNsrRecognitionSequence[i]);
     status = WriteRecognitionDescriptor(drive, first + i * blocksEach, blocksEach, buffer);
     if (status != kStatusOk) return status;
   }
@@ -73,7 +73,7 @@ uint16_t WriteVolumeHead(uint16_t drive, uint8_t* buffer) {
   BuildAnchor(buffer, kNsrAnchorBlock, sequenceBytes, kNsrMainSequenceBlock, sequenceBytes,
               blockCount - kNsrEndReserve);
   if (WriteOneBlock(drive, kNsrAnchorBlock, buffer) != kStatusOk) return kStatusWriteError;
-  const uint32_t secondAnchor = blockCount - 1 - kNsrAnchorBlock;
+  const uint32_t secondAnchor = NsrSecondAnchorBlock(blockCount);
   SetTagLocation(buffer, secondAnchor);
   if (WriteOneBlock(drive, secondAnchor, buffer) != kStatusOk) return kStatusWriteError;
   StepProgress();

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "formatter/core/current_unit.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/partition_list.h"
-#include "formatter/shell/main_flow.h"
 #include "pc/bytes/le_bytes.h"
 
 namespace {
@@ -22,9 +22,9 @@ void PutChs(uint32_t block, uint8_t* headField, uint8_t* sectorCylinderField) {
 }
 }  // namespace
 
-uint8_t EntryType(const uint8_t* entry) { return entry[kEntrySystemType]; }
-uint32_t EntryStart(const uint8_t* entry) { return ReadLe32(entry + kEntryStart); }
-uint32_t EntryBlocks(const uint8_t* entry) { return ReadLe32(entry + kEntryBlocks); }
+uint8_t EntryType(const uint8_t* entry) { return entry[PartitionEntryRecord::kSystemType]; }
+uint32_t EntryStart(const uint8_t* entry) { return ReadLe32(entry + PartitionEntryRecord::kStart); }
+uint32_t EntryBlocks(const uint8_t* entry) { return ReadLe32(entry + PartitionEntryRecord::kBlocks); }
 
 bool IsFatSystemType(uint8_t type) {
   return type == kSystemFat12 || type == kSystemFat16Small || type == kSystemFat16Large;
@@ -54,31 +54,32 @@ uint8_t FatSystemType(uint32_t volumeBlocks) {
 }
 
 void MakePartitionEntry(uint8_t bootFlag, uint32_t tableSector, uint32_t regionSize, uint8_t* entry) {
-  std::memset(entry, 0, kTableEntrySize);
+  std::memset(entry, 0, PartitionEntryRecord::kSize);
   uint32_t blocks = regionSize - sectorsPerTrack;
   uint32_t first = tableSector + sectorsPerTrack;
-  entry[kEntryBootFlag] = bootFlag;
-  entry[kEntrySystemType] = FatSystemType(blocks);
-  WriteLe32(entry + kEntryStart, sectorsPerTrack);
-  WriteLe32(entry + kEntryBlocks, blocks);
-  PutChs(first, entry + kEntryStartHead, entry + kEntryStartSectorCylinder);
-  PutChs(first + blocks - 1, entry + kEntryEndHead, entry + kEntryEndSectorCylinder);
+  entry[PartitionEntryRecord::kBootFlag] = bootFlag;
+  entry[PartitionEntryRecord::kSystemType] = FatSystemType(blocks);
+  WriteLe32(entry + PartitionEntryRecord::kStart, sectorsPerTrack);
+  WriteLe32(entry + PartitionEntryRecord::kBlocks, blocks);
+  PutChs(first, entry + PartitionEntryRecord::kStartHead, entry + PartitionEntryRecord::kStartSectorCylinder);
+  PutChs(first + blocks - 1, entry + PartitionEntryRecord::kEndHead, entry + PartitionEntryRecord::kEndSectorCylinder);
 }
 
 void MakeLinkEntry(uint32_t start, uint32_t blocks, uint32_t firstBlock, uint8_t* entry) {
-  std::memset(entry, 0, kTableEntrySize);
-  entry[kEntrySystemType] = kSystemExtended;
-  WriteLe32(entry + kEntryStart, start);
-  WriteLe32(entry + kEntryBlocks, blocks);
-  PutChs(firstBlock, entry + kEntryStartHead, entry + kEntryStartSectorCylinder);
+  std::memset(entry, 0, PartitionEntryRecord::kSize);
+  entry[PartitionEntryRecord::kSystemType] = kSystemExtended;
+  WriteLe32(entry + PartitionEntryRecord::kStart, start);
+  WriteLe32(entry + PartitionEntryRecord::kBlocks, blocks);
+  PutChs(firstBlock, entry + PartitionEntryRecord::kStartHead, entry + PartitionEntryRecord::kStartSectorCylinder);
   SetEntryEndChs(firstBlock, entry);
 }
 
 void SetEntryEndChs(uint32_t firstBlock, uint8_t* entry) {
-  PutChs(firstBlock + EntryBlocks(entry) - 1, entry + kEntryEndHead, entry + kEntryEndSectorCylinder);
+  PutChs(firstBlock + EntryBlocks(entry) - 1, entry + PartitionEntryRecord::kEndHead,
+         entry + PartitionEntryRecord::kEndSectorCylinder);
 }
 
 void MakeEmptyTableSector(uint8_t* block, uint32_t blockLength) {
   std::memset(block, 0, blockLength);
-  std::memcpy(block + kTableSignatureOffset, kTableSignature, sizeof kTableSignature);
+  std::memcpy(block + TableSectorRecord::kSignature, kTableSignature, sizeof kTableSignature);
 }

@@ -6,25 +6,32 @@
 #include <cstddef>
 #include <cstdint>
 
-// The table inside a table sector, and the signature every table sector ends with.
-constexpr size_t kTableOffset = 0x1BE;
-constexpr size_t kTableEntryCount = 4;
-constexpr size_t kTableEntrySize = 16;
-constexpr size_t kTableBytes = kTableEntryCount * kTableEntrySize;
-constexpr size_t kTableSignatureOffset = 0x1FE;
-constexpr uint8_t kTableSignature[2] = {0x55, 0xAA};
-static_assert(kTableOffset + kTableBytes == kTableSignatureOffset);
+// The layouts follow the other on-disk records of the formats (nsr_descriptors.h): a record
+// is its field offsets, as they stand on the medium, and its size.
 
 // One partition entry.
-constexpr size_t kEntryBootFlag = 0;
-constexpr size_t kEntryStartHead = 1;
-constexpr size_t kEntryStartSectorCylinder = 2;  // 2 bytes
-constexpr size_t kEntrySystemType = 4;
-constexpr size_t kEntryEndHead = 5;
-constexpr size_t kEntryEndSectorCylinder = 6;  // 2 bytes
-constexpr size_t kEntryStart = 8;              // 4 bytes
-constexpr size_t kEntryBlocks = 12;            // 4 bytes
-static_assert(kEntryBlocks + 4 == kTableEntrySize);
+struct PartitionEntryRecord {
+  static constexpr size_t kBootFlag = 0;
+  static constexpr size_t kStartHead = 1;
+  static constexpr size_t kStartSectorCylinder = 2;  // 2 bytes
+  static constexpr size_t kSystemType = 4;
+  static constexpr size_t kEndHead = 5;
+  static constexpr size_t kEndSectorCylinder = 6;  // 2 bytes
+  static constexpr size_t kStart = 8;              // 4 bytes
+  static constexpr size_t kBlocks = 12;            // 4 bytes
+  static constexpr size_t kSize = 16;
+};
+static_assert(PartitionEntryRecord::kBlocks + 4 == PartitionEntryRecord::kSize);
+
+// A table sector: the table of four entries, and the signature every table sector ends with.
+struct TableSectorRecord {
+  static constexpr size_t kTable = 0x1BE;
+  static constexpr size_t kEntryCount = 4;
+  static constexpr size_t kTableSize = kEntryCount * PartitionEntryRecord::kSize;
+  static constexpr size_t kSignature = 0x1FE;  // 2 bytes: kTableSignature
+};
+static_assert(TableSectorRecord::kTable + TableSectorRecord::kTableSize == TableSectorRecord::kSignature);
+constexpr uint8_t kTableSignature[2] = {0x55, 0xAA};
 
 constexpr uint8_t kBootFlagActive = 0x80;
 
@@ -36,8 +43,10 @@ constexpr uint8_t kSystemExtended = 0x05;    // the extended partition, and link
 constexpr uint8_t kSystemFat16Large = 0x06;
 
 // Entry `index` (0..3) of the table that starts at `table` (64 bytes: a sector's 0x1BE..0x1FD).
-inline uint8_t* TableEntry(uint8_t* table, size_t index) { return table + index * kTableEntrySize; }
-inline const uint8_t* TableEntry(const uint8_t* table, size_t index) { return table + index * kTableEntrySize; }
+inline uint8_t* TableEntry(uint8_t* table, size_t index) { return table + index * PartitionEntryRecord::kSize; }
+inline const uint8_t* TableEntry(const uint8_t* table, size_t index) {
+  return table + index * PartitionEntryRecord::kSize;
+}
 
 uint8_t EntryType(const uint8_t* entry);
 uint32_t EntryStart(const uint8_t* entry);

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
+#include "formatter/core/current_unit.h"
+#include "formatter/core/status.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/status.h"
 #include "pc/bytes/fat_boot_sector.h"
 
 PartitionInfo partitions[kPartitionRows];
@@ -183,4 +183,28 @@ uint16_t HasChanges() {
     if (row.isNew != 0) return 1;
   }
   return 0;
+}
+
+// AT partitions follow each other from row 0 in the chain of tables, so a row may only be
+// added right after the last one in use, and only the last one may go.
+bool RowMayBeCreated(uint16_t mode, uint16_t row) {
+  return mode != kEditorModeAt || row == 0 || (row < kPartitionRows && partitions[row - 1].number != -1);
+}
+
+bool RowMayBeDeleted(uint16_t mode, uint16_t row) {
+  return mode != kEditorModeAt || row >= kPartitionRows - 1 || partitions[row + 1].number == -1;
+}
+
+uint16_t StoreNewPartition(uint16_t row, uint32_t size, uint32_t start, const char* label) {
+  PartitionInfo record;
+  GetPartition(row, &record);
+  record.number = static_cast<int16_t>(row);
+  std::memset(record.osName, 0, sizeof record.osName);
+  std::memcpy(record.osName, "DOS", 3);
+  record.size = size;
+  record.start = start;
+  std::memcpy(record.label, label, sizeof record.label - 1);
+  record.label[sizeof record.label - 1] = '\0';
+  record.isNew = 1;
+  return PutPartition(row, &record);
 }

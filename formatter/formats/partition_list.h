@@ -4,8 +4,6 @@
 #pragma once
 #include <cstdint>
 
-struct WindowRec;
-
 constexpr int kPartitionRows = 10;
 constexpr int kFreeExtentPlaces = 61;
 
@@ -63,11 +61,12 @@ uint16_t RegionFitsFatVolume(uint16_t mode, uint32_t size);
 void TakeVolumeNames(const uint8_t* bootSector, PartitionInfo* record);
 // 1 when any row was created or deleted since the list was filled.
 uint16_t HasChanges();
-// The capacity window: Enter with the region allocated in *size and *start, or Esc with
-// nothing allocated.
-uint16_t AskCapacity(uint16_t mode, uint32_t* size, uint32_t* start);
-// The ten rows and the end item; rowMarkers[i] gets row i's `number`.
-void DrawPartitionRows(int16_t* rowMarkers, const WindowRec* window, uint16_t cannotAdd);
-
-// Result 0 = apply the changes; 1 = the user quit, or `cannotAdd` was set.
-uint16_t PartitionEditor(uint16_t mode, uint16_t cannotAdd);
+// Whether an empty `row` may get a new partition, and whether a `row` in use may be deleted,
+// in `mode`: NSR rows are free; AT rows stay contiguous from row 0 (a new one only right
+// after one in use, and only the last one deleted).
+bool RowMayBeCreated(uint16_t mode, uint16_t row);
+bool RowMayBeDeleted(uint16_t mode, uint16_t row);
+// A new partition in `row` over the region `size` blocks from `start` (taken from the free
+// list, as TakeRegionForFigure takes it), with `label` (11 characters) and "DOS", to be
+// formatted. Result that of PutPartition.
+uint16_t StoreNewPartition(uint16_t row, uint32_t size, uint32_t start, const char* label);

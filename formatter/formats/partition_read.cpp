@@ -4,12 +4,12 @@
 // before anything may be changed on it; the partition list for the editor from the images.
 #include <cstring>
 
+#include "formatter/core/current_unit.h"
+#include "formatter/core/heap.h"
+#include "formatter/core/status.h"
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/status.h"
 #include "pc/bytes/le_bytes.h"
 
 TableImage tableImages[kTableImagePlaces];
@@ -35,7 +35,7 @@ void AppendImage(int16_t parentTable, int16_t parentEntry, uint32_t sector, cons
   image.parentTable = parentTable;
   image.parentEntry = parentEntry;
   image.sector = sector;
-  std::memcpy(image.entries, block + kTableOffset, kTableBytes);
+  std::memcpy(image.entries, block + TableSectorRecord::kTable, TableSectorRecord::kTableSize);
 }
 
 // A type-0x05 entry: the MBR's extended partition, or an EBR's link to the next EBR. The
@@ -65,7 +65,7 @@ uint16_t FollowLink(uint16_t drive, uint16_t image, uint16_t entryIndex, uint8_t
   }
   uint16_t status = ReadOneBlock(drive, static_cast<uint32_t>(target), buffer);
   if (status != kStatusOk) return status;
-  if (std::memcmp(buffer + kTableSignatureOffset, kTableSignature, sizeof kTableSignature) != 0) {
+  if (std::memcmp(buffer + TableSectorRecord::kSignature, kTableSignature, sizeof kTableSignature) != 0) {
     return kStatusPartitionTableInvalid;
   }
   AppendImage(static_cast<int16_t>(image), static_cast<int16_t>(entryIndex), static_cast<uint32_t>(target), buffer);
@@ -75,7 +75,7 @@ uint16_t FollowLink(uint16_t drive, uint16_t image, uint16_t entryIndex, uint8_t
 // Every entry of every image, the images appended on the way included.
 uint16_t WalkChain(uint16_t drive, uint8_t* buffer, ChainWalk* walk) {
   for (uint16_t i = 0; i < tableCount; ++i) {
-    for (uint16_t e = 0; e < kTableEntryCount; ++e) {
+    for (uint16_t e = 0; e < TableSectorRecord::kEntryCount; ++e) {
       const uint8_t* entry = TableEntry(tableImages[i].entries, e);
       uint8_t type = EntryType(entry);
       if (IsFatSystemType(type)) {
@@ -93,7 +93,7 @@ uint16_t WalkChain(uint16_t drive, uint8_t* buffer, ChainWalk* walk) {
 }
 
 bool AllMbrEntriesFat() {
-  for (size_t e = 0; e < kTableEntryCount; ++e) {
+  for (size_t e = 0; e < TableSectorRecord::kEntryCount; ++e) {
     if (!IsFatSystemType(EntryType(TableEntry(tableImages[0].entries, e)))) return false;
   }
   return true;
@@ -102,7 +102,7 @@ bool AllMbrEntriesFat() {
 // Four FAT partitions in the MBR are only shown, never changed; each must still lie on the
 // medium, so that reading its boot sector stays on it.
 bool PrimariesOnMedium() {
-  for (size_t e = 0; e < kTableEntryCount; ++e) {
+  for (size_t e = 0; e < TableSectorRecord::kEntryCount; ++e) {
     const uint8_t* entry = TableEntry(tableImages[0].entries, e);
     uint64_t end = uint64_t{EntryStart(entry)} + EntryBlocks(entry);
     if (EntryStart(entry) == 0 || EntryBlocks(entry) == 0 || end > CurrentUnit.blockCount) return false;
@@ -124,7 +124,7 @@ bool HasOwnShape(const ChainWalk& walk) {
   uint64_t regionEnd = 0;
   int fatSlot = -1;
   int extendedSlot = -1;
-  for (int e = 0; e < static_cast<int>(kTableEntryCount); ++e) {
+  for (int e = 0; e < static_cast<int>(TableSectorRecord::kEntryCount); ++e) {
     const uint8_t* entry = TableEntry(tableImages[0].entries, e);
     uint8_t type = EntryType(entry);
     if (IsFatSystemType(type)) {
@@ -151,7 +151,7 @@ bool HasOwnShape(const ChainWalk& walk) {
     regionEnd = uint64_t{image.sector} + track + EntryBlocks(partition);
     if (regionEnd > extEnd) return false;
     int links = 0;
-    for (size_t e = 1; e < kTableEntryCount; ++e) {
+    for (size_t e = 1; e < TableSectorRecord::kEntryCount; ++e) {
       const uint8_t* entry = TableEntry(image.entries, e);
       if (IsFreeEntry(entry)) continue;
       if (EntryType(entry) != kSystemExtended || ++links > 1) return false;
@@ -184,8 +184,8 @@ uint16_t ReadTables(uint16_t drive, uint8_t* buffer, uint16_t* partCount) {
   // read all the same, entry 0's end would give no geometry, and it is refused below.
   const uint8_t* first = TableEntry(tableImages[0].entries, 0);
   ChainWalk walk{};
-  walk.heads = static_cast<uint16_t>(first[kEntryEndHead] + 1);
-  walk.sectorsPerTrack = first[kEntryEndSectorCylinder] & kEndSectorBits;
+  walk.heads = static_cast<uint16_t>(first[PartitionEntryRecord::kEndHead] + 1);
+  walk.sectorsPerTrack = first[PartitionEntryRecord::kEndSectorCylinder] & kEndSectorBits;
   // No sectors per track: no track, cylinder or CHS can be computed from it.
   if (walk.sectorsPerTrack == 0) return kStatusPartitionTableInvalid;
   status = WalkChain(drive, buffer, &walk);
@@ -271,7 +271,7 @@ uint16_t ReadPartitionInfo(uint16_t drive) {
   uint16_t status = kStatusOk;
   int16_t row = 0;
   for (uint16_t i = 0; i < tableCount && status == kStatusOk; ++i) {
-    for (uint16_t e = 0; e < kTableEntryCount && status == kStatusOk && row < kPartitionRows; ++e) {
+    for (uint16_t e = 0; e < TableSectorRecord::kEntryCount && status == kStatusOk && row < kPartitionRows; ++e) {
       const uint8_t* entry = TableEntry(tableImages[i].entries, e);
       if (!IsFatSystemType(EntryType(entry))) continue;
       status = FillRow(drive, row, i, entry, buffer);

@@ -12,7 +12,7 @@ struct TableImage {
   int16_t parentTable;  // the image that holds the link to this sector; -1 for the MBR
   int16_t parentEntry;  // that link's entry (0..3); -1 for the MBR
   uint32_t sector;      // absolute block of the table sector (0 for the MBR)
-  uint8_t entries[kTableBytes];  // the sector's bytes 0x1BE..0x1FD
+  uint8_t entries[TableSectorRecord::kTableSize];  // the sector's bytes 0x1BE..0x1FD
 };
 
 constexpr int kTableImagePlaces = 10;

@@ -6,15 +6,16 @@
 // Kept partitions' table entries, boot sectors and data are never rewritten otherwise.
 #include <cstring>
 
+#include "formatter/core/current_unit.h"
+#include "formatter/core/format_codes.h"
+#include "formatter/core/format_ui.h"
+#include "formatter/core/heap.h"
+#include "formatter/core/status.h"
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/master_boot.h"
+#include "formatter/formats/nsr_volume.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
-#include "formatter/formats/super_floppy.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/status.h"
-#include "formatter/shell/windows.h"
 #include "pc/bytes/le_bytes.h"
 
 namespace {
@@ -27,7 +28,7 @@ struct RowSet {
 
 bool InUse(const PartitionInfo& record) { return record.number != -1; }
 
-uint8_t* Table(uint8_t* sector) { return sector + kTableOffset; }
+uint8_t* Table(uint8_t* sector) { return sector + TableSectorRecord::kTable; }
 
 // A link (or the extended entry) from the extended partition's `extBase` to the table sector
 // at absolute block `target`, reaching the end of the medium.
@@ -59,7 +60,7 @@ uint16_t WriteChainFrom(uint16_t drive, const RowSet& set, int from, uint32_t ex
 uint16_t WriteWholeLayout(uint16_t drive, const RowSet& set, uint8_t* buffer) {
   const PartitionInfo& first = partitions[set.rows[0]];
   MakePartitionEntry(kBootFlagActive, first.start, first.size, TableEntry(Table(buffer), 0));
-  std::memcpy(buffer + kTableSignatureOffset, kTableSignature, sizeof kTableSignature);
+  std::memcpy(buffer + TableSectorRecord::kSignature, kTableSignature, sizeof kTableSignature);
   uint32_t extBase = 0;
   if (set.count > 1) {
     extBase = partitions[set.rows[1]].start;
@@ -117,7 +118,7 @@ RowSet RowsInUse() {
 
 // The entry (searched from entry 3 down) of type 0x05 in `table`, or -1.
 int FindLink(const uint8_t* table) {
-  for (int e = static_cast<int>(kTableEntryCount) - 1; e >= 0; --e) {
+  for (int e = static_cast<int>(TableSectorRecord::kEntryCount) - 1; e >= 0; --e) {
     if (EntryType(TableEntry(table, e)) == kSystemExtended) return e;
   }
   return -1;
@@ -127,7 +128,7 @@ int FindLink(const uint8_t* table) {
 uint16_t RewriteTable(uint16_t drive, const TableImage& image, uint8_t* buffer) {
   uint16_t status = ReadOneBlock(drive, image.sector, buffer);
   if (status != kStatusOk) return status;
-  std::memcpy(Table(buffer), image.entries, kTableBytes);
+  std::memcpy(Table(buffer), image.entries, TableSectorRecord::kTableSize);
   return WriteOneBlock(drive, image.sector, buffer);
 }
 
@@ -138,7 +139,7 @@ uint16_t CutChain(uint16_t drive, int kept, uint8_t* buffer) {
   if (kept == 0) {
     uint16_t status = ReadOneBlock(drive, 0, buffer);
     if (status != kStatusOk) return status;
-    std::memset(Table(buffer), 0, kTableBytes);
+    std::memset(Table(buffer), 0, TableSectorRecord::kTableSize);
     ClearTableImages();
     return WriteOneBlock(drive, 0, buffer);
   }
@@ -146,7 +147,7 @@ uint16_t CutChain(uint16_t drive, int kept, uint8_t* buffer) {
   int image = -1;
   int entry = -1;
   for (int i = 0; i < tableCount && image < 0; ++i) {
-    for (int e = 0; e < static_cast<int>(kTableEntryCount) && image < 0; ++e) {
+    for (int e = 0; e < static_cast<int>(TableSectorRecord::kEntryCount) && image < 0; ++e) {
       if (!IsFatSystemType(EntryType(TableEntry(tableImages[i].entries, e)))) continue;
       if (seen++ == kept) {
         image = i;
@@ -160,7 +161,8 @@ uint16_t CutChain(uint16_t drive, int kept, uint8_t* buffer) {
     image = tableImages[image].parentTable;
   }
   TableImage& cut = tableImages[image];
-  std::memset(TableEntry(cut.entries, entry), 0, (kTableEntryCount - entry) * kTableEntrySize);
+  const size_t entriesAfter = TableSectorRecord::kEntryCount - entry;
+  std::memset(TableEntry(cut.entries, entry), 0, entriesAfter * PartitionEntryRecord::kSize);
   tableCount = static_cast<uint16_t>(image + 1);
   return RewriteTable(drive, cut, buffer);
 }
@@ -181,7 +183,7 @@ uint16_t GrowChain(uint16_t drive, uint8_t* buffer) {
   }
   while (image >= 0) {
     uint8_t* link = TableEntry(tableImages[image].entries, entry);
-    WriteLe32(link + kEntryBlocks, EntryBlocks(link) + growth);
+    WriteLe32(link + PartitionEntryRecord::kBlocks, EntryBlocks(link) + growth);
     SetEntryEndChs(image == 0 ? EntryStart(link) : extBase + EntryStart(link), link);
     uint16_t status = RewriteTable(drive, tableImages[image], buffer);
     if (status != kStatusOk) return status;
@@ -202,7 +204,7 @@ uint16_t AppendRows(uint16_t drive, const RowSet& fresh, uint8_t* buffer) {
   uint8_t* table = Table(buffer);
   int fatEntries = 0;
   int freeEntry = -1;
-  for (int e = 0; e < static_cast<int>(kTableEntryCount); ++e) {
+  for (int e = 0; e < static_cast<int>(TableSectorRecord::kEntryCount); ++e) {
     const uint8_t* entry = TableEntry(table, e);
     fatEntries += IsFatSystemType(EntryType(entry));
     if (freeEntry < 0 && IsFreeEntry(entry)) freeEntry = e;
@@ -221,7 +223,7 @@ uint16_t AppendRows(uint16_t drive, const RowSet& fresh, uint8_t* buffer) {
   // extent that begins where the last kept region ends: the link points right there (the
   // MBR's extended entry with an absolute start).
   MakeLinkTo(first.start, tableCount > 1 ? extBase : 0, TableEntry(table, freeEntry));
-  std::memcpy(last.entries, table, kTableBytes);
+  std::memcpy(last.entries, table, TableSectorRecord::kTableSize);
   status = WriteOneBlock(drive, last.sector, buffer);
   if (status != kStatusOk) return status;
   StepProgress();

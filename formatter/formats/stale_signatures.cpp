@@ -3,19 +3,17 @@
 
 #include <cstring>
 
+#include "formatter/core/current_unit.h"
+#include "formatter/core/heap.h"
+#include "formatter/core/status.h"
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/nsr_descriptors.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/status.h"
+#include "formatter/formats/nsr_layout.h"
 #include "pc/bytes/le_bytes.h"
 
 namespace {
-// The identifiers a volume structure descriptor of ECMA-167 or ISO 9660 carries.
-const char* const kStructureIdentifiers[] = {"BEA01", "NSR02", "NSR03", "TEA01", "CD001", "CDW02", "BOOT2"};
 constexpr char kGptSignature[] = "EFI PART";
 constexpr uint32_t kGptSectorBytes = 512;
-constexpr uint32_t kLastAnchorDistance = 257;  // the second anchor: the last block but 256
 
 struct Scan {
   uint16_t drive;
@@ -25,7 +23,7 @@ struct Scan {
 };
 
 bool HoldsStructureDescriptor(const uint8_t* block) {
-  for (const char* identifier : kStructureIdentifiers) {
+  for (const char* identifier : kVolumeStructureIdentifiers) {
     if (std::memcmp(block + VolumeStructureRecord::kIdentifier, identifier, VolumeStructureRecord::kIdentifierLength) ==
         0) {
       return true;
@@ -86,9 +84,9 @@ uint16_t ClearStaleSignatures(uint16_t drive, uint32_t keptEnd) {
     status = ClearIfHeld(scan, first + place * perPlace, perPlace, kStructure);
   }
   if (status == kStatusOk) status = ClearIfHeld(scan, 1, 1, kGptPrimary);
-  if (status == kStatusOk) status = ClearIfHeld(scan, kNsrFirstAnchorBlock, 1, kAnchor);
-  if (status == kStatusOk && count > kLastAnchorDistance) {
-    status = ClearIfHeld(scan, count - kLastAnchorDistance, 1, kAnchor);
+  if (status == kStatusOk) status = ClearIfHeld(scan, kNsrAnchorBlock, 1, kAnchor);
+  if (status == kStatusOk && count > kNsrSecondAnchorDistance) {
+    status = ClearIfHeld(scan, count - kNsrSecondAnchorDistance, 1, kAnchor);
   }
   if (status == kStatusOk && count > 0) status = ClearIfHeld(scan, count - 1, 1, kGptBackupOrAnchor);
   HeapRelease(buffer);

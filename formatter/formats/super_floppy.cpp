@@ -1,22 +1,19 @@
 // The Super Floppy format: the whole medium one FAT volume from block 0, as a floppy disk is
-// formatted, and the removal of an NSR volume's marks before a medium is formatted otherwise.
+// formatted.
 #include "formatter/formats/super_floppy.h"
 
-#include <cstring>
-
+#include "formatter/core/current_unit.h"
+#include "formatter/core/format_codes.h"
+#include "formatter/core/format_ui.h"
+#include "formatter/core/message_texts.h"
+#include "formatter/core/status.h"
 #include "formatter/device/requests.h"
-#include "formatter/formats/block_io.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
+#include "formatter/formats/nsr_volume.h"
 #include "formatter/formats/stale_signatures.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/main_flow.h"
-#include "formatter/shell/messages.h"
-#include "formatter/shell/status.h"
-#include "formatter/shell/windows.h"
 
 namespace {
-constexpr uint16_t kExecute = 0;
 constexpr uint32_t kUnknownBlockCount = 0xFFFFFFFF;
 
 // The medium's block count rounded down to 25 blocks (one track of the geometry the boot
@@ -42,6 +39,7 @@ uint16_t Build(uint16_t drive, uint16_t existing, uint32_t volumeBlocks, const c
 }  // namespace
 
 uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
+  const FormatUi& ui = FormatUiInUse();
   char label[12] = "           ";
   // A medium the size table has no row for (1024 MB or more), or one too small for a
   // volume, is refused before the user is asked to give up its data.
@@ -50,22 +48,18 @@ uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
   if (CurrentUnit.blockCount != kUnknownBlockCount) {
     uint16_t refusal = PlanFatVolume(volumeBlocks, kFatReservedBlocks, CurrentUnit.blockLength, &layout);
     if (refusal != kStatusOk) {
-      ShowMessage(FatVolumeMessage(refusal));
+      ui.message(FatVolumeMessage(refusal));
       return refusal;
     }
   }
-  uint16_t selection = kExecute;
-  if (ChoiceDialog(kDialogFormat, kChoiceExecuteAbort, &selection) != 0 || selection != kExecute) {
-    return kFlowLeftAtFirstQuestion;
-  }
-  WindowRec progress;
-  OpenProgressWindow(&progress);
+  if (!ui.confirm(kQuestionFormat, drive)) return kFlowLeftAtFirstQuestion;
+  ui.progressOpen(kProgressWholeMedium);
   StepProgress();
-  // A failure closes the progress window before its box: the box is smaller, and the rest
-  // of the window would stand around it while the user reads it.
+  // A failure closes the progress before its message: on the screens the box is smaller than
+  // the progress window, whose rest would stand around it while the user reads it.
   if (CurrentUnit.blockCount == kUnknownBlockCount) {
-    CloseWindow(&progress);
-    ShowMessage(kMessageUnknownError);
+    ui.progressClose();
+    ui.message(kMessageUnknownError);
     return kStatusNoBlockCount;
   }
   StepProgress();
@@ -73,36 +67,19 @@ uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
   uint16_t freeMegabytes = 0;
   uint16_t status = Build(drive, existing, volumeBlocks, label, &freeMegabytes);
   if (status != kStatusOk) {
-    CloseWindow(&progress);
-    ShowMessage(FatVolumeMessage(status));
+    ui.progressClose();
+    ui.message(FatVolumeMessage(status));
     return status;
   }
 
-  CloseWindow(&progress);
-  AskVolumeLabel(label);
+  ui.progressClose();
+  ui.askLabel(label);
   NotifyMediumChanged(drive);
   status = WriteVolumeLabel(drive, 0, label);
   if (status != kStatusOk) {
-    ShowMessage(kMessageLabelWriteFailed);
+    ui.message(kMessageLabelWriteFailed);
     return status;
   }
-  ShowSuperFloppyDone(freeMegabytes);
+  ui.superFloppyDone(freeMegabytes);
   return kFlowDone;
-}
-
-uint16_t EraseNsrRecognition(uint16_t drive) {
-  uint32_t length = CurrentUnit.blockLength;
-  // The buffer holds one block of any length the unit selection lets through.
-  uint8_t* buffer = HeapAllocate(length > kNsrDescriptorBytes ? length : kNsrDescriptorBytes);
-  if (buffer == nullptr) return kStatusNoMemory;
-  std::memset(buffer, 0, length > kNsrDescriptorBytes ? length : kNsrDescriptorBytes);
-  uint32_t first = kNsrRecognitionByte / length;
-  uint32_t perPlace = kNsrDescriptorBytes / length;
-  uint16_t status = kStatusOk;
-  for (uint32_t block = first; block < first + kNsrRecognitionPlaces * perPlace && status == kStatusOk; ++block) {
-    status = WriteOneBlock(drive, block, buffer);
-  }
-  if (status == kStatusOk) status = WriteOneBlock(drive, kNsrFirstAnchorBlock, buffer);
-  HeapRelease(buffer);
-  return status;
 }

@@ -5,6 +5,3 @@
 // Result 1 = the user chose not to format (nothing written), 0 = done, otherwise the status
 // of a failure already shown.
 uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing);
-
-// Clears the NSR volume recognition area of the medium. Result 0, 0xF001 or 0xF003.
-uint16_t EraseNsrRecognition(uint16_t drive);

@@ -66,7 +66,7 @@ void OpenPartitionProgressWindow(uint16_t partition) {
   OpenWindow(kWindowShadow | kWindowNoSave, &window, lines, kProgressColumn, kProgressRow, kAttrWindow);
 }
 
-void StepProgress() {
+void StepProgressBar() {
   char bar[kBarLength + 1];
   std::memset(bar, ' ', kBarLength);
   std::memset(bar + 2, '*', progressStep + 1);

@@ -9,6 +9,7 @@
 #include "formatter/shell/critical_error.h"
 #include "formatter/shell/messages.h"
 #include "formatter/shell/screen.h"
+#include "formatter/shell/screen_format_ui.h"
 #include "formatter/shell/windows.h"
 
 namespace {
@@ -25,6 +26,7 @@ const FormatRoutines kFormatRoutines = {
 };
 
 bool StartFormatter() {
+  SetFormatUi(ScreenFormatUi());  // every question and notice of the flows on the screens
   InitScreen();
   FillScreen(kBackgroundCharacter, kAttrBackground);
   ShowTitle();

@@ -5,31 +5,8 @@
 #pragma once
 #include <cstdint>
 
-// The selected unit, written by the main flow and read by every format flow. All ones
-// while no unit is selected.
-struct UnitRecord {
-  uint16_t drive;        // DOS drive number of the driver requests (1 = A:)
-  uint16_t address;      // host adapter x 256 + SCSI ID, IDE position 0..3, or slot number
-  uint16_t kind;         // 1 SCSI, 2 IDE (ATAPI), 4 slot
-  uint32_t blockCount;
-  uint32_t blockLength;  // 512, 1024 or 2048
-  uint16_t mediumType;
-  uint8_t unitFlag;      // byte 4 of the unit information, refreshed at each pass
-};
-extern UnitRecord CurrentUnit;
-void ResetCurrentUnit();
-
-// The drive the computer started from (1 = A:), read once at start.
-extern uint16_t bootDrive;
-
-// Format-type codes of the menu and the dispatch.
-enum : uint16_t {
-  kFormatSuperFloppy = 1,
-  kFormatNsr = 2,
-  kFormatAtHdd = 4,
-  kFormatLowLevel = 0x100,
-  kFormatBackToUnits = 0x200,  // "Drive Select Menu"
-};
+#include "formatter/core/current_unit.h"
+#include "formatter/core/format_codes.h"
 
 // FormatFlags: bit 0, a flow went past its first question, so the driver is told the
 // medium changed; bit 1, an NSR or AT hard-disk type format succeeded, so the user is
@@ -37,12 +14,6 @@ enum : uint16_t {
 enum : uint16_t {
   kFlagMediumChanged = 0x01,
   kFlagRebootNeeded = 0x02,
-};
-
-// Flow results besides the status of a failure the flow has already shown.
-enum : uint16_t {
-  kFlowDone = 0,
-  kFlowLeftAtFirstQuestion = 1,
 };
 
 // The format-type menu over `existing` (its exact values 1, 2 and 4 are marked with "*").

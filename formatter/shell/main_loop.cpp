@@ -1,12 +1,12 @@
 // The unit selection loop and the unit loop: detection, format-type menu, dispatch to the
 // format flows, and the two FormatFlags.
+#include "formatter/core/status.h"
 #include "formatter/device/low_level.h"
 #include "formatter/device/requests.h"
-#include "formatter/device/unit_select.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/messages.h"
 #include "formatter/shell/screen.h"
-#include "formatter/shell/status.h"
+#include "formatter/shell/unit_select.h"
 #include "formatter/shell/windows.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <cstring>
 
-#include "formatter/shell/heap.h"
+#include "formatter/core/heap.h"
 #include "formatter/shell/screen.h"
 #include "formatter/shell/windows.h"
 

@@ -3,11 +3,10 @@
 
 #include <cstring>
 
-#include "formatter/shell/heap.h"
+#include "formatter/core/heap.h"
 #include "pc/bios/front_end.h"
 #include "pc/bios/keyboard.h"
 #include "pc/bios/video.h"
-#include "pc/dos/dos_system.h"
 
 namespace {
 constexpr uint8_t kPage = 0;
@@ -113,29 +112,4 @@ uint16_t GetKey() {
   uint16_t key = BiosReadKey();
   if ((key & 0xFF) != 0) key &= 0x00FF;
   return key;
-}
-
-void GetDosVersion(uint8_t* version) {
-  DosVersion dos = DosGetVersion();
-  version[0] = dos.minor;
-  version[1] = dos.major;
-}
-
-uint16_t GetBootDrive() { return DosGetBootDrive(); }
-
-void GetTime(uint8_t* hour, uint8_t* minute, uint8_t* second) {
-  // A program that reads the clock in a loop is waiting on something other than the
-  // keyboard; the display gets its turn here so that it keeps up.
-  BiosFrontEnd().idle();
-  DosTime now = DosGetTime();
-  *hour = now.hour;
-  *minute = now.minute;
-  *second = now.second;
-}
-
-void GetDate(uint16_t* year, uint8_t* month, uint8_t* day) {
-  DosDate today = DosGetDate();
-  *year = today.year;
-  *month = today.month;
-  *day = today.day;
 }

@@ -1,9 +1,12 @@
 // The formatter's screen and keyboard layer: small routines over the video BIOS (int 10h)
 // on page 0 of the 80x25 colour text mode, the keyboard BIOS (int 16h), and the few DOS
 // services the formatter needs beside the device driver (version, boot drive, time of
-// day, absolute disk read). Coordinates are (column, row) from 0, column first.
+// day, absolute disk read: formatter/core/dos_services.h). Coordinates are (column, row)
+// from 0, column first.
 #pragma once
 #include <cstdint>
+
+#include "formatter/core/dos_services.h"
 
 // Key codes as GetKey hands them out: the character with a zero high byte, or for a key
 // without one (arrows, Del, function keys) its scan code in the high byte.
@@ -53,16 +56,3 @@ void Beep();
 
 // Waits for a key; see the key codes above.
 uint16_t GetKey();
-
-// version[0] = minor, version[1] = major: read as a little-endian word, major x 256 + minor.
-void GetDosVersion(uint8_t* version);
-// 1 = A:, 2 = B:, 3 = C: ...
-uint16_t GetBootDrive();
-void GetTime(uint8_t* hour, uint8_t* minute, uint8_t* second);
-// The date (int 21h AH=2Ah): year 1980..2099, month 1..12, day 1..31.
-void GetDate(uint16_t* year, uint8_t* month, uint8_t* day);
-
-// Reads `count` logical sectors of DOS drive `drive` (1 = A:) from `firstSector` with the
-// large-disk absolute read. 0 on success; a device error code 1..8, 11, 12 or 15 comes
-// back as 0xF500 plus the code, any other as 0xFFFF.
-uint16_t AbsoluteRead(uint8_t drive, uint32_t firstSector, uint16_t count, uint8_t* buffer);

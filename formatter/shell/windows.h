@@ -102,12 +102,12 @@ uint16_t EditFieldInWindow(uint16_t flags, char* buffer, uint16_t column, uint16
 // The title bar at row 1; it saves nothing and stays until painted over.
 void ShowTitle();
 
-// "Formatting Now" with its bar (StepProgress) on row 13; the caller closes it.
+// "Formatting Now" with its bar (StepProgressBar) on row 13; the caller closes it.
 void OpenProgressWindow(WindowRec* window);
 // The same naming a partition (0..9); it keeps no record and stays until painted over.
 void OpenPartitionProgressWindow(uint16_t partition);
 // One more asterisk in the bar, starting again after twenty.
-void StepProgress();
+void StepProgressBar();
 
 // The low-level format's window with its start and current time lines; the caller
 // writes the times and closes it.

@@ -6,6 +6,9 @@
 
 #include "pc/dos/block_driver.h"
 
+// The codes are spelled as the formatter spells them (formatter/device/request_codes.h), but
+// kept here on their own on purpose: the stand-in checks the formatter's requests against
+// what the driver answers, so it must not take its codes from the code it checks.
 enum : uint8_t {
   kReceiveReplyLength = 0,
   kReceiveDriverIdent = 1,

@@ -271,8 +271,10 @@ function check_textfile(name, width,    p, l, n, r) {
   return r == 0
 }
 
-{
-  raw = $0
+# One line of the message file: its own rules, a section header, or a line of the current
+# section body.
+function take_line(line,    raw, name) {
+  raw = line
   if (raw !~ /\r$/) fault("line " NR " does not end with CR LF")
   sub(/\r$/, "", raw)
   # Lines are read 255 characters at a time, the line end included.
@@ -289,15 +291,14 @@ function check_textfile(name, width,    p, l, n, r) {
     sections++
     if (sections == 101) fault("more than 100 sections: the file cannot be opened")
     order[sections] = name; count[name] = 0; cur = name
-    next
+    return
   }
-  if (cur == "" || isblank(raw)) next
+  if (cur == "" || isblank(raw)) return
   body[cur, ++count[cur]] = raw
 }
 
-END {
-  if (sections == 0) { fault("no sections"); exit 1 }
-
+# Every message section, whole or with subsections, its texts and inserts.
+function check_messages() {
   check_whole("StartMessage", "s")
   check_whole("MainMenu", "")
   check_whole("EndMessage", "")
@@ -329,14 +330,10 @@ END {
   check_single("UpdateGuide", "Sample")
   check_single("UpdateGuide", "Created")
   check_single("UpdateGuide", "Unchanged")
-  split("StartMessage MainMenu EndMessage InputInstallPath ReInstallConfirm InstallConfirm " \
-    "CancelMessage CopySkip CopyStart CopyEnd CopyError ConfigUpdateConfirm ErrorMessage " \
-    "PauseReadMe SystemFileDrive PathInputForAutoexec UpdateGuide ReadMeFileName InstallPath " \
-    "DOSVerDirection DeviceEquPrototype TransferFiles OtherTransferFiles SaveFileSuffixName " \
-    "ConfigSysEditDirection ReplaceAutoexec RemarkAutoexec UpdatePreview DryRun Summary", fixed, " ")
-  for (i in fixed) read_by[fixed[i]] = 1
+}
 
-  # The read-me, in the program directory; every file of the lists gets named in it.
+# The read-me, in the program directory; every file of the lists gets named in it.
+function check_readme(    l) {
   readme = lines("ReadMeFileName") ? body["ReadMeFileName", 1] : ""
   if (readme == "") fault("section ReadMeFileName is missing or empty")
   else if (!dosname(readme) || !exists(dir "/" readme)) fault("read-me " readme " is not a file of the package")
@@ -347,16 +344,24 @@ END {
     while ((getline l < (dir "/" readme)) > 0) readme_text = readme_text " " toupper(l)
     close(dir "/" readme)
   }
+}
 
+# The directory the package is installed to.
+function check_install_path(    t) {
   t = lines("InstallPath") ? body["InstallPath", 1] : ""
   if (t == "") fault("section InstallPath is missing or empty")
   else if (!index(t, "\\") || !isletter(substr(t, 1, 1)) || substr(t, 2, 1) != ":")
     fault("InstallPath " t " is not a drive letter, colon and path with a backslash")
+}
 
+# The drive offered for the system files.
+function check_default_drive(    t) {
   t = param("SystemFileDrive", "DefaultDrive")
   if (t != "" && !isletter(substr(value(t), 1, 1))) fault("DefaultDrive does not begin with a letter")
+}
 
-  # The programs whose AUTOEXEC.BAT directory the user is asked for.
+# The programs whose AUTOEXEC.BAT directory the user is asked for.
+function check_autoexec_questions(    i, n, t) {
   n = 0
   for (i = 1; i <= lines("PathInputForAutoexec"); i++) {
     t = body["PathInputForAutoexec", i]
@@ -365,8 +370,10 @@ END {
     if (value(t) == "") fault("ApplyExeFile line without a value")
     else asked[toupper(value(t))] = 1
   }
+}
 
-  # DOS version directions: ranges of major versions, each naming a version section.
+# DOS version directions: ranges of major versions, each naming a version section.
+function check_dos_versions(    i, t, r, s, from, to) {
   if (lines("DOSVerDirection") > 9) fault("more than 9 DOSVerDirection lines")
   for (i = 1; i <= lines("DOSVerDirection"); i++) {
     t = body["DOSVerDirection", i]
@@ -384,8 +391,10 @@ END {
     if (param(s, "MessageType") == "") fault("version section " s " has no MessageType line")
     check_subs(s, "MessageImage=nn", "MessageType", "")
   }
+}
 
-  # Driver prototype lines: keyword, "=", the bare driver file name, option words.
+# Driver prototype lines: keyword, "=", the bare driver file name, option words.
+function check_driver_lines(    i, n, t, s, kw, drv, rest) {
   n = lines("DeviceEquPrototype")
   if (n == 0) fault("section DeviceEquPrototype is missing or empty")
   if (n > 9) fault("more than 9 DeviceEquPrototype lines")
@@ -406,9 +415,11 @@ END {
       "ApplyDeviceDriver OptionValueFigures OptionMinValue OptionMaxValue OptionConfirmDefault", \
       "OptionValueGet OptionValueKept")
   }
+}
 
-  # File lists: plain names of files in the package, each copied once. The driver files
-  # are copied after OtherTransferFiles when that list names at least one file.
+# File lists: plain names of files in the package, each copied once. The driver files
+# are copied after OtherTransferFiles when that list names at least one file.
+function check_file_lists(    i, j, t, d, nlist, list) {
   if (!lines("OtherTransferFiles")) for (d in copied) delete copied[d]
   nlist = split("OtherTransferFiles TransferFiles", list, " ")
   for (j = 1; j <= nlist; j++) {
@@ -428,13 +439,18 @@ END {
     if (t ~ /\.(EXE|COM|SYS)$/ && check_textfile(t, 79) && toupper(ffirst) !~ /STAND-IN/)
       fault(t " is a text file whose first line does not call it a stand-in")
   }
+}
 
-  # The backup and example files take these 3 characters as their extension.
+# The backup and example files take these 3 characters as their extension.
+function check_backup_extension(    t) {
   t = lines("SaveFileSuffixName") ? substr(body["SaveFileSuffixName", 1], 1, 3) : ""
   if (t == "") fault("section SaveFileSuffixName is missing or empty")
   else if (t !~ /^[A-Z0-9_$-]+$/) fault("backup extension " t " is not a DOS extension")
   else if (t == "SYS" || t == "BAT") fault("backup extension " t ": the backup would be the system file itself")
+}
 
+# Where the driver line goes in CONFIG.SYS.
+function check_config_directions(    i, n, t) {
   n = lines("ConfigSysEditDirection")
   if (n == 0) fault("section ConfigSysEditDirection is missing or empty")
   if (n > 10) fault("more than 10 ConfigSysEditDirection lines: the rest are not read")
@@ -443,8 +459,10 @@ END {
     if (!begins(t, "PrePositive") && !begins(t, "PostPositive")) fault("ConfigSysEditDirection line " i " is neither PrePositive nor PostPositive")
     else if (value(t) == "") fault("ConfigSysEditDirection line " i " has no file name")
   }
+}
 
-  # AUTOEXEC.BAT commands: a program of the package without a directory, then arguments.
+# AUTOEXEC.BAT commands: a program of the package without a directory, then arguments.
+function check_autoexec_commands(    i, j, t, b, c, w, nlist, list) {
   nlist = split("ReplaceAutoexec RemarkAutoexec", list, " ")
   for (j = 1; j <= nlist; j++) {
     if (!lines(list[j])) fault("section " list[j] " is missing or empty")
@@ -463,9 +481,38 @@ END {
   for (b in command) for (c in command)
     if (b != c && index(toupper(command[c]), b)) fault("command for " b " also matches the command " command[c])
   for (b in asked) if (!(b in command)) fault("ApplyExeFile " b " names no command of ReplaceAutoexec or RemarkAutoexec")
+}
+
+# Every section is read by something: the fixed ones, and those that other sections name.
+function check_every_section_read(    i, fixed) {
+  split("StartMessage MainMenu EndMessage InputInstallPath ReInstallConfirm InstallConfirm " \
+    "CancelMessage CopySkip CopyStart CopyEnd CopyError ConfigUpdateConfirm ErrorMessage " \
+    "PauseReadMe SystemFileDrive PathInputForAutoexec UpdateGuide ReadMeFileName InstallPath " \
+    "DOSVerDirection DeviceEquPrototype TransferFiles OtherTransferFiles SaveFileSuffixName " \
+    "ConfigSysEditDirection ReplaceAutoexec RemarkAutoexec UpdatePreview DryRun Summary", fixed, " ")
+  for (i in fixed) read_by[fixed[i]] = 1
 
   for (i = 1; i <= sections; i++)
     if (!(order[i] in read_by)) fault("section " order[i] " is read by nothing")
+}
+
+{ take_line($0) }
+
+END {
+  if (sections == 0) { fault("no sections"); exit 1 }
+
+  check_messages()
+  check_readme()
+  check_install_path()
+  check_default_drive()
+  check_autoexec_questions()
+  check_dos_versions()
+  check_driver_lines()
+  check_file_lists()
+  check_backup_extension()
+  check_config_directions()
+  check_autoexec_commands()
+  check_every_section_read()
   exit faults > 0
 }' "$msg"
 }

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "formatter/device_screen_support.h"
 #include "formatter/message_boxes.h"
+#include "formatter/served_unit_fixture.h"
 #include "formatter/shell/main_flow.h"
 #include "pc/modrv/modrv_unit.h"
 
-class AtTest : public DeviceScreenTest {
+class AtTest : public ServedUnitTest {
  protected:
   // One unit on D: of `kind` ("scsi" or "ide") with `blocks` blocks of `blockLength` bytes.
   std::string StartUnit(uint32_t blocks, uint32_t blockLength = 512, const std::string& kind = "scsi",

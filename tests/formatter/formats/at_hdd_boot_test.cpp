@@ -14,7 +14,8 @@
 namespace {
 // A FAT16 boot sector whose code at 0x3E prints its text through the BIOS, for the boot
 // drive's image (only the code of a FAT12 or FAT16 boot sector is copied).
-const char kOwnBootCode[] = R"(        bits 16
+const char kOwnBootCode[] = R"(%include "boot_start.inc"
+        bits 16
         org 0x7C00
         jmp short start
         nop
@@ -24,13 +25,7 @@ const char kOwnBootCode[] = R"(        bits 16
         times 0x36 - ($ - $$) db 0
         db "FAT16   "
         times 0x3E - ($ - $$) db 0
-start:  cli
-        xor ax, ax
-        mov ds, ax
-        mov ss, ax
-        mov sp, 0x7C00
-        sti
-        cld
+start:  real_mode_start
         mov si, text
 next:   lodsb
         test al, al

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "formatter/core/heap.h"
+#include "formatter/core/status.h"
 #include "formatter/device/requests.h"
 #include "formatter/formats/at_fixture.h"
 #include "formatter/formats/at_hdd_format.h"
 #include "formatter/formats/detect_format.h"
 #include "formatter/formats/partition_image.h"
 #include "formatter/formats/partition_list.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/status.h"
 #include "pc/modrv/modrv_unit.h"
 #include "support/fat_check.h"
 

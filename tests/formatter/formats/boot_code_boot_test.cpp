@@ -22,19 +22,14 @@ namespace {
 // heads as the parameter block holds them when it runs. With -DDATA it begins with two data
 // bytes that halt the machine when run (cli, hlt), and its code at 0x40.
 constexpr char kOwnCodeSource[] = R"(
+%include "boot_start.inc"
         bits 16
         org 0x7C3E
 %ifdef DATA
         cli
         hlt
 %endif
-start:  cli
-        xor ax, ax
-        mov ds, ax
-        mov ss, ax
-        mov sp, 0x7C00
-        sti
-        cld
+start:  real_mode_start
         mov si, ownText
         call puts
         mov al, [0x7C24]

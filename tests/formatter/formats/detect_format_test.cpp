@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "fat_fixture.h"
-#include "formatter/message_boxes.h"
+#include "formatter/core/heap.h"
 #include "formatter/formats/fat_volume.h"
 #include "formatter/formats/master_boot.h"
+#include "formatter/message_boxes.h"
 #include "formatter/shell/critical_error.h"
-#include "formatter/shell/heap.h"
 #include "pc/bytes/le_bytes.h"
 #include "pc/dos/critical.h"
 

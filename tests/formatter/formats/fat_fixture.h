@@ -8,25 +8,25 @@
 #include <string>
 #include <vector>
 
+#include "formatter/served_unit_fixture.h"
 #include "formatter/shell/main_flow.h"
 #include "pc/dos/dos_system.h"
-#include "formatter/device_screen_support.h"
 #include "support/fat_check.h"
 
 inline DosTime FixedTime() { return DosTime{13, 45, 8, 0}; }
 inline DosDate FixedDate() { return DosDate{2026, 3, 14}; }
 
-class FormatsTest : public DeviceScreenTest {
+class FormatsTest : public ServedUnitTest {
  protected:
   void SetUp() override {
-    DeviceScreenTest::SetUp();
+    ServedUnitTest::SetUp();
     DosSetClockSource(FixedTime);
     DosSetDateSource(FixedDate);
   }
   void TearDown() override {
     DosSetDateSource(nullptr);
     ResetCurrentUnit();
-    DeviceScreenTest::TearDown();
+    ServedUnitTest::TearDown();
   }
 
   // Unit D: over IMAGE with `blocks` blocks of `length` bytes (and any further keys), taken

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "fat_fixture.h"
+#include "formatter/core/heap.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
 #include "formatter/formats/volume_boot.h"
-#include "formatter/shell/heap.h"
-#include "fat_fixture.h"
 #include "pc/bytes/fat_boot_sector.h"
 #include "pc/bytes/fat_dir_entry.h"
 #include "pc/bytes/le_bytes.h"

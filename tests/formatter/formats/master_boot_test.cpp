@@ -22,6 +22,7 @@ namespace {
 // and DL as it got them. The three fields start as BEEF, CAFE and 5A, so a sector that the boot
 // program did not patch shows it.
 constexpr char kMarkerSource[] = R"(
+%include "boot_start.inc"
         bits 16
         org 0x7C00
         jmp short start
@@ -32,13 +33,7 @@ constexpr char kMarkerSource[] = R"(
         times 0x24 - ($ - $$) db 0
         db 0x5A
         times 0x3E - ($ - $$) db 0
-start:  cli
-        xor ax, ax
-        mov ds, ax
-        mov ss, ax
-        mov sp, 0x7C00
-        sti
-        cld
+start:  real_mode_start
         push dx
         mov si, booted
         call puts

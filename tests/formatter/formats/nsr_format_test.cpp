@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "formatter/core/heap.h"
+#include "formatter/core/status.h"
 #include "formatter/formats/detect_format.h"
 #include "formatter/formats/nsr_format.h"
 #include "formatter/formats/nsr_volume.h"
-#include "formatter/shell/heap.h"
 #include "formatter/message_boxes.h"
-#include "formatter/shell/status.h"
 #include "nsr_test_support.h"
 #include "support/fat_check.h"
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "formatter/device_screen_support.h"
 #include "formatter/formats/partition_list.h"
+#include "formatter/served_unit_fixture.h"
 #include "formatter/shell/main_flow.h"
 #include "pc/bytes/le_bytes.h"
 #include "pc/dos/dos_system.h"
-#include "support/host_tools.h"
 #include "support/ecma167_reader.h"
+#include "support/host_tools.h"
 
 namespace nsr_test {
 // 2026-12-22 13:45:07, the clock of every NSR test.
@@ -38,16 +38,16 @@ inline std::vector<uint8_t> PartitionBody(uint32_t sequence, uint16_t number, ui
 
 }  // namespace nsr_test
 
-class NsrTest : public DeviceScreenTest {
+class NsrTest : public ServedUnitTest {
  protected:
   void SetUp() override {
-    DeviceScreenTest::SetUp();
+    ServedUnitTest::SetUp();
     DosSetDateSource(nsr_test::FixedDate);
     DosSetClockSource(nsr_test::FixedTime);
   }
   void TearDown() override {
     DosSetDateSource(nullptr);
-    DeviceScreenTest::TearDown();
+    ServedUnitTest::TearDown();
   }
 
   // One unit on D: served from `name` of `blocks` blocks of `blockLength`, every byte

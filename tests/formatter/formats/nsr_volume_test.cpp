@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "formatter/core/heap.h"
+#include "formatter/core/status.h"
 #include "formatter/formats/nsr_volume.h"
 #include "formatter/formats/partition_test_lists.h"
-#include "formatter/shell/heap.h"
-#include "formatter/shell/status.h"
 #include "nsr_test_support.h"
 #include "support/host_tools.h"
 

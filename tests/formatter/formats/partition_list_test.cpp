@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "formatter/core/status.h"
 #include "formatter/formats/partition_test_lists.h"
 #include "formatter/shell/main_flow.h"
-#include "formatter/shell/status.h"
 
 namespace {
 PartitionInfo Row(int16_t number, uint32_t start, uint32_t size, uint8_t isNew, const char* label = "NEW        ") {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formatter/core/status.h"
 #include "formatter/formats/at_fixture.h"
 #include "formatter/formats/at_hdd_format.h"
 #include "formatter/formats/detect_format.h"
@@ -12,7 +13,6 @@
 #include "formatter/formats/partition_image.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
-#include "formatter/shell/status.h"
 #include "support/host_tools.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "formatter/core/status.h"
 #include "formatter/device/requests.h"
 #include "formatter/formats/at_fixture.h"
 #include "formatter/formats/fat_volume.h"
 #include "formatter/formats/partition_image.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
-#include "formatter/shell/status.h"
 #include "formatter/shell/windows.h"
 #include "support/host_tools.h"
 

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "fat_fixture.h"
-#include "formatter/message_boxes.h"
+#include "formatter/core/heap.h"
 #include "formatter/formats/detect_format.h"
-#include "formatter/shell/heap.h"
+#include "formatter/formats/nsr_volume.h"
+#include "formatter/message_boxes.h"
 #include "formatter/shell/windows.h"
 #include "pc/bytes/le_bytes.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "formatter/core/status.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
 #include "formatter/shell/main_flow.h"
-#include "formatter/shell/status.h"
 #include "pc/bios/text_page.h"
 #include "pc/bytes/le_bytes.h"
 #include "pc/modrv/modrv_host.h"

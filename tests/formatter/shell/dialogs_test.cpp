@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "formatter/shell/heap.h"
+#include "formatter/core/heap.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/screen.h"
 #include "formatter/shell/windows.h"

@@ -30,19 +30,19 @@ TEST_F(FixedWindowTest, ProgressBarGrowsAndStartsAgainAfterTwenty) {
   std::string blanks = Repeat(24, ' ');
   EXPECT_TRUE(WindowIsShown(BiosPage(), {27, 10, {"     Formatting Now     ", blanks, blanks}, kAttrWindow, true}));
   for (int k = 0; k < 20; ++k) {
-    StepProgress();
+    StepProgressBar();
     std::string bar = "  " + Repeat(k + 1, '*') + Repeat(24 - 2 - (k + 1), ' ');
     ASSERT_EQ(CellText(BiosPage(), 28, 13, 24), bar) << "step " << k;
     ASSERT_EQ(CellAttributes(BiosPage(), 28, 13, 24), Repeat(24, '\x70'));
   }
-  StepProgress();
+  StepProgressBar();
   EXPECT_EQ(CellText(BiosPage(), 28, 13, 24), "  *" + Repeat(21, ' '));
   CloseWindow(&window);
   EXPECT_TRUE(SamePage(BiosPage(), background));
 
   // A new progress window starts its bar from one asterisk.
   OpenProgressWindow(&window);
-  StepProgress();
+  StepProgressBar();
   EXPECT_EQ(CellText(BiosPage(), 28, 13, 4), "  * ");
   CloseWindow(&window);
 }
@@ -50,15 +50,15 @@ TEST_F(FixedWindowTest, ProgressBarGrowsAndStartsAgainAfterTwenty) {
 TEST_F(FixedWindowTest, PartitionProgressNamesThePartitionAndStays) {
   WindowRec earlier;
   OpenProgressWindow(&earlier);
-  StepProgress();
-  StepProgress();
+  StepProgressBar();
+  StepProgressBar();
   CloseWindow(&earlier);
 
   OpenPartitionProgressWindow(7);
   EXPECT_TRUE(WindowIsShown(BiosPage(), {27, 10,
                                          {"     Formatting Now     ", "    < Partition  7 >    ", Repeat(24, ' ')},
                                          kAttrWindow, true}));
-  StepProgress();
+  StepProgressBar();
   EXPECT_EQ(CellText(BiosPage(), 28, 13, 4), "  * ");
   // Nothing was kept of the screen under it.
   const char* const cover[] = {"x", "", ""};

@@ -9,7 +9,7 @@
 
 #include <deque>
 
-#include "formatter/device_screen_support.h"
+#include "formatter/served_unit_fixture.h"
 #include "formatter/shell/screen.h"
 #include "formatter/shell/windows.h"
 #include "pc/bios/video.h"
@@ -60,10 +60,10 @@ bool ShowsFormatTypeMenu(const TextPage& page) {
   return CellText(page, 21, 11, 38) == "    Select the Format Type to Make    ";
 }
 
-class MainFlowTest : public DeviceScreenTest {
+class MainFlowTest : public ServedUnitTest {
  protected:
   void SetUp() override {
-    DeviceScreenTest::SetUp();
+    ServedUnitTest::SetUp();
     calls.clear();
     flowResults.clear();
     detectStatus = 0;
@@ -73,7 +73,7 @@ class MainFlowTest : public DeviceScreenTest {
   }
   void TearDown() override {
     DosSetVersion(DosVersion{6, 22});
-    DeviceScreenTest::TearDown();
+    ServedUnitTest::TearDown();
   }
 
   // Runs the whole program with `keys`; every key must be used.

@@ -2,7 +2,7 @@
 // both ends, the keys that end it, and the highlight pattern.
 #include <gtest/gtest.h>
 
-#include "formatter/shell/heap.h"
+#include "formatter/core/heap.h"
 #include "formatter/shell/screen.h"
 #include "formatter/shell/windows.h"
 #include "pc/bios/key_codes.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "formatter/shell/heap.h"
+#include "formatter/core/heap.h"
 #include "formatter/shell/screen.h"
 #include "formatter/shell/windows.h"
 #include "pc/bios/video.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formatter/shell/heap.h"
+#include "formatter/core/heap.h"
 #include "pc/bios/key_codes.h"
 #include "pc/bios/video.h"
 #include "pc/dos/dos_system.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formatter/shell/heap.h"
+#include "formatter/core/heap.h"
 #include "formatter/shell/screen.h"
 #include "support/window_check.h"
 

@@ -1,0 +1,32 @@
+// The request codes of the MO device driver as the formatter sends them, and the facts of
+// their packets that both the transport and the requests rely on. The driver stand-in
+// (pc/modrv/requests.h) spells the same codes alike but keeps a copy of its own, so that it
+// checks what the formatter sends rather than agreeing with it by construction.
+#pragma once
+#include <cstdint>
+
+// Receive requests (IOCTL input, int 21h AX=4404h).
+enum : uint8_t {
+  kReceiveReplyLength = 0,
+  kReceiveDriverIdent = 1,
+  kReceiveProbe = 3,
+  kReceiveUnitInfo = 4,
+  kReceiveMediumInfo = 7,
+  kReceiveFormatState = 9,
+  kReceiveReadBlocks = 10,
+  kReceiveUnitIdent = 17,
+};
+
+// Send requests (IOCTL output, int 21h AX=4405h).
+enum : uint8_t {
+  kSendMediumChanged = 0,
+  kSendStartFormat = 2,
+  kSendWriteBlocks = 5,
+};
+
+// Replies carry their data from this offset on.
+constexpr uint16_t kReplyData = 6;
+
+// The transfer length of a request whose reply length is not negotiated first (the
+// negotiation itself, and the format state poll).
+constexpr uint16_t kUnnegotiatedLength = 256;

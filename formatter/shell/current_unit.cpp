@@ -1,7 +1,0 @@
-// The formatter's global records: the selected unit and the boot drive.
-#include "formatter/shell/main_flow.h"
-
-UnitRecord CurrentUnit = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF, 0xFF};
-uint16_t bootDrive = 0;
-
-void ResetCurrentUnit() { CurrentUnit = UnitRecord{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF, 0xFF}; }
