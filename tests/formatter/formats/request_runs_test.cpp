@@ -4,6 +4,7 @@
 // that writer's images before the requests were gathered). The stand-in's log then shows
 // one write request per contiguous run, beside the boot sector written alone first and last;
 // and a write error inside a run ends in message 8, never in a success notice.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,24 +29,32 @@ struct Step {
   uint16_t (*flow)(uint16_t drive, uint16_t existing);
   uint16_t existing;  // what detection must find first
   const char* keys;
-  int rows;  // partitions in use after it (the partitioned flows)
+  int rows;      // partitions in use after it (the partitioned flows)
+  size_t writes;  // the write requests it sends
 };
 
 // NSR with three partitions over old data; the same volume re-edited with a fourth; an AT
 // layout of three partitions over it (the NSR marks erased); that layout re-edited with a
-// fourth; a labelled Super Floppy over it all.
+// fourth; a labelled Super Floppy over it all. The write requests of each: NSR block 0, the
+// recognition sequence, the first anchor to the terminator, the second anchor, and three for
+// each FAT volume (its boot sector cleared, its FATs and root directory, its boot sector);
+// the re-edit the sequence from block 258 and one volume; AT the old marks (the recognition
+// descriptors, both anchors), the NSR erase (its area, the anchor), the MBR, two EBRs, three
+// volumes and the primary's boot code; its re-edit the links grown to the medium's end (in
+// the first EBR and the MBR), the last EBR with its new link, the new EBR and one volume; the
+// Super Floppy its volume and, in the label pass, the boot sector and the label entry.
 const Step kSteps[] = {
     {"nsr", NsrFormat, 0,
      "Enter 8 Enter \"one\" Enter Down Enter 4 Enter Enter Down Enter 6 Enter \"three\" Enter Esc Enter Enter Enter",
-     3},
-    {"nsr-re-edit", NsrFormat, 2, "Down Down Down Enter 3 Enter \"four\" Enter Esc Enter Enter", 4},
+     3, 13},
+    {"nsr-re-edit", NsrFormat, 2, "Down Down Down Enter 3 Enter \"four\" Enter Esc Enter Enter", 4, 4},
     {"at", AtHddFormat, 2,
      "Enter \"8\" Enter \"ONE\" Enter Down Enter \"4\" Enter Enter Down Enter \"6\" Enter \"THREE\" Enter "
      "Down Down Down Down Down Down Down Down Enter Enter Enter Enter",
-     3},
+     3, 18},
     {"at-re-edit", AtHddFormat, 4,
-     "Down Down Down Enter \"3\" Enter \"FOUR\" Enter Down Down Down Down Down Down Down Enter Enter Enter", 4},
-    {"super-floppy", SuperFloppyFormat, 4, "Enter \"SUPER\" Enter Enter", 0},
+     "Down Down Down Enter \"3\" Enter \"FOUR\" Enter Down Down Down Down Down Down Down Enter Enter Enter", 4, 7},
+    {"super-floppy", SuperFloppyFormat, 4, "Enter \"SUPER\" Enter Enter", 0, 5},
 };
 
 struct Golden {
@@ -73,6 +82,16 @@ std::string GoldenFor(uint32_t blockLength, const std::string& step) {
     if (g.blockLength == blockLength && step == g.step) return g.sha256;
   }
   return "";
+}
+
+// Successive write requests never continue one another, but for a volume's boot sector: it
+// is cleared alone before the run of the FATs that follows it, and written alone again last.
+void ExpectOneRequestPerRun(const std::vector<SectorRun>& runs) {
+  for (size_t i = 0; i + 1 < runs.size(); ++i) {
+    if (runs[i].sector + runs[i].count != runs[i + 1].sector) continue;
+    const bool bootSector = std::find(runs.begin() + i + 2, runs.end(), runs[i]) != runs.end();
+    EXPECT_TRUE(bootSector) << "request " << i + 1 << " " << runs[i] << " is continued by " << runs[i + 1];
+  }
 }
 
 class RequestRuns : public NsrTest, public ::testing::WithParamInterface<uint32_t> {
@@ -122,7 +141,101 @@ TEST_P(RequestRuns, EveryStepWritesTheImageOfOneBlockPerRequest) {
     SCOPED_TRACE(step.name);
     ASSERT_TRUE(Run(step));
     std::string sum = Sha256();
-    EXPECT_EQ(sum, GoldenFor(GetParam(), step.name));
+    EXPECT_EQ(sum, GoldenFor(GetParam(), step.name)) << "the image differs from the one-block writer's";
+    std::vector<SectorRun> runs = BlockWriteRuns(kDriveD);
+    EXPECT_EQ(runs.size(), step.writes);
+    ExpectOneRequestPerRun(runs);
+  }
+}
+
+// Write errors inside a run: the whole request fails, the flow shows message 8 and never a
+// success; the blocks are those of a new NSR volume over old data (block 0, the recognition
+// run, the run from the first anchor, the FAT runs of its volumes), of an AT layout over it
+// (the erase of its recognition area, a volume's run) and of a Super Floppy (its run).
+TEST_P(RequestRuns, AWriteErrorInsideARunShowsMessage8NeverSuccess) {
+  const uint32_t length = GetParam();
+  const uint32_t f = length / 512;
+  const uint32_t recognition = 32768 / length;
+  const uint32_t mb = (1u << 20) / length;
+  const uint32_t firstRootEnd = 32 + (f == 1 ? 44u : 12u);  // the AT layout's first volume: its run's last block
+  struct Case {
+    const Step& step;
+    uint32_t first, last;  // the blocks that fail
+  };
+  const Case cases[] = {
+      {kSteps[0], 0, 0},
+      {kSteps[0], recognition + 4 / f, recognition + 4 / f},  // NSR02 at 512 bytes, TEA01's middle block at 2048
+      {kSteps[0], 259, 260},                                  // partition descriptors
+      {kSteps[0], 262, 262},                                  // the terminator
+      {kSteps[0], 512 + 8 * mb + 2, 512 + 8 * mb + 3},        // the second volume's FATs
+      {kSteps[2], recognition + 20 / f, recognition + 20 / f},
+      {kSteps[2], firstRootEnd, firstRootEnd},
+      {kSteps[4], 100 / f, 110 / f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.step.name << " write-error=" << c.first << "-" << c.last);
+    ServeOldData();
+    if (c.step.existing == 2) {
+      ASSERT_TRUE(Run(kSteps[0]));
+    }
+    if (c.step.existing == 4) {
+      ASSERT_TRUE(Run(kSteps[0]));
+      ASSERT_TRUE(Run(kSteps[2]));
+    }
+    SetFault(("write-error=" + std::to_string(c.first) + "-" + std::to_string(c.last)).c_str());
+    StartScreenTest();
+    ModrvUnitForDrive(kDriveD)->log.clear();
+    ScriptKeys(c.step.keys);
+    EXPECT_EQ(c.step.flow(kDriveD, c.step.existing), kStatusWriteError);
+    EXPECT_TRUE(BoxShownAtAnyWait(kMessage8, kAttrMessage));
+    EXPECT_FALSE(ShownAtAnyWait("successful"));
+    bool failedRun = false;
+    for (const ModrvLogEntry& entry : ModrvUnitForDrive(kDriveD)->log) {
+      failedRun = failedRun || (entry.send && entry.code == 5 && entry.result != 0 && entry.count >= f);
+    }
+    EXPECT_TRUE(failedRun) << "a write request failed";
+    ModrvStop(false);
+  }
+}
+
+// fail-request=N at every block request of a clean run of the NSR and Super Floppy flows:
+// a write ends in message 8 (in the Super Floppy's label pass, its own message) and a read
+// in a failure too, never in a success.
+TEST_P(RequestRuns, AFailedRequestAnywhereNeverEndsInSuccess) {
+  for (const Step* step : {&kSteps[0], &kSteps[4]}) {
+    SCOPED_TRACE(step->name);
+    ServeOldData();
+    StartScreenTest();
+    ScriptKeys(step->keys);
+    ASSERT_EQ(step->flow(kDriveD, 0), kFlowDone);
+    const std::vector<ModrvLogEntry> log(ModrvUnitForDrive(kDriveD)->log.begin(),
+                                         ModrvUnitForDrive(kDriveD)->log.end());
+    ASSERT_EQ(log.size(), ModrvUnitForDrive(kDriveD)->requestCount);
+    size_t writesLeft = BlockWriteRuns(kDriveD).size();
+    ModrvStop(false);
+    for (size_t n = 1; n <= log.size(); ++n) {
+      const bool write = log[n - 1].send && log[n - 1].code == 5;
+      const bool read = !log[n - 1].send && log[n - 1].code == 10;
+      if (!write && !read) continue;
+      SCOPED_TRACE(testing::Message() << "request " << n << (write ? " (write)" : " (read)"));
+      ServeOldData();
+      SetFault(("fail-request=" + std::to_string(n)).c_str());
+      StartScreenTest();
+      ScriptKeys(step->keys);
+      uint16_t result = step->flow(kDriveD, 0);
+      EXPECT_NE(result, kFlowDone);
+      EXPECT_FALSE(ShownAtAnyWait("successful"));
+      if (write) {
+        const bool labelPass = step->flow == SuperFloppyFormat && writesLeft <= 2;
+        EXPECT_EQ(result, kStatusWriteError);
+        EXPECT_TRUE(BoxShownAtAnyWait(labelPass ? std::vector<std::string>{"Faled writing the Volume Label.",
+                                                                           "Push any key."}
+                                                : kMessage8,
+                                      kAttrMessage));
+        --writesLeft;
+      }
+      ModrvStop(false);
+    }
   }
 }
 
