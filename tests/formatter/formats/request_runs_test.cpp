@@ -149,8 +149,8 @@ TEST_P(RequestRuns, EveryStepWritesTheImageOfOneBlockPerRequest) {
 }
 
 // Write errors inside a run: the whole request fails, the flow shows message 8 and never a
-// success; the blocks are those of a new NSR volume over old data (block 0, the recognition
-// run, the run from the first anchor, the FAT runs of its volumes), of an AT layout over it
+// success; the blocks are those of a new NSR volume over old data (the recognition run, the
+// run from the first anchor, the FAT runs of its volumes), of an AT layout over it
 // (the erase of its recognition area, a volume's run) and of a Super Floppy (its run).
 TEST_P(RequestRuns, AWriteErrorInsideARunShowsMessage8NeverSuccess) {
   const uint32_t length = GetParam();
@@ -163,7 +163,6 @@ TEST_P(RequestRuns, AWriteErrorInsideARunShowsMessage8NeverSuccess) {
     uint32_t first, last;  // the blocks that fail
   };
   const Case cases[] = {
-      {kSteps[0], 0, 0},
       {kSteps[0], recognition + 4 / f, recognition + 4 / f},  // NSR02 at 512 bytes, TEA01's middle block at 2048
       {kSteps[0], 259, 260},                                  // partition descriptors
       {kSteps[0], 262, 262},                                  // the terminator
@@ -191,9 +190,9 @@ TEST_P(RequestRuns, AWriteErrorInsideARunShowsMessage8NeverSuccess) {
     EXPECT_FALSE(ShownAtAnyWait("successful"));
     bool failedRun = false;
     for (const ModrvLogEntry& entry : ModrvUnitForDrive(kDriveD)->log) {
-      failedRun = failedRun || (entry.send && entry.code == 5 && entry.result != 0 && entry.count >= f);
+      failedRun = failedRun || (entry.send && entry.code == 5 && entry.result != 0 && entry.count > f);
     }
-    EXPECT_TRUE(failedRun) << "a write request failed";
+    EXPECT_TRUE(failedRun) << "the request that failed was a run of several blocks";
     ModrvStop(false);
   }
 }
