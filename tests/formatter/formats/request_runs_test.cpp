@@ -11,6 +11,7 @@
 #include "formatter/formats/at_hdd_format.h"
 #include "formatter/formats/detect_format.h"
 #include "formatter/formats/nsr_format.h"
+#include "formatter/formats/nsr_volume.h"
 #include "formatter/formats/super_floppy.h"
 #include "formatter/message_boxes.h"
 #include "formatter/shell/main_flow.h"
@@ -236,6 +237,27 @@ TEST_P(RequestRuns, AFailedRequestAnywhereNeverEndsInSuccess) {
       ModrvStop(false);
     }
   }
+}
+
+// A kept row whose descriptor is missing leaves its block of the sequence unwritten: the run
+// of the unallocated space descriptor and the first partition ends before it, the next one
+// starts after it, and the old bytes there stay.
+TEST_P(RequestRuns, AGapInTheSequenceSplitsItsRun) {
+  const uint32_t f = GetParam() / 512;
+  ServeOldData();
+  NewNsrLayout();
+  ClearPartitions();
+  PutNewRow(0, 512, 1000, "A          ");
+  PutNewRow(1, 1512, 1000, "B          ");
+  partitions[1].isNew = 0;
+  partitions[1].diskNumber = 1;
+  PutNewRow(2, 2512, 1000, "C          ");
+  nsrPartitionCount = 0;
+  ASSERT_EQ(WriteNsrVolume(kDriveD, 2), kStatusOk);
+  EXPECT_EQ(BlockWriteRuns(kDriveD), (std::vector<SectorRun>{{258 * f, 2 * f}, {261 * f, 2 * f}}));
+  EXPECT_EQ(Block(260), std::vector<uint8_t>(GetParam(), 0xE5));
+  EXPECT_EQ(ReadLe16(Block(261).data()), 5) << "the third row's partition descriptor";
+  EXPECT_EQ(ReadLe16(Block(262).data()), 8) << "the terminator";
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockLengths, RequestRuns, ::testing::Values(512u, 2048u),
