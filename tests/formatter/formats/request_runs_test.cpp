@@ -18,6 +18,7 @@
 #include "formatter/shell/status.h"
 #include "nsr_test_support.h"
 #include "pc/modrv/modrv_unit.h"
+#include "support/fat_check.h"
 #include "support/host_tools.h"
 
 namespace {
@@ -147,6 +148,11 @@ TEST_P(RequestRuns, EveryStepWritesTheImageOfOneBlockPerRequest) {
     EXPECT_EQ(runs.size(), step.writes);
     ExpectOneRequestPerRun(runs);
   }
+  // The last image as the real tools read it: one labelled FAT volume over the medium.
+  ModrvStop(false);
+  FatToolReport tools = CheckFatTools(path_, 0, kMediumBytes / GetParam() / 25 * 25 * GetParam());
+  EXPECT_TRUE(FsckAccepts(tools, false)) << tools.fsck;
+  EXPECT_NE(tools.mdir.find("Volume in drive : is SUPER"), std::string::npos) << tools.mdir;
 }
 
 // Write errors inside a run: the whole request fails, the flow shows message 8 and never a
