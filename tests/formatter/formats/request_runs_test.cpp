@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formatter/formats/at_hdd_format.h"
+#include "formatter/formats/block_io.h"
 #include "formatter/formats/detect_format.h"
 #include "formatter/formats/nsr_format.h"
 #include "formatter/formats/nsr_volume.h"
@@ -264,6 +265,27 @@ TEST_P(RequestRuns, AGapInTheSequenceSplitsItsRun) {
   EXPECT_EQ(Block(260), std::vector<uint8_t>(GetParam(), 0xE5));
   EXPECT_EQ(ReadLe16(Block(261).data()), 5) << "the third row's partition descriptor";
   EXPECT_EQ(ReadLe16(Block(262).data()), 8) << "the terminator";
+}
+
+// A run longer than one request carries is cut at the last whole block that fits in 65535
+// sectors, the rest sent after it; the image holds the buffer block for block. A write error
+// in the second request fails the run after the first one was written.
+TEST_P(RequestRuns, ARunBeyondTheSectorCountGoesInTwoRequests) {
+  const uint32_t length = GetParam();
+  const uint32_t f = length / 512;
+  const uint32_t most = 65535 / f;
+  const uint32_t blocks = most + 7;
+  Serve(blocks + 10, length);
+  const std::vector<uint8_t> data = Pattern(size_t{blocks} * length, 0x5A);
+  std::vector<uint8_t> buffer = data;
+  ASSERT_EQ(WriteBlockRun(kDriveD, 3, blocks, buffer.data()), kStatusOk);
+  EXPECT_EQ(BlockWriteRuns(kDriveD), (std::vector<SectorRun>{{3 * f, most * f}, {(3 + most) * f, 7 * f}}));
+  EXPECT_EQ(FileBytes(path_, off_t{3} * length, data.size()), data);
+
+  ModrvUnitForDrive(kDriveD)->log.clear();
+  SetFault(("write-error=" + std::to_string(3 + most + 2)).c_str());
+  EXPECT_EQ(WriteBlockRun(kDriveD, 3, blocks, buffer.data()), kStatusWriteError);
+  EXPECT_EQ(BlockWriteRuns(kDriveD).size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockLengths, RequestRuns, ::testing::Values(512u, 2048u),
