@@ -1,9 +1,18 @@
-// Single-block transfers of the disk formats.
+// Block transfers of the disk formats: single blocks, whole runs, and runs gathered from
+// records built one after another.
 #include "formatter/formats/block_io.h"
 
+#include <cstring>
+
 #include "formatter/core/current_unit.h"
+#include "formatter/core/heap.h"
 #include "formatter/core/status.h"
 #include "formatter/device/requests.h"
+
+namespace {
+constexpr uint32_t kSectorBytes = 512;
+constexpr uint32_t kMaxSectorsPerRequest = 0xFFFF;
+}  // namespace
 
 uint16_t ReadOneBlock(uint16_t drive, uint32_t block, uint8_t* buffer) {
   uint16_t transferred = 0;
@@ -15,4 +24,56 @@ uint16_t WriteOneBlock(uint16_t drive, uint32_t block, uint8_t* buffer) {
   uint16_t transferred = 0;
   return WriteBlocks(drive, block, 1, buffer, CurrentUnit.blockLength, &transferred) == 0 ? kStatusOk
                                                                                            : kStatusWriteError;
+}
+
+uint32_t BlocksPerRequest(uint32_t blockLength) {
+  uint32_t sectorsPerBlock = blockLength / kSectorBytes;
+  return sectorsPerBlock == 0 ? 1 : kMaxSectorsPerRequest / sectorsPerBlock;
+}
+
+uint16_t WriteBlockRun(uint16_t drive, uint32_t first, uint32_t count, uint8_t* buffer) {
+  const uint32_t length = CurrentUnit.blockLength;
+  const uint32_t most = BlocksPerRequest(length);
+  while (count > 0) {
+    uint16_t blocks = static_cast<uint16_t>(count < most ? count : most);
+    uint16_t transferred = 0;
+    if (WriteBlocks(drive, first, blocks, buffer, length, &transferred) != 0) return kStatusWriteError;
+    first += blocks;
+    count -= blocks;
+    buffer += size_t{blocks} * length;
+  }
+  return kStatusOk;
+}
+
+uint16_t OpenBlockGather(BlockGather* gather, uint16_t drive, uint32_t capacity) {
+  *gather = BlockGather{drive, nullptr, capacity, 0, 0};
+  gather->buffer = HeapAllocate(size_t{capacity} * CurrentUnit.blockLength);
+  return gather->buffer == nullptr ? kStatusNoMemory : kStatusOk;
+}
+
+uint16_t GatherBlocks(BlockGather* gather, uint32_t block, uint32_t count, uint8_t** place) {
+  *place = nullptr;
+  if (count > gather->capacity) return kStatusUnknown;  // a caller's fault: no run holds them
+  const bool follows = gather->count > 0 && block == gather->first + gather->count;
+  if (!follows || gather->count + count > gather->capacity) {
+    uint16_t status = FlushBlockGather(gather);
+    if (status != kStatusOk) return status;
+    gather->first = block;
+  }
+  const uint32_t length = CurrentUnit.blockLength;
+  *place = gather->buffer + size_t{gather->count} * length;
+  std::memset(*place, 0, size_t{count} * length);
+  gather->count += count;
+  return kStatusOk;
+}
+
+uint16_t FlushBlockGather(BlockGather* gather) {
+  uint32_t count = gather->count;
+  gather->count = 0;
+  return count == 0 ? kStatusOk : WriteBlockRun(gather->drive, gather->first, count, gather->buffer);
+}
+
+void CloseBlockGather(BlockGather* gather) {
+  HeapRelease(gather->buffer);
+  *gather = BlockGather{};
 }

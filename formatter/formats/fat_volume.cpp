@@ -1,8 +1,10 @@
-// Laying down an empty FAT12 or FAT16 volume, block by block through the driver requests:
-// the boot sector, both FATs and the root directory, then its label in a second pass.
+// Laying down an empty FAT12 or FAT16 volume through the driver requests: a zero block over
+// the old boot sector, both FATs and the root directory in one run, the new boot sector;
+// then its label in a second pass.
 #include "formatter/formats/fat_volume.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "formatter/core/current_unit.h"
 #include "formatter/core/dos_services.h"
@@ -100,41 +102,26 @@ FatBootFields BootFields(uint32_t startBlock, uint32_t volumeBlocks, uint16_t re
   return f;
 }
 
-// Steps 9 to 12: both FATs zero but their first bytes, then the root directory, with the
-// label entry in its first block when there is a label.
+// Steps 9 to 12 in one run: both FATs zero but their first bytes, then the root directory,
+// with the label entry in its first block when there is a label. `area` holds the run's
+// 2 x sectorsPerFat + rootBlocks blocks; they follow one another on the medium, so the drive
+// gets them in as few requests as the sector count allows, and the bar steps once per block
+// written, as it stepped when every block was a request of its own.
 uint16_t WriteFatsAndRoot(uint16_t drive, uint32_t startBlock, uint16_t reservedBlocks, const char* label,
-                          const FatLayout& layout, uint8_t* buffer) {
-  uint32_t length = CurrentUnit.blockLength;
+                          const FatLayout& layout, uint8_t* area) {
+  const uint32_t length = CurrentUnit.blockLength;
+  const uint32_t blocks = 2u * layout.sectorsPerFat + layout.rootBlocks;
   StepProgress();
-  std::memset(buffer, 0, length);
-  StepProgress();
-  uint32_t fat1 = startBlock + reservedBlocks;
-  for (uint32_t i = 0; i < 2u * layout.sectorsPerFat; ++i) {
-    StepProgress();
-    if (WriteOneBlock(drive, fat1 + i, buffer) != 0) return kStatusWriteError;
+  std::memset(area, 0, size_t{blocks} * length);
+  // Entries 0 and 1 of each FAT: the media byte and an end-of-chain mark.
+  for (uint8_t* fat : {area, area + size_t{layout.sectorsPerFat} * length}) {
+    std::memset(fat, 0xFF, layout.fatBits == 12 ? 3 : 4);
+    fat[0] = kMediaFixedDisk;
   }
-  // Entries 0 and 1: the media byte and an end-of-chain mark.
-  std::memset(buffer, 0xFF, layout.fatBits == 12 ? 3 : 4);
-  buffer[0] = kMediaFixedDisk;
+  if (!IsBlankLabel(label)) MakeLabelEntry(area + size_t{2u * layout.sectorsPerFat} * length, label);
   StepProgress();
-  if (WriteOneBlock(drive, fat1, buffer) != 0) return kStatusWriteError;
-  StepProgress();
-  if (WriteOneBlock(drive, fat1 + layout.sectorsPerFat, buffer) != 0) return kStatusWriteError;
-
-  StepProgress();
-  std::memset(buffer, 0, length);
-  uint32_t root = fat1 + 2u * layout.sectorsPerFat;
-  uint32_t rootEnd = root + layout.rootBlocks;
-  if (!IsBlankLabel(label)) {
-    MakeLabelEntry(buffer, label);
-    if (WriteOneBlock(drive, root, buffer) != 0) return kStatusWriteError;
-    std::memset(buffer, 0, length);
-    ++root;
-  }
-  for (uint32_t block = root; block < rootEnd; ++block) {
-    StepProgress();
-    if (WriteOneBlock(drive, block, buffer) != 0) return kStatusWriteError;
-  }
+  if (WriteBlockRun(drive, startBlock + reservedBlocks, blocks, area) != kStatusOk) return kStatusWriteError;
+  for (uint32_t i = 0; i < blocks; ++i) StepProgress();
   return kStatusOk;
 }
 }  // namespace
@@ -143,25 +130,27 @@ uint16_t BuildFatVolume(uint16_t drive, uint32_t startBlock, uint32_t volumeBloc
                         uint16_t formatType, const char* label, uint16_t* freeMegabytes, uint16_t heads,
                         uint16_t sectorsPerTrack) {
   StepProgress();
-  uint32_t length = CurrentUnit.blockLength;
-  uint8_t* buffer = HeapAllocate(length);
-  if (buffer == nullptr) return kStatusNoMemory;
-  StepProgress();
+  const uint32_t length = CurrentUnit.blockLength;
   // The size class. Outside the table (1024 MB or more), or too small to hold both FATs,
   // the root directory and one cluster, nothing is written.
   FatLayout layout{};
   uint16_t status = PlanFatVolume(volumeBlocks, reservedBlocks, length, &layout);
-  if (status != kStatusOk) {
-    HeapRelease(buffer);
-    return status;
-  }
+  if (status != kStatusOk) return status;
+  // One buffer: the boot sector's block, then the FATs and the root directory (a few hundred
+  // kilobytes at most: 544 blocks of 512 bytes for the largest volume of the table).
+  const uint32_t areaBlocks = 2u * layout.sectorsPerFat + layout.rootBlocks;
+  uint8_t* buffer = HeapAllocate(size_t{1 + areaBlocks} * length);
+  if (buffer == nullptr) return kStatusNoMemory;
   StepProgress();
-  // The old boot sector goes first and the new one comes last: a volume cut by a failed write
-  // then has no boot sector at all, and no reader (detection, blkid, DOS) takes its half
-  // written FATs for a volume.
+  StepProgress();
+  // The old boot sector goes first and the new one comes last, each alone: a volume cut by a
+  // failed write then has no boot sector at all, and no reader (detection, blkid, DOS) takes
+  // its half written FATs for a volume.
   std::memset(buffer, 0, length);
   status = WriteOneBlock(drive, startBlock, buffer);
-  if (status == kStatusOk) status = WriteFatsAndRoot(drive, startBlock, reservedBlocks, label, layout, buffer);
+  if (status == kStatusOk) {
+    status = WriteFatsAndRoot(drive, startBlock, reservedBlocks, label, layout, buffer + length);
+  }
   if (status == kStatusOk) {
     std::memset(buffer, 0, length);
     WriteFatBootFields(buffer, BootFields(startBlock, volumeBlocks, reservedBlocks, formatType, label, heads,

@@ -10,17 +10,16 @@
 #include "formatter/formats/nsr_volume.h"
 
 uint16_t EraseNsrRecognition(uint16_t drive) {
-  uint32_t length = CurrentUnit.blockLength;
-  // The buffer holds one block of any length the unit selection lets through.
-  uint8_t* buffer = HeapAllocate(length > kNsrDescriptorBytes ? length : kNsrDescriptorBytes);
+  const uint32_t length = CurrentUnit.blockLength;
+  // The eight places follow one another: one zero run over all of them, from a buffer that
+  // also holds one block of any length the unit selection lets through (for the anchor).
+  const uint32_t first = kNsrRecognitionByte / length;
+  const uint32_t blocks = kNsrRecognitionPlaces * (kNsrDescriptorBytes / length);
+  const size_t bytes = blocks > 0 ? size_t{blocks} * length : length;
+  uint8_t* buffer = HeapAllocate(bytes);
   if (buffer == nullptr) return kStatusNoMemory;
-  std::memset(buffer, 0, length > kNsrDescriptorBytes ? length : kNsrDescriptorBytes);
-  uint32_t first = kNsrRecognitionByte / length;
-  uint32_t perPlace = kNsrDescriptorBytes / length;
-  uint16_t status = kStatusOk;
-  for (uint32_t block = first; block < first + kNsrRecognitionPlaces * perPlace && status == kStatusOk; ++block) {
-    status = WriteOneBlock(drive, block, buffer);
-  }
+  std::memset(buffer, 0, bytes);
+  uint16_t status = WriteBlockRun(drive, first, blocks, buffer);
   if (status == kStatusOk) status = WriteOneBlock(drive, kNsrAnchorBlock, buffer);
   HeapRelease(buffer);
   return status;

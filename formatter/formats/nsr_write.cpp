@@ -14,15 +14,11 @@
 #include "pc/bytes/le_bytes.h"
 
 namespace {
-constexpr size_t kBufferBytes = 2048;
 
-// A recognition descriptor is 2048 bytes whatever the block length: one request writes
-// the blocks it fills.
-uint16_t WriteRecognitionDescriptor(uint16_t drive, uint32_t block, uint16_t count, uint8_t* buffer) {
-  uint16_t transferred = 0;
-  if (WriteBlocks(drive, block, count, buffer, CurrentUnit.blockLength, &transferred) != 0) return kStatusWriteError;
-  return kStatusOk;
-}
+// The most blocks a gathered run holds: the first anchor, the primary and unallocated space
+// descriptors, a partition descriptor per row and the terminator follow one another (the
+// three recognition descriptors take at most twelve blocks, at 512 bytes).
+constexpr uint32_t kGatherBlocks = 4 + kPartitionRows;
 
 bool IsCalendarTime(const RecordingTime& t) {
   return t.year >= 1980 && t.year <= 2099 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 &&
@@ -44,45 +40,58 @@ bool LocalRecordingTime(RecordingTime* time) {
   return IsCalendarTime(*time);
 }
 
-// Block 0, the recognition sequence, both anchors and the primary descriptor of a new volume.
-uint16_t WriteVolumeHead(uint16_t drive, uint8_t* buffer) {
+// The place of the one block at `block` in the gathered run, zeroed.
+uint16_t Place(BlockGather* gather, uint32_t block, uint8_t** place) { return GatherBlocks(gather, block, 1, place); }
+
+// Block 0, the recognition sequence, the first anchor and the primary descriptor of a new
+// volume; the sequence goes on in the same run (WriteMainSequence), and the second anchor
+// comes after it.
+uint16_t WriteVolumeHead(uint16_t drive, BlockGather* gather, const RecordingTime& now) {
   const uint32_t blockLength = CurrentUnit.blockLength;
   const uint32_t blockCount = CurrentUnit.blockCount;
-  // The clock is read before anything is written: a volume left with anchors but no
-  // sequence would still be recognised as NSR.
-  RecordingTime now{};
-  if (!LocalRecordingTime(&now)) return kStatusUnknown;
   uint16_t status = ClearFirstBlock(drive);
   if (status != kStatusOk) return status;
   StepProgress();
 
+  // A recognition descriptor is 2048 bytes whatever the block length; the three follow one
+  // another.
   const uint32_t first = kNsrRecognitionByte / blockLength;
-  const uint16_t blocksEach = static_cast<uint16_t>(VolumeStructureRecord::kSize / blockLength);
+  const uint32_t blocksEach = VolumeStructureRecord::kSize / blockLength;
+  uint8_t* place = nullptr;
   for (uint32_t i = 0; i < 3; ++i) {
-    std::memset(buffer, 0, kBufferBytes);
-    BuildVolumeStructure(buffer, kNsrRecognitionSequence[i]);
-    status = WriteRecognitionDescriptor(drive, first + i * blocksEach, blocksEach, buffer);
+    status = GatherBlocks(gather, first + i * blocksEach, blocksEach, &place);
     if (status != kStatusOk) return status;
+    BuildVolumeStructure(place, kNsrRecognitionSequence[i]);
   }
   StepProgress();
 
   // The reserve sequence extent starts right after the partition space, between it and the
   // second anchor, as the main one lies after the first anchor. Nothing is written there.
-  std::memset(buffer, 0, kBufferBytes);
+  status = Place(gather, kNsrAnchorBlock, &place);
+  if (status != kStatusOk) return status;
   const uint32_t sequenceBytes = kNsrSequenceBlocks * blockLength;
-  BuildAnchor(buffer, kNsrAnchorBlock, sequenceBytes, kNsrMainSequenceBlock, sequenceBytes,
+  BuildAnchor(place, kNsrAnchorBlock, sequenceBytes, kNsrMainSequenceBlock, sequenceBytes,
               blockCount - kNsrEndReserve);
-  if (WriteOneBlock(drive, kNsrAnchorBlock, buffer) != kStatusOk) return kStatusWriteError;
-  const uint32_t secondAnchor = NsrSecondAnchorBlock(blockCount);
-  SetTagLocation(buffer, secondAnchor);
-  if (WriteOneBlock(drive, secondAnchor, buffer) != kStatusOk) return kStatusWriteError;
   StepProgress();
 
-  std::memset(buffer, 0, kBufferBytes);
-  BuildPrimary(buffer, kNsrMainSequenceBlock, now);
-  if (WriteOneBlock(drive, kNsrMainSequenceBlock, buffer) != kStatusOk) return kStatusWriteError;
+  status = Place(gather, kNsrMainSequenceBlock, &place);
+  if (status != kStatusOk) return status;
+  BuildPrimary(place, kNsrMainSequenceBlock, now);
   StepProgress();
   return kStatusOk;
+}
+
+// The second anchor: the first one with its own location (and so its own checksum).
+uint16_t WriteSecondAnchor(BlockGather* gather) {
+  const uint32_t blockLength = CurrentUnit.blockLength;
+  const uint32_t blockCount = CurrentUnit.blockCount;
+  const uint32_t secondAnchor = NsrSecondAnchorBlock(blockCount);
+  uint8_t* place = nullptr;
+  uint16_t status = Place(gather, secondAnchor, &place);
+  if (status != kStatusOk) return status;
+  const uint32_t sequenceBytes = kNsrSequenceBlocks * blockLength;
+  BuildAnchor(place, secondAnchor, sequenceBytes, kNsrMainSequenceBlock, sequenceBytes, blockCount - kNsrEndReserve);
+  return FlushBlockGather(gather);
 }
 
 const uint8_t* KeptPartition(uint16_t number) {
@@ -93,35 +102,39 @@ const uint8_t* KeptPartition(uint16_t number) {
   return nullptr;
 }
 
-// The unallocated space descriptor, a partition descriptor per row in use, the terminator.
-uint16_t WriteMainSequence(uint16_t drive, uint8_t* buffer) {
-  std::memset(buffer, 0, kBufferBytes);
-  BuildUnallocatedSpace(buffer, kNsrUnallocatedBlock, freeExtents, freeCount, CurrentUnit.blockLength);
-  if (WriteOneBlock(drive, kNsrUnallocatedBlock, buffer) != kStatusOk) return kStatusWriteError;
+// The unallocated space descriptor, a partition descriptor per row in use, the terminator,
+// gathered into runs of neighbouring blocks (a row whose kept descriptor is missing leaves
+// its block unwritten, and the run starts again after it) and written by the end.
+uint16_t WriteMainSequence(BlockGather* gather) {
+  uint8_t* place = nullptr;
+  uint16_t status = Place(gather, kNsrUnallocatedBlock, &place);
+  if (status != kStatusOk) return status;
+  BuildUnallocatedSpace(place, kNsrUnallocatedBlock, freeExtents, freeCount, CurrentUnit.blockLength);
   StepProgress();
 
   uint32_t location = kNsrFirstPartitionBlock;
   for (uint16_t row = 0; row < kPartitionRows; ++row) {
     const PartitionInfo& partition = partitions[row];
     if (partition.number == -1) continue;
-    std::memset(buffer, 0, kBufferBytes);
     const uint8_t* kept = partition.isNew == 1 ? nullptr : KeptPartition(row);
-    if (partition.isNew == 1) {
-      BuildNewPartition(buffer, location, row, partition.start, partition.size);
-      if (WriteOneBlock(drive, location, buffer) != kStatusOk) return kStatusWriteError;
-    } else if (kept != nullptr) {
-      BuildKeptPartition(buffer, location, row, kept);
-      if (WriteOneBlock(drive, location, buffer) != kStatusOk) return kStatusWriteError;
+    if (partition.isNew == 1 || kept != nullptr) {
+      status = Place(gather, location, &place);
+      if (status != kStatusOk) return status;
+      if (kept == nullptr) {
+        BuildNewPartition(place, location, row, partition.start, partition.size);
+      } else {
+        BuildKeptPartition(place, location, row, kept);
+      }
     }
     ++location;
     StepProgress();
   }
 
-  std::memset(buffer, 0, kBufferBytes);
-  BuildTerminating(buffer, location);
-  if (WriteOneBlock(drive, location, buffer) != kStatusOk) return kStatusWriteError;
+  status = Place(gather, location, &place);
+  if (status != kStatusOk) return status;
+  BuildTerminating(place, location);
   StepProgress();
-  return kStatusOk;
+  return FlushBlockGather(gather);
 }
 }  // namespace
 
@@ -145,12 +158,20 @@ uint16_t ClearFirstBlock(uint16_t drive) {
 }
 
 uint16_t WriteNsrVolume(uint16_t drive, uint16_t existing) {
-  uint8_t* buffer = HeapAllocate(kBufferBytes);
-  if (buffer == nullptr) return kStatusNoMemory;
-  std::memset(buffer, 0, kBufferBytes);
+  // The clock is read before anything is written: a volume left with anchors but no
+  // sequence would still be recognised as NSR.
+  RecordingTime now{};
+  if (existing != kFormatNsr && !LocalRecordingTime(&now)) return kStatusUnknown;
+  BlockGather gather;
+  uint16_t status = OpenBlockGather(&gather, drive, kGatherBlocks);
+  if (status != kStatusOk) {
+    CloseBlockGather(&gather);
+    return status;
+  }
   StepProgress();
-  uint16_t status = existing == kFormatNsr ? kStatusOk : WriteVolumeHead(drive, buffer);
-  if (status == kStatusOk) status = WriteMainSequence(drive, buffer);
-  HeapRelease(buffer);
+  if (existing != kFormatNsr) status = WriteVolumeHead(drive, &gather, now);
+  if (status == kStatusOk) status = WriteMainSequence(&gather);
+  if (status == kStatusOk && existing != kFormatNsr) status = WriteSecondAnchor(&gather);
+  CloseBlockGather(&gather);
   return status;
 }

@@ -253,6 +253,8 @@ uint16_t WriteChanges(uint16_t drive, uint8_t* buffer) {
 }
 }  // namespace
 
+// Every table sector stands at the start of its own region, whose first track holds nothing
+// else: no two are ever neighbours, so each goes to the drive as one request of its own.
 uint16_t WritePartitionTables(uint16_t drive, uint16_t existing) {
   uint8_t* buffer = HeapAllocate(CurrentUnit.blockLength);
   if (buffer == nullptr) return kStatusNoMemory;

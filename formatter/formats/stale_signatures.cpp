@@ -57,15 +57,48 @@ bool Holds(Signature kind, const Scan& scan) {
   return false;
 }
 
-// Reads `block` and, when it holds the signature, writes `count` zero blocks from it.
-uint16_t ClearIfHeld(const Scan& scan, uint32_t block, uint32_t count, Signature kind) {
+// Whether `block` is one the clearing may touch and holds the signature. Result 0 or 0xF002.
+uint16_t Find(const Scan& scan, uint32_t block, Signature kind, bool* held) {
+  *held = false;
   if (block < scan.keptEnd || block >= CurrentUnit.blockCount) return kStatusOk;
   if (ReadOneBlock(scan.drive, block, scan.buffer) != kStatusOk) return kStatusReadError;
-  if (!Holds(kind, scan)) return kStatusOk;
-  std::memset(scan.buffer, 0, scan.length);
-  for (uint32_t i = 0; i < count && block + i < CurrentUnit.blockCount; ++i) {
-    uint16_t status = WriteOneBlock(scan.drive, block + i, scan.buffer);
+  *held = Holds(kind, scan);
+  return kStatusOk;
+}
+
+// `count` zero blocks from `block`, as far as the medium reaches, in one run.
+uint16_t Clear(const Scan& scan, uint32_t block, uint32_t count) {
+  const uint32_t end = CurrentUnit.blockCount;
+  if (block >= end) return kStatusOk;
+  if (count > end - block) count = end - block;
+  std::memset(scan.buffer, 0, size_t{count} * scan.length);
+  return WriteBlockRun(scan.drive, block, count, scan.buffer);
+}
+
+uint16_t ClearIfHeld(const Scan& scan, uint32_t block, Signature kind) {
+  bool held = false;
+  uint16_t status = Find(scan, block, kind, &held);
+  return status != kStatusOk || !held ? status : Clear(scan, block, 1);
+}
+
+// The places of the recognition area that hold a descriptor; neighbouring ones are cleared
+// together, a run of places in one request.
+uint16_t ClearRecognitionPlaces(const Scan& scan) {
+  const uint32_t first = kNsrRecognitionByte / scan.length;
+  const uint32_t perPlace = kNsrDescriptorBytes / scan.length != 0 ? kNsrDescriptorBytes / scan.length : 1;
+  bool held[kNsrRecognitionPlaces] = {};
+  for (uint32_t place = 0; place < kNsrRecognitionPlaces; ++place) {
+    uint16_t status = Find(scan, first + place * perPlace, kStructure, &held[place]);
     if (status != kStatusOk) return status;
+  }
+  for (uint32_t place = 0; place < kNsrRecognitionPlaces;) {
+    uint32_t end = place;
+    while (end < kNsrRecognitionPlaces && held[end]) ++end;
+    if (end > place) {
+      uint16_t status = Clear(scan, first + place * perPlace, (end - place) * perPlace);
+      if (status != kStatusOk) return status;
+    }
+    place = end + 1;
   }
   return kStatusOk;
 }
@@ -74,21 +107,19 @@ uint16_t ClearIfHeld(const Scan& scan, uint32_t block, uint32_t count, Signature
 uint16_t ClearStaleSignatures(uint16_t drive, uint32_t keptEnd) {
   const uint32_t length = CurrentUnit.blockLength;
   const uint32_t count = CurrentUnit.blockCount;
-  uint8_t* buffer = HeapAllocate(length);
+  // Room for the whole recognition area, which may be cleared in one run.
+  const size_t bytes = length > kNsrDescriptorBytes ? size_t{kNsrRecognitionPlaces} * length
+                                                    : size_t{kNsrRecognitionPlaces} * kNsrDescriptorBytes;
+  uint8_t* buffer = HeapAllocate(bytes);
   if (buffer == nullptr) return kStatusNoMemory;
   const Scan scan{drive, keptEnd, length, buffer};
-  const uint32_t first = kNsrRecognitionByte / length;
-  const uint32_t perPlace = kNsrDescriptorBytes / length != 0 ? kNsrDescriptorBytes / length : 1;
-  uint16_t status = kStatusOk;
-  for (uint32_t place = 0; place < kNsrRecognitionPlaces && status == kStatusOk; ++place) {
-    status = ClearIfHeld(scan, first + place * perPlace, perPlace, kStructure);
-  }
-  if (status == kStatusOk) status = ClearIfHeld(scan, 1, 1, kGptPrimary);
-  if (status == kStatusOk) status = ClearIfHeld(scan, kNsrAnchorBlock, 1, kAnchor);
+  uint16_t status = ClearRecognitionPlaces(scan);
+  if (status == kStatusOk) status = ClearIfHeld(scan, 1, kGptPrimary);
+  if (status == kStatusOk) status = ClearIfHeld(scan, kNsrAnchorBlock, kAnchor);
   if (status == kStatusOk && count > kNsrSecondAnchorDistance) {
-    status = ClearIfHeld(scan, count - kNsrSecondAnchorDistance, 1, kAnchor);
+    status = ClearIfHeld(scan, count - kNsrSecondAnchorDistance, kAnchor);
   }
-  if (status == kStatusOk && count > 0) status = ClearIfHeld(scan, count - 1, 1, kGptBackupOrAnchor);
+  if (status == kStatusOk && count > 0) status = ClearIfHeld(scan, count - 1, kGptBackupOrAnchor);
   HeapRelease(buffer);
   return status;
 }

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -102,6 +103,23 @@ inline std::vector<uint32_t> BlockWriteSectors(uint8_t drive) {
     if (entry.send && entry.code == 5) sectors.push_back(entry.sector);
   }
   return sectors;
+}
+
+// Block writes the unit received, in order: first sector and sector count of each request.
+struct SectorRun {
+  uint32_t sector;
+  uint32_t count;
+  bool operator==(const SectorRun& other) const { return sector == other.sector && count == other.count; }
+};
+inline std::vector<SectorRun> BlockWriteRuns(uint8_t drive) {
+  std::vector<SectorRun> runs;
+  for (const ModrvLogEntry& entry : ModrvUnitForDrive(drive)->log) {
+    if (entry.send && entry.code == 5) runs.push_back(SectorRun{entry.sector, entry.count});
+  }
+  return runs;
+}
+inline std::ostream& operator<<(std::ostream& out, const SectorRun& run) {
+  return out << "{" << run.sector << " +" << run.count << "}";
 }
 
 inline std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {

@@ -367,13 +367,12 @@ TEST_F(AtHddFormatTest, NsrAreaIsErasedFirstOnlyWhenExistingIsTwo) {
     ASSERT_EQ(AtHddFormat(kDriveD, existing), 0);
     EXPECT_EQ(ShownAtAnyWait("All existing data on disk will be lost."), existing != 0);
     std::vector<uint32_t> sectors = WrittenSectors();
-    std::vector<uint32_t> erased;
-    for (uint32_t s = 64; s < 96; ++s) erased.push_back(s);
-    erased.push_back(256);
+    std::vector<SectorRun> runs = BlockWriteRuns(kDriveD);
     if (existing == 2) {
-      ASSERT_GT(sectors.size(), erased.size());
-      EXPECT_EQ(std::vector<uint32_t>(sectors.begin(), sectors.begin() + 33), erased);
-      EXPECT_EQ(sectors[33], 0u);
+      // The recognition area in one run, the anchor, then the MBR.
+      ASSERT_GT(runs.size(), 3u);
+      EXPECT_EQ(std::vector<SectorRun>(runs.begin(), runs.begin() + 3),
+                (std::vector<SectorRun>{{64, 32}, {256, 1}, {0, 1}}));
       EXPECT_EQ(FileBytes(image_, 256 * 512, 512), std::vector<uint8_t>(512, 0));
     } else {
       EXPECT_EQ(sectors[0], 0u);
@@ -410,7 +409,9 @@ TEST_F(AtHddFormatTest, AFailedRequestAnywhereShowsItsMessageNeverNotice1) {
         << ShowPage(PageAtWait(WaitCount() - 1));
     for (size_t w = 0; w < WaitCount(); ++w) EXPECT_FALSE(BoxIsShown(PageAtWait(w), kNotice1, 0x70)) << w;
   }
-  EXPECT_GT(writes, 100u);
+  // The MBR and two EBRs, three requests for each volume (the old boot sector cleared, the
+  // FATs and root directory, the new boot sector) and the boot code.
+  EXPECT_EQ(writes, 13u);
 }
 
 // The heap failing at any one request of a whole layout's run: a buffer the flow needs shows

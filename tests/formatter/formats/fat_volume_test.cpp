@@ -168,29 +168,29 @@ TEST_F(FatVolume, BootSectorFatsAndRootFollowTheLayout) {
   }
 }
 
-// The blocks the builder writes, in order: a zero block over the old boot sector, every FAT
-// block once, the first block of each FAT again with its first bytes, the root directory,
-// and the new boot sector last. Nothing beyond.
-TEST_F(FatVolume, WritesOnlyTheMetadataAndEachFatBlockOnce) {
-  Unit("w.img", 310352, 2048);
-  uint16_t freeMegabytes = 0;
-  ASSERT_EQ(BuildFatVolume(kDriveD, 0, 310350, 1, 1, kLabel, &freeMegabytes, 0, 0), 0);
-  EXPECT_EQ(freeMegabytes, 605);
-  std::vector<uint32_t> written;
-  for (const ModrvLogEntry& entry : ModrvUnitForDrive(kDriveD)->log) {
-    if (entry.send && entry.code == 5) {
-      EXPECT_EQ(entry.count, 4u);
-      written.push_back(entry.sector / 4);
-    }
+// The requests the builder sends, in order: a zero block over the old boot sector, both FATs
+// and the root directory (their first blocks with their first bytes, a label entry in the
+// first root block) as one run, and the new boot sector last. Nothing beyond, and the run
+// holds what one block per request would have written.
+TEST_F(FatVolume, WritesTheBootSectorAloneAndTheFatsAndRootInOneRun) {
+  for (uint32_t length : {512u, 2048u}) {
+    SCOPED_TRACE(length);
+    const uint32_t blocks = 1241400 / (length / 512) / 25 * 25;  // 606 MB
+    Unit("w.img", blocks + 2, length);
+    uint16_t freeMegabytes = 0;
+    ASSERT_EQ(BuildFatVolume(kDriveD, 0, blocks, 1, 1, kLabel, &freeMegabytes, 0, 0), 0);
+    EXPECT_EQ(freeMegabytes, 605);
+    const uint32_t f = length / 512;
+    const uint32_t spf = ReadLe16(&Block("w.img", 0, length)[0x16]);
+    const uint32_t root = 16384 / length;
+    const std::vector<SectorRun> expected = {{0, f}, {f, (2 * spf + root) * f}, {0, f}};
+    EXPECT_EQ(BlockWriteRuns(kDriveD), expected);
+    FatToolReport tools = CheckFatTools(Path("w.img"), 0, uint64_t{blocks} * length);
+    EXPECT_TRUE(FsckAccepts(tools, false));
+    EXPECT_NE(tools.mdir.find("Volume in drive : is TESTVOL"), std::string::npos) << tools.mdir;
+    ModrvStop(false);
+    std::remove(Path("w.img").c_str());
   }
-  uint16_t spf = ReadLe16(&Block("w.img", 0, 2048)[0x16]);
-  std::vector<uint32_t> expected = {0};
-  for (uint32_t i = 0; i < 2u * spf; ++i) expected.push_back(1 + i);
-  expected.push_back(1);
-  expected.push_back(1 + spf);
-  for (uint32_t i = 0; i < 8; ++i) expected.push_back(1 + 2 * spf + i);
-  expected.push_back(0);
-  EXPECT_EQ(written, expected);
 }
 
 // The label entry's time and date come from the DOS clock: 13:45:08 on 14 March 2026.
@@ -303,7 +303,9 @@ TEST(FatLayoutSweep, EveryPlannedFatHoldsItsClustersAndMatchesItsType) {
 // boot sector is written last and the old one is cleared first, so a volume cut anywhere
 // after the first write is no volume: no 0x55AA, not a FAT boot sector, nothing for blkid.
 TEST_F(FatVolume, WriteFailuresStopWithWriteErrorAndLeaveNoVolume) {
-  for (const char* fault : {",write-error=0", ",write-error=5", ",write-error=30", ",fail-request=5:5"}) {
+  // Block 0 is the first request; blocks 5 and 30 and the second request lie in the run of
+  // the FATs and the root directory.
+  for (const char* fault : {",write-error=0", ",write-error=5", ",write-error=30", ",fail-request=2:5"}) {
     SCOPED_TRACE(fault);
     Unit("f.img", 20000, 512);
     uint16_t freeMegabytes = 0xEEEE;

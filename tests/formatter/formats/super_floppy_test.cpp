@@ -176,19 +176,14 @@ TEST_F(SuperFloppy, NsrMarksAreErasedBeforeTheVolume) {
     if (existing != 2) std::copy_n("\0NOTVS", 6, left.begin() + 5 * 2048);
     EXPECT_EQ(FileBytes(Path("n.img"), 32768, 16384), left);
     EXPECT_EQ(Block("n.img", 256, 512), std::vector<uint8_t>(512, 0));
-    // The erase comes before the volume: blocks 64 to 95 (less place 5's when it stays) and
-    // 256, then the volume from block 0.
-    std::vector<uint32_t> firstWrites;
-    for (const ModrvLogEntry& entry : ModrvUnitForDrive(kDriveD)->log) {
-      if (entry.send && entry.code == 5 && firstWrites.size() < 34) firstWrites.push_back(entry.sector);
-    }
-    std::vector<uint32_t> expected;
-    for (uint32_t i = 0; i < 32; ++i) {
-      if (existing == 2 || i / 4 != 5) expected.push_back(64 + i);
-    }
-    expected.push_back(256);
-    expected.push_back(0);
-    firstWrites.resize(expected.size());
+    // The erase comes before the volume: blocks 64 to 95 in one run (or, when place 5 stays,
+    // the runs of places 0 to 4 and 6 to 7) and 256, then the volume from block 0.
+    std::vector<SectorRun> expected = {{64, 32}};
+    if (existing != 2) expected = {{64, 20}, {88, 8}};
+    expected.push_back({256, 1});
+    expected.push_back({0, 1});
+    std::vector<SectorRun> firstWrites = BlockWriteRuns(kDriveD);
+    firstWrites.resize(std::min(firstWrites.size(), expected.size()));
     EXPECT_EQ(firstWrites, expected);
     EXPECT_TRUE(FsckAccepts(CheckFatTools(Path("n.img"), 0, 20000ull * 512), true));
     ModrvStop(false);
@@ -201,14 +196,10 @@ TEST_F(SuperFloppy, EraseNsrRecognitionAtEachBlockLength) {
     SCOPED_TRACE(length);
     Unit("e.img", 2000, length);
     ASSERT_EQ(EraseNsrRecognition(kDriveD), 0);
-    std::vector<uint32_t> blocks;
-    for (const ModrvLogEntry& entry : ModrvUnitForDrive(kDriveD)->log) {
-      if (entry.send && entry.code == 5) blocks.push_back(entry.sector / (length / 512));
-    }
-    std::vector<uint32_t> expected;
-    for (uint32_t b = 32768 / length; b < 49152 / length; ++b) expected.push_back(b);
-    expected.push_back(256);
-    EXPECT_EQ(blocks, expected);
+    // The eight places in one run of 16384 bytes, then the anchor.
+    const uint32_t f = length / 512;
+    const std::vector<SectorRun> expected = {{64, 32}, {256 * f, f}};
+    EXPECT_EQ(BlockWriteRuns(kDriveD), expected);
     ModrvStop(false);
   }
   Unit("w.img", 2000, 2048, ",write-error=18");

@@ -89,7 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(WriteNsrVolume(kFuzzDrive, 2) == 0);
     const uint32_t perBlock = length / 512;
     for (const ModrvLogEntry& entry : unit->log) {
-      if (entry.send && entry.code == 5) Check(entry.sector / perBlock >= 258 && entry.sector / perBlock <= 269);
+      // The sequence is written in runs: each lies wholly inside blocks 258 to 269.
+      if (entry.send && entry.code == 5) {
+        Check(entry.sector / perBlock >= 258 && (entry.sector + entry.count) / perBlock <= 270);
+      }
     }
   } else {
     Check(status == 0xF002 || (status >= 0xF301 && status <= 0xF304));
