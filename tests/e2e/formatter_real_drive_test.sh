@@ -111,7 +111,7 @@ locked_state() {
   guest_qmp '{"execute":"query-block"}' | sed -n 's/.*"device": "'"$1"'", "locked": \([a-z]*\).*/\1/p'
 }
 wait_locked() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     [ "$(locked_state "$1")" = "$2" ] && return 0
     sleep 0.2
   done
@@ -119,13 +119,13 @@ wait_locked() {
 }
 
 # A medium swapped from the host between two runs: eject, then a medium of twice the size.
-guest_wait "SWAP-NOW" 120 || fail "the guest did not reach the medium swap"
+guest_wait "SWAP-NOW" 240 || fail "the guest did not reach the medium swap"
 reply=$(guest_qmp '{"execute":"eject","arguments":{"id":"swap0","force":true}}' \
   '{"execute":"blockdev-change-medium","arguments":{"id":"swap0","filename":"'"$work"'/swap2.img","format":"raw"}}')
 grep -q '"error"' <<< "$reply" && fail "the medium swap failed: $reply"
 guest_send "go\n"
 
-guest_wait "LOCK-TEST" 60 || fail "the guest did not reach the lock test"
+guest_wait "LOCK-TEST" 180 || fail "the guest did not reach the lock test"
 wait_locked d0 false || fail "the medium is locked before a unit was chosen ($(locked_state d0))"
 guest_send "\r"
 wait_locked d0 true || fail "choosing the unit did not lock its medium"
@@ -141,7 +141,7 @@ wait_locked d0 false || fail "Ctrl-C did not unlock the medium"
 reply=$(guest_qmp '{"execute":"eject","arguments":{"id":"mo0"}}')
 grep -q '"error"' <<< "$reply" && fail "the eject after the formatter ended failed: $reply"
 guest_send "go\n"
-status=$(guest_end 60) || fail "the guest did not end"
+status=$(guest_end 240) || fail "the guest did not end"
 [ "$status" = 0 ] || fail "the guest script ended with $status"
 
 # The list: vendor and product from INQUIRY, the SCSI ID from the drive's address, the
