@@ -84,6 +84,9 @@ struct ModrvUnit {
   // The unit served when none is given (MO.IMG): the one whose image may be made without
   // blocks= when it is missing.
   bool defaultUnit = false;
+  // A run that only reads (a report): the image is opened read-only, never created or
+  // extended.
+  bool readOnlyRun = false;
   ModrvFaults faults;
 
   // What backs the unit, filled at start.
@@ -93,6 +96,9 @@ struct ModrvUnit {
   bool extended = false;  // this start made the image longer, from formerBytes
   uint64_t formerBytes = 0;
   bool readOnly = false; // the file or device cannot be written (write-protected medium)
+  // What the start says of the block length when the image's own bytes chose it, or
+  // contradict the one given ("served as 512-byte blocks, as its boot sector says").
+  std::string lengthNote;
 
   // Running state.
   uint8_t lockCount = 0;
