@@ -142,6 +142,26 @@ for image in sf512.img at1024.img nsr512.img; do
   grep -q "^MO unit D: $image served as 2048-byte blocks as block= says, although its .* says [0-9]*$" err ||
     fail "no warning for block=2048 on $image: $(cat err)"
 done
+# Another tool's volume says its length too, and its figures are read alike: mkfs.fat with
+# 1024-byte sectors over a whole image.
+truncate -s 16M mkfs1024.img
+# (-g 1/25: on mkfs.fat's default geometry for 1024-byte sectors minfo fails an assertion of
+# its own.)
+mkfs.fat -S 1024 -g 1/25 -n OTHERTOOL mkfs1024.img > /dev/null
+mcopy -i mkfs1024.img data.txt ::DATA.TXT
+sha256sum mkfs1024.img >> hashes
+report mkfs1024.img
+[ "$(field "u['blockLength']") $(field "u['format']")" = "1024 super-floppy" ] || fail "mkfs1024.img: $(cat report.json)"
+check_fat mkfs1024.img 1024 0
+# Signs that disagree leave the default, and the line says what each sign says: a FAT boot
+# sector of 512-byte sectors written over an NSR volume of 2048-byte blocks (mkfs.fat writes
+# its first sectors only, so the anchor at block 256 stays).
+cp nsr2048.img mixed.img
+mkfs.fat -S 512 -s 8 mixed.img > /dev/null
+report mixed.img
+[ "$(field "u['blockLength']")" = 2048 ] || fail "mixed.img is served as $(field "u['blockLength']")-byte blocks"
+grep -qxF "MO unit D: mixed.img served as 2048-byte blocks, since its boot sector says 512, its NSR anchor at block 256 says 2048 (block= chooses)" err ||
+  fail "mixed.img: $(cat err)"
 
 # The figures of each format against the checkers.
 for block in 512 1024 2048; do
