@@ -29,6 +29,13 @@ constexpr size_t kFat32Label = 0x47;
 
 void Problem(ReportVolume* volume, const char* text) { std::snprintf(volume->problem, sizeof volume->problem, "%s", text); }
 
+// A FAT that a read failed on, or one too short or too long for its clusters (which
+// CountFree tells apart only by what it read).
+void FatUnread(ReportVolume* volume) {
+  volume->readFailed = true;
+  Problem(volume, "its FAT cannot be read");
+}
+
 void TakeLabel(const uint8_t* field, ReportVolume* volume) {
   std::memcpy(volume->label, field, kFatBootLabelSize);
   volume->label[kFatBootLabelSize] = '\0';
@@ -119,13 +126,14 @@ uint16_t ReadFatFigures(uint16_t drive, ReportVolume* volume) {
   FatGeometry geometry{};
   uint16_t status = ReadOneBlock(drive, volume->start, sector);
   if (status != kStatusOk) {
+    volume->readFailed = true;
     Problem(volume, "its boot sector cannot be read");
   } else if (IsFatBootSector(sector) == 0) {
     Problem(volume, "no FAT boot sector");
   } else if (TakeParameters(sector, volume, &geometry)) {
     status = CountFree(drive, *volume, geometry, &volume->freeClusters);
     if (status == kStatusOk) volume->fat = true;
-    else if (status != kStatusNoMemory) Problem(volume, "its FAT cannot be read");
+    else if (status == kStatusReadError) FatUnread(volume);
   }
   HeapRelease(sector);
   return status == kStatusNoMemory ? kStatusNoMemory : kStatusOk;

@@ -34,6 +34,7 @@ struct ReportVolume {
   bool hasSerial;        // the boot sector carries the extended signature
   uint32_t serial;
   char problem[kReportTextSize];  // why there are no FAT figures; empty when fat
+  bool readFailed;       // the boot sector or the FAT could not be read
 };
 
 // A stretch of the medium for the layout picture.

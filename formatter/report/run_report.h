@@ -12,7 +12,7 @@ struct ReportUnit {
 // Exit statuses of a report.
 enum : int {
   kReportExitDone = 0,        // every medium was read
-  kReportExitUnreadable = 1,  // some medium could not be read (the others are reported)
+  kReportExitUnreadable = 1,  // a medium or a volume could not be read (the rest is reported)
 };
 
 // Reports the media of `units` (at most 26) as text, or as one JSON document, on `out`.

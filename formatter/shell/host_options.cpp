@@ -169,6 +169,6 @@ const char* HostHelp() {
          "\n"
          "Exit status: 0 after a normal quit, 1 when the program refused to start (DOS version,\n"
          "no driver), 2 for bad options or no usable terminal, 3 when the key script ran out.\n"
-         "A report exits 0 when it read every medium, 1 when one could not be read, 2 for bad\n"
-         "options or a unit that cannot be opened.\n";
+         "A report exits 0 when it read every medium, 1 when a medium or a volume on it could\n"
+         "not be read, 2 for bad options or a unit that cannot be opened.\n";
 }

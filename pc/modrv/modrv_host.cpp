@@ -179,6 +179,9 @@ bool OpenAll(std::string* error) {
   for (ModrvUnit& unit : units) {
     unit.readOnlyRun = readOnlyRun;
     if (!ModrvOpenMedium(&unit, error)) return false;
+    // An image is opened read-only for such a run; a device as ever (exclusively), and
+    // the driver refuses every write to it instead.
+    if (readOnlyRun) unit.readOnly = true;
   }
   for (ModrvUnit& unit : units) {
     if (!ModrvPrepareMedium(&unit, error)) return false;

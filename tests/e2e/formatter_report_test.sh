@@ -230,6 +230,13 @@ status=0
 [ "$(field "u['format']")" = unreadable ] || fail "a read error on block 0: $(cat report.json)"
 python3 -c "import json; assert json.load(open('report.json'))['units'][1]['format'] == 'super-floppy'" ||
   fail "the medium after the unreadable one is not reported"
+# A FAT that cannot be read leaves its volume without figures, and says why.
+status=0
+fat5=$(($(sfdisk_volumes at512.img 512 | awk '$1 == 5 { print $2 }') + 1))
+"$FORMATTER" --report --json --unit "path=at512.img,read-error=$fat5" > report.json 2> err || status=$?
+[ "$status" = 1 ] || fail "a report with an unreadable FAT exits $status"
+[ "$(field "v[0]['fatType']") $(field "v[1]['fatType']")" = "FAT12 None" ] && field "v[1]['problem']" | grep -qx "its FAT cannot be read" ||
+  fail "a read error in the FAT of partition 5: $(cat report.json)"
 
 # A report only reads: every image is as it was, a missing one is refused and not made, and
 # one that blocks= would extend is refused and left as long as it was.
