@@ -9,7 +9,7 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 : "${FORMATTER:?FORMATTER must name the formatter program}"
 src=${SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
-for tool in python3 sfdisk udfinfo minfo mdir mcopy fsck.fat losetup; do
+for tool in python3 sfdisk udfinfo minfo mdir mcopy mdel fsck.fat mkfs.fat losetup; do
   command -v "$tool" > /dev/null || { echo "formatter_report_test: $tool is missing; skipped"; exit 0; }
 done
 
@@ -100,6 +100,7 @@ udf_spaces() {
 }
 
 seq 1 20000 > data.txt
+seq 1 10 > small.txt  # one cluster
 # The block length table: each made image opened without block= is served at its own
 # length, and the start-up line names the sign that said it.
 for block in 512 1024 2048; do
@@ -108,10 +109,14 @@ for block in 512 1024 2048; do
   make_image "path=at$block.img,block=$block,blocks=$blocks" "$at_keys"
   make_image "path=nsr$block.img,block=$block,blocks=$blocks" "$nsr_keys"
   # Something on the volumes, so that free clusters are counted and not assumed.
-  mcopy -i "sf$block.img" data.txt ::SERVICES
+  mcopy -i "sf$block.img" data.txt ::DATA.TXT
   part5=$(sfdisk_volumes "at$block.img" "$block" | awk '$1 == 5 { print $2 }')
-  mcopy -i "at$block.img@@$((part5 * block))" data.txt ::SERVICES
-  mcopy -i "nsr$block.img@@$((512 * block))" data.txt ::SERVICES
+  mcopy -i "at$block.img@@$((part5 * block))" data.txt ::DATA.TXT
+  mcopy -i "nsr$block.img@@$((512 * block))" data.txt ::DATA.TXT
+  # Free and used clusters in turn on a FAT12 volume, whose entries share bytes.
+  part1="at$block.img@@$((32 * block))"
+  for n in 1 2 3 4 5 6 7; do mcopy -i "$part1" small.txt "::ONE$n"; done
+  for n in 2 4 6; do mdel -i "$part1" "::ONE$n"; done
 done
 sha256sum ./*.img > hashes
 
