@@ -9,7 +9,7 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 : "${FORMATTER:?FORMATTER must name the formatter program}"
 src=${SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
-for tool in python3 sfdisk udfinfo minfo mdir mcopy mdel fsck.fat mkfs.fat losetup; do
+for tool in python3 sfdisk udfinfo minfo mdir mcopy mdel fsck.fat mkfs.fat losetup flock; do
   command -v "$tool" > /dev/null || { echo "formatter_report_test: $tool is missing; skipped"; exit 0; }
 done
 
@@ -257,6 +257,12 @@ done
 status=0
 "$FORMATTER" --report --unit path=blank.img,blocks=999999 > out 2> err || status=$?
 [ "$status" = 2 ] && [ "$(stat -c %s blank.img)" = $((8 * 1024 * 1024)) ] || fail "blocks= beyond blank.img: $status, $(cat err)"
+# Readers share an image, a writer does not: a report goes on beside another reader's lock
+# and is refused beside a writer's.
+flock -s sf512.img "$FORMATTER" --report sf512.img > out 2> err || fail "a report beside a shared lock: $(cat err)"
+status=0
+flock -x sf512.img "$FORMATTER" --report sf512.img > out 2> err || status=$?
+[ "$status" = 2 ] && grep -q "in use by another program" err || fail "a report beside a writer's lock: $status, $(cat err)"
 for options in "--json sf512.img" "--report" "--report --keys Enter sf512.img" "--report --no-driver sf512.img"; do
   status=0
   # shellcheck disable=SC2086
