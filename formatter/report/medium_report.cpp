@@ -17,6 +17,7 @@
 #include "formatter/shell/heap.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/status.h"
+#include "pc/bytes/le_bytes.h"
 
 namespace {
 constexpr uint16_t kFoundSuperFloppy = 1;
@@ -55,37 +56,65 @@ bool AllZero(const uint8_t* block, uint32_t length) {
   return true;
 }
 
-// Detection found nothing it knows: a blank medium, or what else block 0 holds.
+// What block 0 holds when detection took none of it: another tool's partition table, or
+// data; empty for a zero block.
+void DescribeBlockZero(const uint8_t* block, uint32_t length, char* text, size_t size) {
+  bool signed0 = block[kTableSignatureOffset] == kTableSignature[0] && block[kTableSignatureOffset + 1] == kTableSignature[1];
+  if (signed0 && EntryType(TableEntry(block + kTableOffset, 0)) == kSystemGpt) {
+    std::snprintf(text, size, "a GUID partition table (GPT), which this program does not treat");
+    return;
+  }
+  for (size_t e = 0; signed0 && e < kTableEntryCount; ++e) {
+    uint8_t type = EntryType(TableEntry(block + kTableOffset, e));
+    if (type != kSystemEmpty && !IsFatSystemType(type) && type != kSystemExtended) {
+      std::snprintf(text, size, "a partition table with a type 0x%02X partition, which this program does not treat", type);
+      return;
+    }
+  }
+  if (!AllZero(block, length)) std::snprintf(text, size, "block 0 holds data of no format this program reads");
+}
+
+// The places other volume structures keep their marks: the recognition area from byte
+// 32768 (UDF, ISO 9660) and an anchor at block 256. Empty when they are zero.
+void DescribeVolumeMarks(const uint8_t* block, uint32_t blockNumber, char* text, size_t size) {
+  static const char* const kIdentifiers[] = {"BEA01", "NSR02", "NSR03", "TEA01", "BOOT2", "CD001", "CDW02"};
+  for (const char* identifier : kIdentifiers) {
+    if (std::memcmp(block + 1, identifier, 5) == 0) {
+      std::snprintf(text, size, "a volume recognition sequence (\"%s\") of a volume this program does not write",
+                    identifier);
+      return;
+    }
+  }
+  if (blockNumber == kNsrAnchorBlock && ReadLe16(block) == kTagAnchor) {
+    std::snprintf(text, size, "an anchor at block 256 of a volume this program does not write");
+  } else if (!AllZero(block, CurrentUnit.blockLength)) {
+    std::snprintf(text, size, "block %u holds data of no format this program reads", static_cast<unsigned>(blockNumber));
+  }
+}
+
+// Detection found nothing it knows: a blank medium, or what else its first blocks hold.
 void DescribeUnknown(uint16_t drive, MediumReport* report) {
   uint32_t length = CurrentUnit.blockLength;
   uint8_t* block = HeapAllocate(length);
   if (block == nullptr) return SetProblem(report, kReportUnreadable, "not enough memory");
-  bool blank = false;
-  char text[kReportTextSize] = "block 0 holds data of no format this program reads";
-  if (ReadOneBlock(drive, 0, block) != kStatusOk) {
-    SetProblem(report, kReportUnreadable, "block 0 cannot be read");
-    HeapRelease(block);
-    return;
-  }
-  bool signed0 = block[kTableSignatureOffset] == kTableSignature[0] && block[kTableSignatureOffset + 1] == kTableSignature[1];
-  uint8_t firstType = EntryType(TableEntry(block + kTableOffset, 0));
-  if (signed0 && firstType == kSystemGpt) {
-    std::snprintf(text, sizeof text, "a GUID partition table (GPT), which this program does not treat");
-  } else if (signed0) {
-    for (size_t e = 0; e < kTableEntryCount; ++e) {
-      uint8_t type = EntryType(TableEntry(block + kTableOffset, e));
-      if (type != kSystemEmpty && !IsFatSystemType(type) && type != kSystemExtended) {
-        std::snprintf(text, sizeof text, "a partition table with a type 0x%02X partition, which this program does not treat",
-                      type);
-        break;
-      }
+  char text[kReportTextSize] = "";
+  const uint32_t places[] = {0, 1, kNsrRecognitionByte / length, kNsrAnchorBlock};
+  for (uint32_t place : places) {
+    if (place >= CurrentUnit.blockCount) break;
+    if (ReadOneBlock(drive, place, block) != kStatusOk) {
+      std::snprintf(text, sizeof text, "block %u cannot be read", static_cast<unsigned>(place));
+      SetProblem(report, kReportUnreadable, text);
+      break;
     }
-  } else if (AllZero(block, length)) {
-    blank = ReadOneBlock(drive, 1, block) == kStatusOk && AllZero(block, length);
+    if (place == 0) DescribeBlockZero(block, length, text, sizeof text);
+    else DescribeVolumeMarks(block, place, text, sizeof text);
+    if (text[0] != '\0') {
+      SetProblem(report, kReportForeign, text);
+      break;
+    }
   }
   HeapRelease(block);
-  if (blank) report->format = kReportNone;
-  else SetProblem(report, kReportForeign, text);
+  if (text[0] == '\0') report->format = kReportNone;
 }
 
 // Detection's bits when they are not one format.

@@ -9,7 +9,7 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 : "${FORMATTER:?FORMATTER must name the formatter program}"
 src=${SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
-for tool in python3 sfdisk udfinfo minfo mdir mcopy mdel fsck.fat mkfs.fat losetup flock; do
+for tool in python3 sfdisk udfinfo minfo mdir mcopy mdel fsck.fat mkfs.fat mkudffs losetup flock; do
   command -v "$tool" > /dev/null || { echo "formatter_report_test: $tool is missing; skipped"; exit 0; }
 done
 
@@ -221,12 +221,17 @@ truncate -s 32M linux.img
 printf 'label: dos\n,16M,83\n' | sfdisk -q linux.img
 truncate -s 32M gpt.img
 printf 'label: gpt\n,8M\n' | sfdisk -q gpt.img
-sha256sum linux.img gpt.img >> hashes
+truncate -s 32M udf.img
+mkudffs -b 2048 --media-type=hd udf.img > /dev/null
+sha256sum linux.img gpt.img udf.img >> hashes
 report linux.img
 [ "$(field "u['format']")" = foreign ] && field "u['problem']" | grep -q "type 0x83 partition" ||
   fail "the Linux partition table: $(cat report.json)"
 report gpt.img
 [ "$(field "u['format']")" = foreign ] && field "u['problem']" | grep -q "GPT" || fail "the GPT: $(cat report.json)"
+report udf.img
+[ "$(field "u['format']")" = foreign ] && field "u['problem']" | grep -q 'volume recognition sequence ("BEA01")' ||
+  fail "the UDF volume: $(cat report.json)"
 
 # A medium that cannot be read is reported so, and the run says it by its status.
 status=0
