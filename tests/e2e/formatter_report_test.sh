@@ -134,6 +134,14 @@ for block in 512 1024 2048; do
     [ "$(field "u['blocks']")" = $((32 * 1024 * 1024 / block)) ] || fail "$kind$block.img: block count $(field "u['blocks']")"
   done
 done
+# The menu is served the same way: an image made at 512-byte blocks and opened by its name
+# alone carries the mark of its format.
+status=0
+"$FORMATTER" --screen none --keys Enter --dump-screen dump at512.img > out 2> err || status=$?
+[ "$status" = 3 ] || fail "the menu run stopped with status $status"
+grep -qF "║       * A AT HDD Type                ║" dump || fail "the menu does not mark at512.img as AT"
+grep -qxF "MO unit D: at512.img served as 512-byte blocks, as its first partition's boot sector says" err ||
+  fail "the menu run has no start-up line: $(cat err)"
 # A blank image keeps the default, and says nothing of it; a block= the bytes contradict is
 # kept, with a line saying what they say.
 truncate -s 8M blank.img
