@@ -9,18 +9,26 @@ test_pkgs+=(socat)  # the QEMU boot harness (tests/support/qemu_boot.sh) speaks 
 test_pkgs+=(python3)  # the report test reads the JSON report
 # The Debian package test: cpack's dependency list (dpkg-shlibdeps, file), lintian, groff.
 test_pkgs+=(dpkg-dev file lintian groff-base)
+test_pkgs+=(busybox-static)  # the guest of tests/support/qemu_guest.sh runs on it
 want=("${build_pkgs[@]}")
 [ "${1:-build}" = test ] && want+=("${test_pkgs[@]}")
 missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "installing: ${missing[*]}" >&2
-if [ "$(id -u)" -ne 0 ]; then
-  echo "scripts/deps.sh: missing packages (${missing[*]}); run as root or install them" >&2
-  exit 1
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}" >&2
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "scripts/deps.sh: missing packages (${missing[*]}); run as root or install them" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The real-drive test boots Debian's kernel in QEMU: fetched here, with the packages, so
+# that the tests themselves never reach the network. Without it that test skips.
+if [ "${1:-build}" = test ]; then
+  . "$(dirname "$0")/../tests/support/qemu_guest.sh"
+  guest_kernel_fetch || echo "scripts/deps.sh: no guest kernel; the real-drive test will skip" >&2
+fi

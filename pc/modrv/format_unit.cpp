@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "pc/modrv/medium.h"
+#include "pc/modrv/scsi_drive.h"
 
 namespace {
 constexpr long kPollPauseMillis = 20;
@@ -25,7 +26,9 @@ void Pause(long millis) {
 DosDriverStatus ModrvStartFormat(ModrvUnit* unit) {
   ModrvUpdateFormat(unit);
   if (unit->faults.notReady || unit->formatting) return DriverFailed(kDosDriveNotReady);
-  if (unit->writeProtected || unit->readOnly) return DriverFailed(kDosWriteProtect);
+  if (ModrvWriteProtected(*unit)) return DriverFailed(kDosWriteProtect);
+  // A real drive formats the medium itself: nothing is cleared from here.
+  if (unit->scsi) return ModrvScsiStartFormat(unit);
   // The medium is cleared at once, as the unit's first pass over it would: whatever was on
   // it is gone even when the format is later reported failed.
   if (ModrvClearMedium(*unit) != 0) return DriverFailed(kDosGeneralFailure);
@@ -36,6 +39,7 @@ DosDriverStatus ModrvStartFormat(ModrvUnit* unit) {
 }
 
 void ModrvUpdateFormat(ModrvUnit* unit) {
+  if (unit->scsi) return;  // a drive's format ends when the drive says so
   if (!unit->formatting || NowNanos() - unit->formatStartNanos < int64_t{unit->formatMillis} * 1000000) return;
   unit->formatting = false;
   unit->formatState = unit->faults.formatEndState;
@@ -46,6 +50,7 @@ void ModrvUpdateFormat(ModrvUnit* unit) {
 }
 
 uint8_t ModrvPollFormat(ModrvUnit* unit) {
+  if (unit->scsi) return ModrvScsiPollFormat(unit);
   ModrvUpdateFormat(unit);
   if (unit->formatting) {
     Pause(kPollPauseMillis);

@@ -1,5 +1,6 @@
 // The unit's own low-level format: started by a send request, it clears the medium, runs
-// for the unit's format time and ends with a state the driver reports when polled.
+// for the unit's format time and ends with a state the driver reports when polled. A real
+// drive is sent FORMAT UNIT instead and polled until it reports the end.
 #pragma once
 #include <cstdint>
 

@@ -14,6 +14,7 @@
 
 #include "pc/modrv/block_length_guess.h"
 #include "pc/modrv/loop_devices.h"
+#include "pc/modrv/scsi_drive.h"
 
 namespace {
 constexpr uint32_t kNewMediumBlocks = 310352;  // 640 MB of 2048-byte blocks
@@ -35,11 +36,14 @@ bool CheckSectorLimit(const ModrvUnit& unit, std::string* error) {
   return true;
 }
 
-bool OpenDevice(ModrvUnit* unit, std::string* error) {
-  // O_EXCL on a block device fails with EBUSY while it is mounted or held by another.
-  int fd = open(unit->path.c_str(), O_RDWR | O_EXCL | O_CLOEXEC);
+bool OpenDevice(ModrvUnit* unit, bool character, std::string* error) {
+  // O_EXCL on a block device fails with EBUSY while it is mounted or held by another (on an
+  // sg node, while another program has it open). O_NONBLOCK lets a drive without a medium
+  // be opened, so that it can be listed as not ready.
+  int flags = O_EXCL | O_NONBLOCK | O_CLOEXEC;
+  int fd = open(unit->path.c_str(), O_RDWR | flags);
   if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
-    fd = open(unit->path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
+    fd = open(unit->path.c_str(), O_RDONLY | flags);
     unit->readOnly = fd >= 0;
   }
   if (fd < 0) {
@@ -48,6 +52,13 @@ bool OpenDevice(ModrvUnit* unit, std::string* error) {
   }
   unit->fd = fd;
   unit->isDevice = true;
+  if (ModrvScsiIdentify(unit)) {
+    // The drive's MODE SENSE tells write protection; the mode of the open does not.
+    unit->readOnly = false;
+    return ModrvScsiStart(unit, error);
+  }
+  if (character) return Refuse(error, *unit, "not an image file, a block device or a SCSI generic node");
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   uint64_t bytes = 0;
   int sectorSize = 0;
   int readOnly = 0;
@@ -180,6 +191,7 @@ bool ModrvOpenMedium(ModrvUnit* unit, std::string* error) {
   unit->readOnly = false;
   unit->isDevice = false;
   unit->lengthNote.clear();
+  unit->scsi = false;
   struct stat info {};
   if (stat(unit->path.c_str(), &info) != 0) {
     if (errno != ENOENT) return Refuse(error, *unit, "cannot open: " + Errno(errno));
@@ -192,7 +204,8 @@ bool ModrvOpenMedium(ModrvUnit* unit, std::string* error) {
     if (unit->blockCount == 0) unit->blockCount = kNewMediumBlocks;
     return CheckSectorLimit(*unit, error);
   }
-  if (S_ISBLK(info.st_mode)) return OpenDevice(unit, error);
+  if (S_ISBLK(info.st_mode)) return OpenDevice(unit, false, error);
+  if (S_ISCHR(info.st_mode)) return OpenDevice(unit, true, error);
   if (S_ISREG(info.st_mode)) return OpenImage(unit, info, error);
   return Refuse(error, *unit, "not an image file or a block device");
 }
@@ -232,7 +245,14 @@ void ModrvCloseMedium(ModrvUnit* unit, bool undo) {
   if (undo && unit->created && unit->fd >= 0) unlink(unit->path.c_str());
   // A block device's writes may still sit in its page cache, which only a flush or the
   // device's last close (not ours while udev or others have it open) writes out.
-  if (unit->fd >= 0 && unit->isDevice && !unit->readOnly) fsync(unit->fd);
+  if (unit->fd >= 0 && unit->isDevice && !unit->readOnly && !unit->scsi) fsync(unit->fd);
+  if (unit->fd >= 0 && unit->scsi) {
+    ModrvScsiRelease(unit);
+    // The blocks went to the drive past the kernel's cache of the disk: what it holds is
+    // dropped, and the partition table read again, so that the system sees the new medium.
+    ioctl(unit->fd, BLKFLSBUF, 0);
+    ioctl(unit->fd, BLKRRPART, 0);
+  }
   if (unit->fd >= 0) close(unit->fd);  // also drops the flock
   unit->fd = -1;
 }

@@ -12,6 +12,7 @@
 #include "pc/modrv/medium.h"
 #include "pc/modrv/modrv_unit.h"
 #include "pc/modrv/requests.h"
+#include "pc/modrv/scsi_drive.h"
 #include "pc/modrv/unit_spec.h"
 
 namespace {
@@ -81,7 +82,7 @@ bool AssignAddresses(std::string* error) {
   bool slotTaken[256] = {};
   for (ModrvUnit& unit : units) {
     if (unit.kind == kModrvScsi && unit.hostAdapter < 0) unit.hostAdapter = 0;
-    if (unit.scsiId >= 0) scsiTaken[unit.hostAdapter][unit.scsiId] = true;
+    if (unit.scsiId >= 0 && unit.scsiId < 16) scsiTaken[unit.hostAdapter][unit.scsiId] = true;
     if (unit.idePosition >= 0) ideTaken[unit.idePosition] = true;
     if (unit.slot >= 0) slotTaken[unit.slot] = true;
   }
@@ -156,12 +157,18 @@ bool CheckDistinctMedia(std::string* error) {
   return true;
 }
 
-// One line per unit: which file served which letters, and what this run did to the file.
+// One line per unit: which file served which letters, and what this run did to the file;
+// a drive's line names the drive and its medium as it stands.
 std::string ServedText() {
   std::string text;
   for (const ModrvUnit& unit : units) {
-    text += "MO unit " + LettersText(unit) + " served from " + unit.path + " (" + std::to_string(unit.blockCount) +
-            " blocks of " + std::to_string(unit.blockLength) + " bytes";
+    text += "MO unit " + LettersText(unit) + " served from " + unit.path + " (";
+    if (unit.scsi && !unit.mediumPresent) {
+      text += "no medium";
+    } else {
+      text += std::to_string(unit.blockCount) + " blocks of " + std::to_string(unit.blockLength) + " bytes";
+    }
+    if (unit.scsi) text += ", " + ModrvScsiDescription(unit);
     if (unit.created) text += ", created";
     if (unit.extended) {
       text += ", extended from " + std::to_string(unit.formerBytes / unit.blockLength) + " to " +
@@ -183,6 +190,8 @@ bool OpenAll(std::string* error) {
     // the driver refuses every write to it instead.
     if (readOnlyRun) unit.readOnly = true;
   }
+  // A drive's address comes from the system once it is open; the others' defaults avoid it.
+  if (!AssignAddresses(error)) return false;
   for (ModrvUnit& unit : units) {
     if (!ModrvPrepareMedium(&unit, error)) return false;
   }
@@ -244,7 +253,7 @@ bool ModrvStart(std::string* error) {
     ModrvAddImage(kDefaultImage, error);
     units.back().defaultUnit = true;
   }
-  if (!AssignLetters(error) || !AssignAddresses(error)) {
+  if (!AssignLetters(error)) {
     Forget();
     return false;
   }
@@ -258,18 +267,29 @@ bool ModrvStart(std::string* error) {
   return true;
 }
 
+namespace {
+// What the drives reported that the screen could not show (a failed format's sense bytes).
+std::string NotesText() {
+  std::string text;
+  for (const ModrvUnit& unit : units) text += unit.notes;
+  return text;
+}
+}  // namespace
+
 void ModrvStop(bool report) {
   servedText.clear();
   CloseAll(false);
-  if (report) std::fputs(ServedText().c_str(), stderr);
+  if (report) std::fputs((ServedText() + NotesText()).c_str(), stderr);
   Forget();
 }
 
 void ModrvReleaseOnSignal() {
   if (!started) return;
-  // Only what a signal handler may call: fsync, close and write.
+  // Only what a signal handler may call: the ioctl that lets a drive's door go, fsync, close
+  // and write.
   for (ModrvUnit& unit : units) {
-    if (unit.fd >= 0 && unit.isDevice && !unit.readOnly) fsync(unit.fd);
+    ModrvScsiReleaseOnSignal(unit);
+    if (unit.fd >= 0 && unit.isDevice && !unit.readOnly && !unit.scsi) fsync(unit.fd);
     if (unit.fd >= 0) close(unit.fd);
     unit.fd = -1;
   }

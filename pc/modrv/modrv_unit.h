@@ -87,6 +87,9 @@ struct ModrvUnit {
   // A run that only reads (a report): the image is opened read-only, never created or
   // extended.
   bool readOnlyRun = false;
+  // fixed=1: a drive that tells it is neither removable nor an optical memory device is
+  // served anyway (a fixed disk named by mistake is refused without it).
+  bool fixedAllowed = false;
   ModrvFaults faults;
 
   // What backs the unit, filled at start.
@@ -100,6 +103,26 @@ struct ModrvUnit {
   // contradict the one given ("served as 512-byte blocks, as its boot sector says").
   std::string lengthNote;
 
+  // A drive that answers SCSI commands (SG_IO): medium state, size, lock and format come
+  // from the drive itself, and the fields above follow what it reports.
+  bool scsi = false;
+  std::string scsiAddress;     // host:channel:target:lun from sysfs, "" when unknown
+  uint8_t scsiType = 0;        // INQUIRY peripheral device type
+  bool scsiRemovable = false;  // INQUIRY RMB
+  uint8_t scsiVersion = 0;
+  std::string scsiText;        // INQUIRY vendor, product and revision
+  uint32_t givenBlockCount = 0;  // blocks= as given (0: the drive's whole capacity)
+  bool mediumPresent = false;
+  bool needsFormat = false;    // the drive says the medium's format is corrupted (03/31)
+  bool driveWriteProtected = false;  // MODE SENSE WP
+  // Set when a block request met a medium change: block requests fail until the medium
+  // is asked for again, so nothing meant for the old medium lands on the new one.
+  bool changePending = false;
+  uint32_t driveChanges = 0;    // medium changes the drive reported (06/28)
+  bool removalPrevented = false;  // PREVENT MEDIUM REMOVAL is in force
+  int formatPercent = -1;       // the drive's last format progress, -1 when not told
+  std::string notes;            // what the drive reported that the end of the run tells
+
   // Running state.
   uint8_t lockCount = 0;
   uint32_t mediumChanges = 0;  // medium-changed notices received
@@ -109,6 +132,12 @@ struct ModrvUnit {
   uint32_t requestCount = 0;
   std::deque<ModrvLogEntry> log;  // the most recent requests, oldest first
 };
+
+// The medium cannot be written: wp=, an image or device that cannot be opened for
+// writing, or a drive whose MODE SENSE says so.
+inline bool ModrvWriteProtected(const ModrvUnit& unit) {
+  return unit.writeProtected || unit.readOnly || unit.driveWriteProtected;
+}
 
 // Units of the running driver, in the order they were given.
 size_t ModrvUnitCount();

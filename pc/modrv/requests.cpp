@@ -9,6 +9,7 @@
 #include "pc/modrv/format_unit.h"
 #include "pc/modrv/medium.h"
 #include "pc/modrv/modrv_unit.h"
+#include "pc/modrv/scsi_drive.h"
 
 namespace {
 constexpr size_t kLogLimit = 4096;
@@ -90,8 +91,11 @@ DosDriverStatus BlockTransfer(ModrvUnit* unit, bool write, const uint8_t* packet
     return DriverCritical(faults.criticalCode);
   }
   if (faults.notReady || unit->formatting) return DriverFailed(kDosDriveNotReady);
-  if (write && (unit->writeProtected || unit->readOnly)) return DriverFailed(kDosWriteProtect);
+  if (unit->scsi && unit->changePending) return DriverFailed(kDosInvalidDiskChange);
+  if (unit->scsi && !unit->mediumPresent) return DriverFailed(kDosDriveNotReady);
+  if (write && ModrvWriteProtected(*unit)) return DriverFailed(kDosWriteProtect);
   uint32_t perBlock = unit->blockLength / 512;
+  if (perBlock == 0) return DriverFailed(kDosSectorNotFound);  // a drive's medium of blocks under 512 bytes
   uint64_t sectors = uint64_t{unit->blockCount} * perBlock;
   if (uint64_t{sector} + count > sectors) return DriverFailed(kDosSectorNotFound);
   if (count == 0) return DriverDone();
@@ -102,6 +106,7 @@ DosDriverStatus BlockTransfer(ModrvUnit* unit, bool write, const uint8_t* packet
   if (Touches(write ? faults.writeErrors : faults.readErrors, firstBlock, lastBlock)) {
     return DriverFailed(write ? kDosWriteFault : kDosReadFault);
   }
+  if (unit->scsi) return ModrvScsiTransfer(unit, write, sector, count, buffer);
   int result = write ? ModrvWriteSectors(*unit, sector, count, buffer) : ModrvReadSectors(*unit, sector, count, buffer);
   if (result != 0) return DriverFailed(write ? kDosWriteFault : kDosReadFault);
   return DriverDone();
@@ -149,24 +154,30 @@ void FillUnitInfo(const ModrvUnit& unit, uint8_t* data) {
   data[19] = static_cast<uint8_t>(unit.kind == kModrvSlot ? unit.slot : 0);
 }
 
-void FillMediumInfo(const ModrvUnit& unit, uint8_t* data) {
-  uint16_t type = unit.mediumType;
-  if (unit.writeProtected || unit.readOnly) type |= 0x8000;
+// A drive is asked again every time: the medium may have changed since.
+void FillMediumInfo(ModrvUnit* unit, uint8_t* data) {
+  if (unit->scsi && !unit->formatting) ModrvScsiRefresh(unit);
+  uint16_t type = unit->mediumType;
+  // A drive whose medium's format is corrupted wants the low-level format (0x81, 0x84).
+  if (unit->scsi && unit->needsFormat) type = unit->mediumType == 4 ? 0x84 : 0x81;
+  if (ModrvWriteProtected(*unit)) type |= 0x8000;
   // A unit that is not ready has no medium to describe.
-  if (unit.faults.notReady) {
+  if (unit->faults.notReady || (unit->scsi && (!unit->mediumPresent || unit->formatting))) {
     WriteLe16(data, 0xFF);
     return;
   }
   WriteLe16(data, type);
-  WriteLe32(data + 2, unit.blockCount);
-  WriteLe32(data + 6, unit.blockLength);
+  WriteLe32(data + 2, unit->blockCount);
+  WriteLe32(data + 6, unit->blockLength);
 }
 
+// The block begins as INQUIRY data does: device type, RMB, version, then the name.
 void FillUnitIdent(const ModrvUnit& unit, uint8_t* data) {
-  data[0] = 0x07;  // optical memory device
-  data[1] = 0x80;  // removable medium
-  data[2] = 0x02;
-  CopyText(data + 3, unit.name.empty() ? kDefaultUnitName : unit.name.c_str(), 51);
+  data[0] = unit.scsi ? unit.scsiType : 0x07;  // optical memory device
+  data[1] = unit.scsi && !unit.scsiRemovable ? 0x00 : 0x80;  // removable medium
+  data[2] = unit.scsi ? unit.scsiVersion : 0x02;
+  const char* name = !unit.name.empty() ? unit.name.c_str() : unit.scsi ? unit.scsiText.c_str() : kDefaultUnitName;
+  CopyText(data + 3, name, 51);
 }
 
 uint16_t ReplyLengthFor(const ModrvUnit& unit, uint8_t code) {
@@ -199,7 +210,7 @@ DosDriverStatus Reply(ModrvUnit* unit, uint8_t* buffer, uint16_t length, uint16_
       data[3] = unit->versionMinor;
       break;
     case kReceiveUnitInfo: FillUnitInfo(*unit, data); break;
-    case kReceiveMediumInfo: FillMediumInfo(*unit, data); break;
+    case kReceiveMediumInfo: FillMediumInfo(unit, data); break;
     case kReceiveFormatState: data[0] = ModrvPollFormat(unit); break;
     case kReceiveUnitIdent: FillUnitIdent(*unit, data); break;
   }
@@ -246,16 +257,20 @@ DosDriverStatus Send(void* context, uint8_t, uint8_t* buffer, uint16_t length, u
 }
 
 // Lock counts are the unit's, whichever of its drive letters is asked. Unlocking a medium
-// that is not locked and locking past 255 fail as DOS reports them (0xB0, 0xB4).
+// that is not locked and locking past 255 fail as DOS reports them (0xB0, 0xB4). A drive's
+// door is locked by the first lock and let go by the last unlock; a drive that refuses
+// either leaves the count as it was.
 DosDriverStatus LockMedium(void* context, uint8_t, uint8_t function, uint8_t* lockCount) {
   auto* unit = static_cast<ModrvUnit*>(context);
   DosDriverStatus status = DriverDone();
   if (function == 0) {
     if (unit->lockCount == 255) status = DriverFailed(kDosLockCountExceeded);
-    else ++unit->lockCount;
+    else if (unit->scsi && unit->lockCount == 0) status = ModrvScsiSetRemoval(unit, true);
+    if (status.outcome == kDriverDone) ++unit->lockCount;
   } else if (function == 1) {
     if (unit->lockCount == 0) status = DriverFailed(kDosVolumeNotLocked);
-    else --unit->lockCount;
+    else if (unit->scsi && unit->lockCount == 1) status = ModrvScsiSetRemoval(unit, false);
+    if (status.outcome == kDriverDone) --unit->lockCount;
   } else if (function != 2) {
     status = DriverFailed(kDosInvalidFunction);
   }

@@ -171,7 +171,7 @@ bool Fail(std::string* error, std::string_view item, const char* reason) {
 }
 
 bool IsSetUpKey(std::string_view key) {
-  return key == "path" || key == "kind" || key == "letters" || key == "block" || key == "blocks";
+  return key == "path" || key == "kind" || key == "letters" || key == "block" || key == "blocks" || key == "fixed";
 }
 
 bool ApplyAddressKey(ModrvUnit* unit, std::string_view key, std::string_view value, std::string_view item,
@@ -295,7 +295,7 @@ bool IsMediumKey(std::string_view key) {
          key == "ident" || key == "unit-flag";
 }
 
-bool IsFlagKey(std::string_view key) { return key == "wp" || key == "not-ready"; }
+bool IsFlagKey(std::string_view key) { return key == "wp" || key == "not-ready" || key == "fixed"; }
 
 bool IsAddressKey(std::string_view key) { return key == "ha" || key == "id" || key == "pos" || key == "slot"; }
 
@@ -322,7 +322,10 @@ bool ModrvApplyUnitKey(ModrvUnit* unit, std::string_view item, bool running, std
   }
   if (IsSetUpKey(key)) {
     if (running) return Fail(error, item, "cannot be changed while the unit is served");
-    return ApplySetUpKey(unit, key, value, item, error);
+    if (key == "fixed" && !ParseFlag(value, hasValue, &unit->fixedAllowed)) {
+      return Fail(error, item, "give fixed, fixed=1 or fixed=0");
+    }
+    return key == "fixed" || ApplySetUpKey(unit, key, value, item, error);
   }
   if (IsAddressKey(key)) {
     if (!ApplyAddressKey(unit, key, value, item, error)) return false;
@@ -374,23 +377,30 @@ bool ModrvParseUnitSpec(const char* spec, ModrvUnit* unit, std::string* error) {
 const char* ModrvUnitUsage() {
   return "MO units: --unit SPEC, where SPEC is key=value items separated by commas;\n"
          "IMAGE alone is --unit path=IMAGE.\n"
-         "  path=FILE            image file or block device (required); a missing file\n"
-         "                       is created sparse only when blocks= gives its size\n"
+         "  path=FILE            image, block device or sg node (required); a missing\n"
+         "                       file is created sparse only when blocks= gives its size.\n"
+         "                       A drive that answers SCSI commands (/dev/sdX, /dev/sgN)\n"
+         "                       is asked for its name, address, medium, lock and format\n"
+         "  fixed[=1]            serve a drive that is neither removable nor optical (a\n"
+         "                       fixed disk, refused without it)\n"
          "  kind=scsi|ide|slot   how the unit is attached (default scsi)\n"
-         "  ha=N, id=N           SCSI host adapter and ID (default 0; IDs 5, 6, 7 ...)\n"
+         "  ha=N, id=N           SCSI host adapter and ID (default a drive's own, else 0;\n"
+         "                       IDs 5, 6, 7 ...)\n"
          "  pos=N                IDE position: 0 PM, 1 PS, 2 SM, 3 SS (default next free)\n"
          "  slot=N               slot number (default the next free one from 0)\n"
          "  letters=D|D-F        drive letters of the unit, A to Y (default next free\n"
          "                       from D:)\n"
          "  block=512|1024|2048|4096\n"
          "                       block length (default 2048; a device's own sector\n"
-         "                       size); the formatter itself refuses 4096\n"
+         "                       size; a drive's READ CAPACITY); the formatter itself\n"
+         "                       refuses 4096\n"
          "  blocks=N             block count (default size / block); an image shorter\n"
          "                       than that is extended, and the end of the run says so\n"
          "  type=N               medium type reported (default 1; 0x81 and 0x84 need a\n"
          "                       low-level format, which turns them into 1 and 4)\n"
          "  wp[=1]               write-protected medium (so is a file without write bits)\n"
          "  name=TEXT            the unit's identification text, at most 51 characters\n"
+         "                       (default a drive's vendor, product and revision)\n"
          "  format-seconds=S     how long a low-level format takes (default 3; 0.5 works)\n"
          "  version=X.Y          driver version in its identification (default 1.50)\n"
          "  ident=TEXT           first 5 bytes of the identification reply (default MOD\n"

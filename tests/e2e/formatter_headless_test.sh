@@ -70,6 +70,7 @@ grep -q '^formatter: bad unit key "letters=Z": .* within A to Y$' err || fail "t
 [ ! -e z.img ] || fail "a refused start created z.img"
 "$FORMATTER" --help > help.txt
 grep -q "letters=D|D-F .*A to Y" help.txt || fail "--help does not give letters as A to Y"
+grep -q "^  fixed\[=1\] .*neither removable nor optical" help.txt || fail "--help does not list fixed="
 
 # A word given by mistake (--keys Enter Esc, the quotes forgotten) is no image: refused at
 # start with one line naming it and saying how to make one, status 2, nothing created.

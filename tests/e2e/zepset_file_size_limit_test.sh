@@ -16,7 +16,8 @@ printf 'FILES=30\r\n' > "$work/c/CONFIG.SYS"
 # Install into C:\MOTOOLS with every default; README.TXT (12 KB) does not fit 4 KB.
 status=0
 (ulimit -f 4; printf '2\n\n\ny\n\n\n\n\n3\n' | "$ZEPSET" --drive "C=$work/c" > "$work/out" 2> "$work/err") || status=$?
-[ "$status" = 0 ] || fail "exit status $status (stderr: $(cat "$work/err"))"
+# The copy fails: a script learns it from the exit status.
+[ "$status" = 12 ] || fail "exit status $status (stderr: $(cat "$work/err"))"
 grep -q 'Cannot copy README.TXT to C:\\MOTOOLS\\README.TXT\.' "$work/out" || fail "no CopyError for README.TXT"
 [ "$(cat "$work/c/MOTOOLS/README.TXT")" = $'the notes of today\r' ] || fail "README.TXT was changed"
 [ "$(ls "$work/c/MOTOOLS")" = README.TXT ] || fail "left in C:\\MOTOOLS: $(ls "$work/c/MOTOOLS" | tr '\n' ' ')"

@@ -233,6 +233,9 @@ function check_options(line, driver, words,    n, w, i, j, s, t, k, v, def, fig,
     # The answer that Enter takes, where the question shows it in brackets.
     if (match(conf, /\[[YyNn]\]/) && toupper(substr(conf, RSTART + 1, 1)) != toupper(def))
       fault(s ": the question shows the default " substr(conf, RSTART, 3) " but Enter answers " def)
+    # An upgrade offers the answer of the driver line in use: the question shows it by its insert.
+    if (match(conf, /\[[YyNn]\]/))
+      fault(s ": the question shows a fixed default " substr(conf, RSTART, 3) "; an upgrade may offer the other (use [%s])")
     if (valued) {
       # The value prompt has no way out but an accepted entry: some entry must pass.
       if (isdigit(substr(minS, 1, 1)) != isdigit(substr(maxS, 1, 1)))
@@ -313,16 +316,24 @@ END {
   check_subs("PauseReadMe", "More= EndWait=", "", "")
   check_subs("SystemFileDrive", "InputPrompt=c", "DefaultDrive", "")
   check_subs("PathInputForAutoexec", "InputPrompt=ss", "ApplyExeFile", "")
-  check_subs("UpdateGuide", "BackUp=ss Sample=ss Created=s", "", "Created")
+  check_subs("UpdateGuide", "BackUp=ss Sample=ss Created=s Unchanged=ss", "", "Created Unchanged")
+  check_subs("UpdatePreview", "Heading=s NoChange=s", "", "")
+  check_subs("DryRun", "Copy=ss BackUp=ss Sample=ss Created=s Unchanged=ss End=", "", "")
+  check_subs("Summary", "Heading= Copied=ss NotCopied=s Replaced=ss Created=s Example=ss Unchanged=ss", "", "")
+  check_single("Summary", "Replaced")
+  check_single("Summary", "Created")
+  check_single("Summary", "Example")
+  check_single("Summary", "Unchanged")
   check_single("PauseReadMe", "More")
   check_single("UpdateGuide", "BackUp")
   check_single("UpdateGuide", "Sample")
   check_single("UpdateGuide", "Created")
+  check_single("UpdateGuide", "Unchanged")
   split("StartMessage MainMenu EndMessage InputInstallPath ReInstallConfirm InstallConfirm " \
     "CancelMessage CopySkip CopyStart CopyEnd CopyError ConfigUpdateConfirm ErrorMessage " \
     "PauseReadMe SystemFileDrive PathInputForAutoexec UpdateGuide ReadMeFileName InstallPath " \
     "DOSVerDirection DeviceEquPrototype TransferFiles OtherTransferFiles SaveFileSuffixName " \
-    "ConfigSysEditDirection ReplaceAutoexec RemarkAutoexec", fixed, " ")
+    "ConfigSysEditDirection ReplaceAutoexec RemarkAutoexec UpdatePreview DryRun Summary", fixed, " ")
   for (i in fixed) read_by[fixed[i]] = 1
 
   # The read-me, in the program directory; every file of the lists gets named in it.
@@ -391,9 +402,9 @@ END {
   }
   for (s in optsection) {
     read_by[s] = 1
-    check_subs(s, "OptionConfirm= OptionValueGet=ss", \
+    check_subs(s, "OptionConfirm=s OptionValueGet=sss OptionValueKept=sss", \
       "ApplyDeviceDriver OptionValueFigures OptionMinValue OptionMaxValue OptionConfirmDefault", \
-      "OptionValueGet")
+      "OptionValueGet OptionValueKept")
   }
 
   # File lists: plain names of files in the package, each copied once. The driver files
@@ -493,7 +504,7 @@ faults=(
   "subsection line without =|msg_sed 's/^More=/More /'|has no equals sign"
   "option bound of three digits|msg_sed 's/^OptionMaxValue=32/OptionMaxValue=320/'|OptionMaxValue is not one or two digits"
   "option minimum above maximum|msg_sed 's/^OptionMinValue=1\r\$/OptionMinValue=9\r/'|no entry is accepted"
-  "option default unlike the question|msg_sed 's/^OptionConfirmDefault=Y/OptionConfirmDefault=N/'|shows the default [Y] but Enter answers N"
+  "option default unlike the question|msg_sed 's/^\\(OptionConfirm=Verify.*\\)\\[%s\\]/\\1[Y]/; s/^OptionConfirmDefault=Y/OptionConfirmDefault=N/'|shows the default [Y] but Enter answers N"
   "option for another driver only|msg_sed 's/^ApplyDeviceDriver=KVMODRV.SYS\r\$/ApplyDeviceDriver=OTHER.SYS\r/'|no ApplyDeviceDriver line names KVMODRV.SYS"
   "malformed DOS version range|msg_sed 's/^3-4=/10=/'|range 10 is not a digit range"
   "version section without MessageType|msg_sed '/^MessageType=Yes/d'|has no MessageType line"
@@ -662,7 +673,8 @@ for case in "${cases[@]}"; do
   IFS='|' read -r what prepare version answers texts <<< "$case"
   run_zepset "${answers}3\n" --dos-version "$version"
   { start; eval "$texts"; render MainMenu "" all; printf '\r'; } > "$work/expected"
-  verdict "installation pass: $what" 0
+  # None of them installs: a script learns it from the exit status.
+  verdict "installation pass: $what" 11
 done
 
 # The message file cut before each of its section headers, as a copy broken off in transfer:
@@ -670,7 +682,7 @@ done
 # installer's own (the error texts come last, so they are gone too) before anything is
 # copied or written.
 prepare=
-answers='2\nC:\\MOTOOLS\nC\ny\ny\nE\n\ny\n8\n\ny\n\n3\n'
+answers='2\nC:\\MOTOOLS\nC\ny\ny\nE\n\ny\n8\n\n\ny\n3\n'
 header_lines=$(grep -n '^\*\[' "$pkg/$msg_name" | cut -d: -f1)
 for line in 1 $header_lines; do
   prepare_a="head -n $((line - 1)) $msg_name > M && mv M $msg_name"

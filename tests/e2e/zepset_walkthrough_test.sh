@@ -2,8 +2,10 @@
 # The README's walk-through of a whole installation, replayed: its commands are run as they
 # stand (the scratch directory made a fresh one), zepset with the shipped package in a real
 # terminal (tmux) answering as the walk-through does, and what the terminal shows and the
-# files it leaves are compared with the README's blocks. WALKTHROUGH_PRINT=1 prints the
-# terminal's text instead, for writing the README.
+# files it leaves are compared with the README's blocks. Then its scripted run (the second
+# block of commands) runs over the same tree, and what it prints is compared with the block
+# marked ```text. WALKTHROUGH_PRINT=1 prints the terminal's text instead, for writing the
+# README.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 : "${ZEPSET:?ZEPSET must name the zepset program}"
@@ -23,8 +25,11 @@ awk '/^## A whole installation/ { on = 1; next } on && /^## / { exit } on' "$rea
 [ -s "$work/section" ] || fail "README.md has no section '## A whole installation'"
 awk '/^    / { print substr($0, 5); seen = 1; next } seen { exit }' "$work/section" > "$work/commands"
 awk -v dir="$work" '
-  /^```/ { if (inside) { inside = 0; close(out) } else { inside = 1; out = dir "/block" ++n } ; next }
+  /^```/ { if (inside) { inside = 0; close(out) } else { inside = 1; out = dir "/block" ++n; if ($0 == "```text") print n > (dir "/scripted_block") } ; next }
   inside { print > out }' "$work/section"
+awk '/^```/ { fenced = !fenced; next } fenced { next }
+     /^    / { if (!group) count++; group = 1; if (count == 2) print substr($0, 5); next } { group = 0 }' "$work/section" > "$work/scripted"
+[ -s "$work/scripted" ] && [ -f "$work/scripted_block" ] || fail "the section shows no scripted run with its output (a block marked \`\`\`text)"
 [ -f "$work/block1" ] || fail "the section shows no terminal block"
 
 scratch=$(grep -o '/tmp/[A-Za-z0-9_]*' "$work/commands" | head -n 1)
@@ -81,8 +86,8 @@ answer "Limit the number of MO units (Y/N) [N]?" ""
 answer "Set the number of sector buffers (Y/N) [N]?" y
 answer "Number of sector buffers (1 to 32):" 8
 answer "Verify every write (Y/N) [Y]?" ""
-answer "Update the system files (Y/N)?" y
 answer "Directory of MOCACHE [C:\\MOTOOLS]:" ""
+answer "Update the system files (Y/N)?" y
 answer "Choose 1, 2 or 3:" 3
 for _ in $(seq 100); do [ -f "$work/exit" ] && break; sleep 0.1; done
 [ -f "$work/exit" ] || fail "zepset did not end"
@@ -101,9 +106,11 @@ if ! cmp -s "$work/expected" "$work/screen"; then
   fail "the terminal does not show what README.md says"
 fi
 
-# Each further block shows a file: the last C:\NAME of the paragraph before the block.
+# Each further block up to the scripted run's shows a file: the last C:\NAME of the
+# paragraph before the block.
+scripted_block=$(cat "$work/scripted_block")
 n=2
-while [ -f "$work/block$n" ]; do
+while [ "$n" -lt "$scripted_block" ]; do
   name=$(awk -v n="$n" '/^```/ { if (!inside) { count++; if (count == n) { print last; exit } } inside = !inside; text = ""; next }
                         inside { next } /^$/ { if (text != "") last = text; text = ""; next } { text = text " " $0; last = text }' "$work/section" |
          grep -o 'C:\\[A-Z0-9\\.]*[A-Z0-9]' | tail -n 1)
@@ -119,4 +126,13 @@ while [ -f "$work/block$n" ]; do
 done
 [ "$n" -gt 3 ] || fail "README.md shows fewer than two of the files"
 [ ! -e "$work/dosc/\$ZP_T1\$\$.\$\$\$" ] || fail "a work file was left"
-echo "walk-through replayed: terminal and $((n - 2)) files as README.md shows them"
+
+# The scripted run, over the tree the installation left.
+sed -e "s#$scratch#$work/dosc#g" -e "s#build/installer/zepset#$ZEPSET#" "$work/scripted" > "$work/scripted.sh"
+(cd "$work" && LANG=C.UTF-8 bash "$work/scripted.sh") > "$work/scripted.out" 2> "$work/stderr" ||
+  fail "the scripted run failed: $(cat "$work/stderr")"
+if ! cmp -s <(sed -e 's/[ ]*$//' "$work/block$scripted_block") <(sed -e 's/[ ]*$//' "$work/scripted.out"); then
+  diff -u <(sed -e 's/[ ]*$//' "$work/block$scripted_block") <(sed -e 's/[ ]*$//' "$work/scripted.out") >&2 || true
+  fail "the scripted run does not print what README.md says"
+fi
+echo "walk-through replayed: terminal, $((n - 2)) files and the scripted run as README.md shows them"

@@ -9,6 +9,17 @@
 #include "support/temp_tree.h"
 #include "zepset_runner.h"
 
+// The exit statuses a script reads after the menu's end: the last installation was refused or
+// declined before anything was written, or its copy failed.
+constexpr int kNotInstalledStatus = 11;
+constexpr int kInstallFailedStatus = 12;
+
+// What the run lists before the update question for a system file, where the message file
+// gives no heading of its own: the installer's heading, then the changed lines.
+inline std::string Preview(const std::string& file, const std::string& lines) {
+  return "\nChanges to " + file + " (- old line, + new line, with its number):\n" + lines;
+}
+
 // The error messages every test message file carries, so a quit shows which code it was.
 inline const char* kErrorMessages =
     "*[ErrorMessage]\n"

@@ -59,7 +59,7 @@ TEST_F(ZepsetInstall, DosVersionDirections) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     ZepsetRun run = Run(c.input, {"--dos-version", c.version});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, kNotInstalledStatus);
     EXPECT_EQ(run.out, c.out);
   }
 }
@@ -90,7 +90,7 @@ TEST_F(ZepsetInstall, DosVersionDirectionsThatEndTheRun) {
   // A direction without a section name needs a well-formed range but assigns nothing.
   WriteMessages(VersionMessages("6=\n5-\n"));
   ZepsetRun run = Run("2\nC:\\MO\n\nn\n3\n", {"--dos-version", "6.22"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, kNotInstalledStatus);
   EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + kDrive + kConfirm + "CANCELLED\n" + kEnd);
 }
 
@@ -117,7 +117,7 @@ TEST_F(ZepsetInstall, InstallPathPrompt) {
     WriteMessages(c.messages);
     tree.Dir("d");
     ZepsetRun run = Run("2\n" + c.answers + "\nn\n3\n", {"--drive", "D=" + tree.Path("d")});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, kNotInstalledStatus);
     EXPECT_EQ(run.out, kStart + kMenu + c.prompts + kDrive + "\nINSTALL TO " + c.path + "? CANCELLED\n" + kEnd);
   }
 }
@@ -149,7 +149,7 @@ TEST_F(ZepsetInstall, SystemDrivePrompt) {
       drives.insert(drives.end(), {"--drive", std::string(letter) + "=" + tree.Dir(letter)});
     }
     ZepsetRun run = Run("2\nC:\\MO\n" + c.answers + "n\n3\n", drives);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, kNotInstalledStatus);
     EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + c.prompts + kConfirm + "CANCELLED\n" + kEnd);
   }
 
@@ -199,7 +199,7 @@ TEST_F(ZepsetInstall, EarlierInstallationQuestion) {
     for (const std::string& name : c.present) tree.Write("c/MO/" + name, "driver");
     WriteMessages(c.messages);
     ZepsetRun run = Run("2\nC:\\MO\n\nn\n3\n");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, kNotInstalledStatus);
     EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + kDrive + c.question + "CANCELLED\n" + kEnd);
   }
 }
@@ -213,10 +213,11 @@ TEST_F(ZepsetInstall, YesNoAnswersAndASecondPass) {
   // made where there was none), and the menu comes back. The second pass is cancelled and
   // writes nothing.
   ZepsetRun run = Run("2\nC:\\MO\n\nyes\nno\n y\n\nx\nY\nn\n2\nC:\\MO\n\nn\n3\n");
-  EXPECT_EQ(run.status, 0);
+  // The status is the last pass's.
+  EXPECT_EQ(run.status, kNotInstalledStatus);
   std::string ask = "INSTALL TO C:\\MO? ";
   EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + kDrive + "\n" + ask + "\a" + ask + "\a" + ask + "\a" + ask +
-                         "\a" + ask + "\a" + ask + "\n\nUPDATE? \n" + kMenu + "\nPATH [****]: " + kDrive + "\n" + ask +
+                         "\a" + ask + "\a" + ask + "\n\n" + Preview("C:\\CONFIG.SYS", "+   1  DEVICE=C:\\MO\\KVMODRV.SYS /V\n") + "UPDATE? \n" + kMenu + "\nPATH [****]: " + kDrive + "\n" + ask +
                          "CANCELLED\n" + kEnd);
   before.push_back(tree.Path("c/MO"));
   before.push_back(tree.Path("c/MO/CONFIG.ZEP"));
@@ -233,7 +234,7 @@ TEST_F(ZepsetInstall, PipesInTheTreeAreNoFilesAndHoldNothingUp) {
   tree.Dir("c/MO");
   ASSERT_EQ(mkfifo(tree.Path("c/MO/KVMODRV.SYS").c_str(), 0666), 0);
   ZepsetRun run = Run("1\n2\nC:\\MO\n\nn\n3\n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, kNotInstalledStatus);
   EXPECT_EQ(run.out, kStart + kMenu + "no read-me A:\\README.TXT\n" + kMenu + "\nPATH [****]: " + kDrive + kConfirm +
                          "CANCELLED\n" + kEnd);
 }
@@ -249,7 +250,7 @@ TEST_F(ZepsetInstall, InstallingIntoTheProgramsOwnDirectoryAsksNothing) {
     SCOPED_TRACE(path);
     ZepsetRun run = Run("2\n" + std::string(path) + "\n\nn\n3\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + kDrive + "\nSKIP\n\nUPDATE? \n" + kEnd);
+    EXPECT_EQ(run.out, kStart + kMenu + "\nPATH [****]: " + kDrive + "\nSKIP\n\n" + Preview("C:\\CONFIG.SYS", "+   1  DEVICE=A:\\KVMODRV.SYS /V\n") + "UPDATE? \n" + kEnd);
     EXPECT_EQ(tree.Read("a/CONFIG.ZEP"), "DEVICE=A:\\KVMODRV.SYS /V\r\n");
     EXPECT_EQ(tree.Read("a/KVMODRV.SYS"), "the driver");
   }
@@ -270,7 +271,7 @@ TEST_F(ZepsetInstall, PrototypeLines) {
     int status;
     std::string tail;
   } cases[] = {
-      {"nine lines fit", nine, 0, kConfirm + "CANCELLED\n" + kEnd},
+      {"nine lines fit", nine, kNotInstalledStatus, kConfirm + "CANCELLED\n" + kEnd},
       {"a tenth line is refused", nine + "DEVICE=DRV9.SYS\n", 3, "invalid section DeviceEquPrototype\n"},
       {"a line without a file name", "*[DeviceEquPrototype]\nDEVICE=KVMODRV.SYS\nDEVICE=  \n", 3,
        "invalid section DeviceEquPrototype\n"},

@@ -84,7 +84,7 @@ TEST_F(ZepsetMends, NamesAreTakenAsDosTakesThem) {
   tree.Write("a/README.TXT", "read me\r\n");
   tree.Write("a/MOFORMAT.EXE", "formatter");
   ZepsetRun run = Run("1\n2\nC:\\MO\n\ny\n3\n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, kInstallFailedStatus);
   // Output to a pipe: one line per file, no progress line to wipe.
   EXPECT_EQ(run.out, kStart + kMenu + "\nread me\n\n" + kMenu + "\nPATH [****]: \nDRIVE [C]: \nINSTALL TO C:\\MO? \n" +
                          "DONE MOFORMATTER.EXE\nFAILED CON TO C:\\MO\\CON\n" + kMenu + "\r");
@@ -122,7 +122,7 @@ TEST_F(ZepsetMends, InstallPathsThatWouldBreakTheDeviceLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ZepsetRun run = Run("2\n" + c.answers + "\nn\n3\n", {"--cwd", "C:\\WORK\\SUB"});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, kNotInstalledStatus);
     EXPECT_EQ(run.out, kStart + kMenu + "\n" + c.prompts + "\nDRIVE [C]: \nINSTALL TO " + c.path + "? CANCELLED\n" +
                            kMenu + "\r");
   }
@@ -156,11 +156,11 @@ TEST_F(ZepsetMends, TheConsoleFollowsTheLocale) {
   // in a pipe shows the code page's glyphs as UTF-8.
   const std::string typed = "1\n\xc3\xa9" "2\nC:\\CAF\xc3\xa9\n\nn\n3\n";
   ZepsetRun utf8 = RunZepset(DriveArgs(), typed, 30, "C.UTF-8");
-  EXPECT_EQ(utf8.status, 0);
+  EXPECT_EQ(utf8.status, kNotInstalledStatus);
   EXPECT_EQ(utf8.out, "[\xe2\x95\x94\xe2\x95\x90\xc3\xa9]\nMENU\n\n" + pages + "\nmore\n\nMENU\n\nPATH: \nDRIVE: \nTO C:\\CAF\xc3\xa9? NO\nMENU\n\r");
   // A character code page 437 lacks becomes "?".
   ZepsetRun euro = RunZepset(DriveArgs(), "2\nC:\\\xe2\x82\xac\n\nn\n3\n", 30, "en_US.UTF-8");
-  EXPECT_EQ(euro.status, 0);
+  EXPECT_EQ(euro.status, kNotInstalledStatus);
   EXPECT_NE(euro.out.find("TO C:\\?? NO"), std::string::npos) << euro.out;
   // In the C locale the bytes pass both ways unchanged: the pause takes the first byte of
   // the two, and the menu line that follows begins with the second.

@@ -202,7 +202,7 @@ TEST_F(OptionRuns, AnOptionTextPastItsLengthEndsTheRunRatherThanBeingCut) {
 TEST_F(OptionRuns, TheShippedQuestionsInAnInstallation) {
   // The options of the shipped message file, asked in an installation of the shipped
   // package; the pass then copies into C:\MOTOOLS and updates the system files.
-  ZepsetRun run = RunZepset({"--drive", "C=" + tree.Path("c")}, "2\n\n\ny\ny\ne\n\ny\n33\n32\nn\ny\n\n3\n");
+  ZepsetRun run = RunZepset({"--drive", "C=" + tree.Path("c")}, "2\n\n\ny\ny\ne\n\ny\n33\n32\nn\n\ny\n3\n");
   EXPECT_EQ(run.status, 0);
   for (const char* part : {"Choose the first drive letter (Y/N) [N]? First drive letter for the MO drives (D to Z): \n",
                            "Limit the number of MO units (Y/N) [N]? \n",

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/host_tools.h"
 #include "support/small_disk.h"
 #include "zepset_fixture.h"
 
@@ -38,8 +39,10 @@ std::string SystemFileMessages(const std::string& suffix = "ZEP") {
 }
 
 // The answers of one installation into `path` on system drive C:, then the end of the run.
+// The directories of AUTOEXEC.BAT's programs are asked before the update question, which
+// comes after both new texts are made.
 std::string Answers(const std::string& update, const std::string& directories = "", const std::string& path = "C:\\MO") {
-  return "2\n" + path + "\n\ny\n" + update + "\n" + directories + "3\n";
+  return "2\n" + path + "\n\ny\n" + directories + update + "\n3\n";
 }
 
 std::string Repeat(const std::string& text, int count) {
@@ -73,6 +76,27 @@ bool Holds(const std::vector<std::string>& lines, const std::string& line) {
     if (l == line) return true;
   }
   return false;
+}
+
+// The lines the run listed for `file` before the update question: those after its heading,
+// up to the blank line or the question that ends them.
+std::string PreviewShown(const std::string& out, const std::string& file) {
+  std::string heading = "Changes to C:\\" + file + " (- old line, + new line, with its number):\n";
+  size_t at = out.find(heading);
+  if (at == std::string::npos) return "";
+  at += heading.size();
+  size_t end = at;
+  while (end < out.size() && (out[end] == '-' || out[end] == '+')) end = out.find('\n', end) + 1;
+  return out.substr(at, end - at);
+}
+
+// What GNU diff lists between two DOS text files, in the preview's form ("-" and the old
+// line's number, "+" and the new line's, two blanks, the line), line ends taken as DOS reads
+// them.
+std::string DiffListing(const std::string& oldPath, const std::string& newPath) {
+  std::string diff = "diff --old-line-format='-%4dn  %L' --new-line-format='+%4dn  %L' --unchanged-line-format='' "
+                     "<(sed 's/\\r*$//' " + ShellQuoted(oldPath) + ") <(sed 's/\\r*$//' " + ShellQuoted(newPath) + ")";
+  return RunCommand("bash -c " + ShellQuoted(diff)).output;
 }
 
 struct EditCase {
@@ -571,12 +595,17 @@ TEST_F(ZepsetSystemFiles, FurtherRunsChangeNothing) {
     const std::string batchOnce = tree.Read("c/AUTOEXEC.BAT");
     EXPECT_EQ(batchOnce, "@ECHO OFF\r\nC:\\MO\\INFO /S\r\nREM LH C:\\OLD\\TOOL.EXE /OLD\r\nLH C:\\MO\\TOOL.EXE /Q\r\nPATH C:\\DOS\r\n");
     EXPECT_NE(once.find("DEVICEHIGH=C:\\MO\\KVMODRV.SYS /V\r\n"), std::string::npos) << once;
+    // The runs after it change nothing, their backups included: the text from before the
+    // first installation stays in the backups.
     for (int run = 2; run <= 3; ++run) {
       SCOPED_TRACE(run);
-      ASSERT_EQ(Run(Answers("y")).status, 0);
+      ZepsetRun again = Run(Answers("y"));
+      ASSERT_EQ(again.status, 0);
       EXPECT_EQ(tree.Read("c/CONFIG.SYS"), once);
       EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), batchOnce);
-      EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), once);
+      EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), config);
+      EXPECT_EQ(tree.Read("c/AUTOEXEC.ZEP"), autoexec);
+      ExpectNoWorkFiles();
     }
     // A changed option changes the driver line only.
     std::string messages = SystemFileMessages();
@@ -587,6 +616,8 @@ TEST_F(ZepsetSystemFiles, FurtherRunsChangeNothing) {
     changed.replace(changed.find("KVMODRV.SYS /V"), 14, "KVMODRV.SYS /W");
     EXPECT_EQ(tree.Read("c/CONFIG.SYS"), changed);
     EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), batchOnce);
+    EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), once);
+    EXPECT_EQ(tree.Read("c/AUTOEXEC.ZEP"), autoexec);
   }
 }
 
@@ -647,9 +678,15 @@ TEST_F(ZepsetSystemFiles, LineFormsAsDosReadsThem) {
     ZepsetRun run = Run(Answers("y"));
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(tree.Read(file), c.after);
-    // Once more: nothing changes.
+    // The preview before the question listed exactly what diff finds between the old text,
+    // now the backup, and the new one.
+    std::string backup = file.substr(0, file.find('.')) + ".ZEP";
+    EXPECT_EQ(PreviewShown(run.out, c.file), DiffListing(tree.Path(backup), tree.Path(file))) << run.out;
+    EXPECT_NE(PreviewShown(run.out, c.file), "");
+    // Once more: nothing changes, and the preview says so.
     run = Run(Answers("y"));
     EXPECT_EQ(tree.Read(file), c.after);
+    EXPECT_NE(run.out.find(std::string("C:\\") + c.file + " stays as it is."), std::string::npos) << run.out;
     ExpectNoWorkFiles();
   }
 }
@@ -670,10 +707,10 @@ TEST_F(ZepsetSystemFiles, AnswersAndMessageFilesCheckedBeforeAnythingIsWritten) 
     int status;
     std::string shown;     // the end of what the run wrote before the menu or its end
   } cases[] = {
-      {"a system drive that is not mapped is asked again", SystemFileMessages(), "2\nC:\\MO\nQ\n\nn\n3\n", false, 0,
+      {"a system drive that is not mapped is asked again", SystemFileMessages(), "2\nC:\\MO\nQ\n\nn\n3\n", false, kNotInstalledStatus,
        "DRIVE [C]: \aDRIVE [C]: \nINSTALL TO C:\\MO? CANCELLED\n"},
       {"an install path on a drive that is not mapped is asked again", SystemFileMessages(),
-       "2\nQ:\\MO\nC:\\MO\n\nn\n3\n", false, 0, "PATH [****]: \aPATH [****]: \nDRIVE [C]: \nINSTALL TO C:\\MO? CANCELLED\n"},
+       "2\nQ:\\MO\nC:\\MO\n\nn\n3\n", false, kNotInstalledStatus, "PATH [****]: \aPATH [****]: \nDRIVE [C]: \nINSTALL TO C:\\MO? CANCELLED\n"},
       {"no question text: refused before the copy", noQuestion, Answers("y"), false, 3,
        "INSTALL TO C:\\MO? invalid section ConfigUpdateConfirm\n"},
       {"no error texts: refused in words of its own", noErrors, Answers("y"), false, 3,
@@ -737,8 +774,12 @@ TEST_F(ZepsetSystemFiles, DirectoryAnswersForListedPrograms) {
     ZepsetRun run = Run(Answers("y", c.answers));
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), c.line);
-    EXPECT_NE(run.out.find(prompt + Repeat("\a" + prompt, c.bells) + "C:\\CONFIG.SYS UPDATED, OLD IN C:\\CONFIG.ZEP\n" +
-                           "C:\\AUTOEXEC.BAT UPDATED"),
+    // The directory is asked before the preview and the update question.
+    std::string line = c.line.substr(0, c.line.size() - 2);
+    EXPECT_NE(run.out.find(prompt + Repeat("\a" + prompt, c.bells) +
+                           Preview("C:\\CONFIG.SYS", "+   1  DEVICE=C:\\MO\\KVMODRV.SYS /V\n") +
+                           Preview("C:\\AUTOEXEC.BAT", "+   1  " + line + "\n") +
+                           "UPDATE? C:\\CONFIG.SYS UPDATED, OLD IN C:\\CONFIG.ZEP\nC:\\AUTOEXEC.BAT UPDATED"),
               std::string::npos)
         << run.out;
   }

@@ -18,7 +18,11 @@
 
 namespace {
 const std::string kBefore = "START Version 1.1\nMENU\n\nPATH [****]: \nDRIVE [C]: \nINSTALL TO ";
-const std::string kEnd = "UPDATE? \nEND\nMENU\n\r";  // the system files, answered yes, then the end
+// The system files (the new CONFIG.SYS previewed, answered yes), then the end; `path`: the
+// install directory with its closing backslash.
+std::string End(const std::string& path) {
+  return Preview("C:\\CONFIG.SYS", "+   1  DEVICE=" + path + "KVMODRV.SYS /V\n") + "UPDATE? \nEND\nMENU\n\r";
+}
 
 // The messages of a whole pass with the copy texts and the two error lines the transfer uses.
 std::string TransferMessages(const std::string& lists) {
@@ -108,7 +112,7 @@ TEST_F(ZepsetTransfer, CopiesThePackageInItsOrderWithDatesTimesAndAttributes) {
   EXPECT_EQ(run.out, kBefore + "C:\\MO? \n" + Copied("README.TXT", "C:\\MO\\README.TXT") +
                          Copied("KVMODRV.SYS", "C:\\MO\\KVMODRV.SYS") +
                          Copied("MOFORMAT.EXE  ", "C:\\MO\\MOFORMAT.EXE  ") +
-                         Copied("A:\\DRV\\FILE.SYS", "C:\\MO\\FILE.SYS") + "\n" + kEnd);
+                         Copied("A:\\DRV\\FILE.SYS", "C:\\MO\\FILE.SYS") + "\n" + End("C:\\MO\\"));
   ExpectCopied("a/README.TXT", "c/MO/README.TXT");
   ExpectCopied("a/KVMODRV.SYS", "c/MO/KVMODRV.SYS");
   ExpectCopied("a/MOFORMAT.EXE", "c/MO/MOFORMAT.EXE");
@@ -147,7 +151,7 @@ TEST_F(ZepsetTransfer, TheDriverFilesComeOnlyAfterOtherTransferFiles) {
     // The root as install directory: one backslash before each name.
     ZepsetRun run = Run("2\nC:\\\n\ny\ny\n3\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, kBefore + "C:\\? \n" + c.copies + "\n" + kEnd);
+    EXPECT_EQ(run.out, kBefore + "C:\\? \n" + c.copies + "\n" + End("C:\\"));
   }
 }
 
@@ -158,11 +162,11 @@ TEST_F(ZepsetTransfer, TheInstallDirectoryIsMadeOneLevelDeep) {
   tree.Write("c/TOOLS/OWN.TXT", "mine");
   ZepsetRun run = Run("2\nC:\\TOOLS\\\n\ny\ny\n3\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kBefore + "C:\\TOOLS\\? \n" + Copied("MOINFO.EXE", "C:\\TOOLS\\MOINFO.EXE") + "\n" + kEnd);
+  EXPECT_EQ(run.out, kBefore + "C:\\TOOLS\\? \n" + Copied("MOINFO.EXE", "C:\\TOOLS\\MOINFO.EXE") + "\n" + End("C:\\TOOLS\\"));
   EXPECT_EQ(tree.Read("c/TOOLS/OWN.TXT"), "mine");
   // A missing parent: nothing is copied and the installation ends before the system files.
   run = Run("2\nC:\\NONE\\MO\n\ny\n3\n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, kInstallFailedStatus);
   EXPECT_EQ(run.out, kBefore + "C:\\NONE\\MO? \nno directory\n\nMENU\n\r");
   EXPECT_FALSE(tree.Exists("c/NONE"));
 }
@@ -171,7 +175,7 @@ TEST_F(ZepsetTransfer, AMissingSourceStopsTheCopyThere) {
   Package("MOINFO.EXE", 10, 1058276726, false, 0);
   WriteMessages(TransferMessages("*[TransferFiles]\nMOINFO.EXE\nMISSING.EXE\nMOINFO.EXE\n"));
   ZepsetRun run = Run("2\nC:\\MO\n\ny\n3\n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, kInstallFailedStatus);
   EXPECT_EQ(run.out, kBefore + "C:\\MO? \n" + Copied("MOINFO.EXE", "C:\\MO\\MOINFO.EXE") +
                          Failed("MISSING.EXE", "C:\\MO\\MISSING.EXE") + "MENU\n\r");
   EXPECT_EQ(Names(tree.Path("c/MO")), std::vector<std::string>{"MOINFO.EXE"});
@@ -187,7 +191,7 @@ TEST_F(ZepsetTransfer, AFullDiskLeavesTheDriverThatBootsToday) {
   Package("KVMODRV.SYS", 300000, 1058276726, false, 0);
   WriteMessages(TransferMessages("*[OtherTransferFiles]\nREADME.TXT\n"));
   ZepsetRun run = RunZepset({"--drive", "A=" + tree.Path("a"), "--drive", "C=" + disk.dir}, "2\nC:\\MO\n\ny\n3\n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, kInstallFailedStatus);
   EXPECT_EQ(run.out, kBefore + "C:\\MO? \n" + Copied("README.TXT", "C:\\MO\\README.TXT") +
                          Failed("KVMODRV.SYS", "C:\\MO\\KVMODRV.SYS") + "MENU\n\r");
   HostFile old = ReadHost(disk.dir + "/MO/KVMODRV.SYS");

@@ -51,6 +51,7 @@ TEST_F(ModrvHost, MalformedSpecsAreRefusedWithOneLineNamingTheFault) {
       {"path=a.img,slot=2,kind=scsi", "slot is for kind=slot"},
       {"path=a.img,type=0x10000", "medium type"},
       {"path=a.img,wp=maybe", "wp"},
+      {"path=a.img,fixed=yes", "fixed=1"},
       {"path=a.img,name=0123456789012345678901234567890123456789012345678901", "longer than 51"},
       {"path=a.img,format-seconds=x", "seconds"},
       {"path=a.img,format-seconds=1.2345", "seconds"},

@@ -1,8 +1,8 @@
 // The yes/no question.
 #include "installer/src/lib/getyn.h"
 
+#include "installer/src/lib/answers.h"
 #include "installer/src/lib/msgf_if.h"
-#include "pc/dos/console.h"
 
 AnswerYN GetYesNo(char DefaultKey, const char* Section, const char* SubSection, MsgImage InsertImage1,
                   MsgImage InsertImage2) {
@@ -11,7 +11,8 @@ AnswerYN GetYesNo(char DefaultKey, const char* Section, const char* SubSection, 
     MessageDisplay(Section, SubSection, InsertImage1, InsertImage2);
     // The console keeps what fits of a longer answer and tells its whole length, so an
     // answer too long for KeyBuff still counts as the wrong answer it is.
-    size_t length = DosReadConsoleLine(KeyBuff, sizeof KeyBuff);
+    // Taking the defaults, a question without one is answered yes.
+    size_t length = ReadAnswerLine(KeyBuff, sizeof KeyBuff, DefaultKey != 0 ? "" : "y");
     if (length == 0) {
       if (DefaultKey == 'Y' || DefaultKey == 'y') return 1;
       if (DefaultKey != 0) return 0;
@@ -19,6 +20,6 @@ AnswerYN GetYesNo(char DefaultKey, const char* Section, const char* SubSection, 
       if (KeyBuff[0] == 'Y' || KeyBuff[0] == 'y') return 1;
       if (KeyBuff[0] == 'N' || KeyBuff[0] == 'n') return 0;
     }
-    DosConsoleWrite("\a", 1);
+    AnswerRefused();
   }
 }

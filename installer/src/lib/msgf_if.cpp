@@ -221,3 +221,12 @@ uint8_t MessageImageDisplay(uint16_t TableIndex, const char* SubSectionName, con
   }
   return (whole || matched) ? 0 : 1;
 }
+
+void MessageDisplayOr(const char* BuiltIn, const char* SectionName, const char* SubSectionName, MsgImage IMG1,
+                      MsgImage IMG2) {
+  // Shown afresh each time, so that a subsection the file lacks is told so every time.
+  OldSectionName[0] = '\0';
+  if (MessageDisplay(SectionName, SubSectionName, IMG1, IMG2) == 0) return;
+  const MsgImage IMG[kImageCount] = {IMG1, IMG2};
+  WriteWithImages(BuiltIn, IMG);
+}

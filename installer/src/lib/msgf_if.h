@@ -52,6 +52,13 @@ uint16_t MessageDisplay(const char* SectionName, const char* SubSectionName, Msg
                         MsgImage IMG2 = {}, MsgImage IMG3 = {}, MsgImage IMG4 = {}, MsgImage IMG5 = {},
                         MsgImage IMG6 = {}, MsgImage IMG7 = {}, MsgImage IMG8 = {});
 
+// Shows a subsection as MessageDisplay does; when the message file lacks it, writes the text
+// `BuiltIn` (printf conversions, real line ends) with the same images, so that a message file
+// written before the subsection came still tells what it says. The whole subsection is
+// shown each time.
+void MessageDisplayOr(const char* BuiltIn, const char* SectionName, const char* SubSectionName, MsgImage IMG1 = {},
+                      MsgImage IMG2 = {});
+
 // Writes the last line of the remembered display again with new images.
 void OldMessageDisplay(const MsgImage IMG[kImageCount]);
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "installer/src/lib/answers.h"
 #include "installer/src/lib/msgf_if.h"
 #include "installer/src/lib/quit.h"
 #include "installer/src/zepset/config_sys.h"
@@ -41,14 +42,14 @@ bool TypedDirectoryIsPath(const char* directory) {
 void AskDirectory(const char* ExeFile, const char* String, char* KeyBuffer) {
   for (;;) {
     MessageDisplay(kPathInputSection, "InputPrompt", TextImage(ExeFile), TextImage(InstallToPath));
-    size_t typed = DosReadConsoleLine(KeyBuffer, kLineBufferSize);
+    size_t typed = ReadAnswerLine(KeyBuffer, kLineBufferSize, "");
     if (typed < kLineBufferSize) {
       size_t length = std::strlen(KeyBuffer);
       while (length > 0 && (KeyBuffer[length - 1] == ' ' || KeyBuffer[length - 1] == '\t')) KeyBuffer[--length] = '\0';
       if (length == 0) std::strcpy(KeyBuffer, InstallToPath);
       if ((length == 0 || TypedDirectoryIsPath(KeyBuffer)) && FitsLine(KeyBuffer, String)) return;
     }
-    DosConsoleWrite("\a", 1);
+    AnswerRefused();
   }
 }
 

@@ -10,6 +10,8 @@
 #include "installer/src/lib/quit.h"
 #include "installer/src/zepset/autoexec_bat.h"
 #include "installer/src/zepset/file_update.h"
+#include "installer/src/zepset/install_summary.h"
+#include "installer/src/zepset/update_preview.h"
 #include "installer/src/zepset/zepset_state.h"
 #include "pc/dos/console.h"
 #include "pc/dos/dos_errors.h"
@@ -63,9 +65,9 @@ void FormFileNames(const char* FileName) {
   std::strcpy(ExampleSystemFileName, InstallToPath);
   if (!EndsWithBackslash(InstallToPath)) std::strcat(ExampleSystemFileName, "\\");
   std::strcat(ExampleSystemFileName, std::strrchr(BackUpSystemFileName, '\\') + 1);
-  std::strcpy(WorkFile1Name, InstallToDrive);
+  std::strcpy(WorkFile1Name, WorkFileDrive());
   std::strcat(WorkFile1Name, "\\$ZP_T1$$.$$$");
-  std::strcpy(WorkFile2Name, InstallToDrive);
+  std::strcpy(WorkFile2Name, WorkFileDrive());
   std::strcat(WorkFile2Name, "\\$ZP_T2$$.$$$");
 }
 
@@ -134,6 +136,7 @@ struct PendingFile {
   char exampleName[kPathBufferSize] = {};
   char newTextName[kPathBufferSize] = {};
   char asideName[kPathBufferSize] = {};
+  bool unchanged = false;  // the new text is the file as it stands, byte for byte
 };
 
 PendingFile Pending[kSystemFiles];
@@ -145,6 +148,7 @@ LineScan OldDriverLine[kPrototypeEntries];
 bool HaveOldDriverLine[kPrototypeEntries];
 
 std::string OnSystemDrive(const char* name) { return std::string(InstallToDrive) + name; }
+std::string OnWorkDrive(const char* name) { return std::string(WorkFileDrive()) + name; }
 
 void Discard(const char* name) {
   uint16_t attributes = 0;
@@ -155,15 +159,48 @@ void Discard(const char* name) {
 
 // Every work file of the update, on every path: none is left behind.
 void DeleteWorkFiles() {
-  Discard(OnSystemDrive("\\$ZP_T1$$.$$$").c_str());
-  Discard(OnSystemDrive("\\$ZP_T2$$.$$$").c_str());
-  Discard(OnSystemDrive(kEmptyTextName).c_str());
-  for (int i = 0; i < kSystemFiles; ++i) Discard(OnSystemDrive(kNewTextNames[i]).c_str());
+  Discard(OnWorkDrive("\\$ZP_T1$$.$$$").c_str());
+  Discard(OnWorkDrive("\\$ZP_T2$$.$$$").c_str());
+  Discard(OnWorkDrive(kEmptyTextName).c_str());
+  for (int i = 0; i < kSystemFiles; ++i) Discard(OnWorkDrive(kNewTextNames[i]).c_str());
 }
 
 bool Exists(const char* name) {
   uint16_t attributes = 0;
   return DosGetAttributes(name, &attributes) == kDosOk;
+}
+
+// Two readable files of the same bytes.
+bool SameBytes(const char* first, const char* second) {
+  uint16_t a = 0, b = 0;
+  if (DosOpenFile(first, kDosOpenRead, &a) != kDosOk) return false;
+  if (DosOpenFile(second, kDosOpenRead, &b) != kDosOk) {
+    DosCloseFile(a);
+    return false;
+  }
+  bool same = true;
+  static uint8_t x[4096], y[4096];
+  for (;;) {
+    uint16_t nx = 0, ny = 0;
+    if (DosReadFile(a, x, sizeof x, &nx) != kDosOk || DosReadFile(b, y, sizeof y, &ny) != kDosOk || nx != ny ||
+        std::memcmp(x, y, nx) != 0) {
+      same = false;
+      break;
+    }
+    if (nx == 0) break;
+  }
+  DosCloseFile(a);
+  DosCloseFile(b);
+  return same;
+}
+
+// A re-run that changes nothing in a system file leaves it and its backup as they are: were
+// it replaced, its backup (the text from before the first installation, with the old driver
+// options) would be overwritten by the text that is already there.
+void MarkUnchangedFiles() {
+  for (PendingFile& file : Pending) {
+    file.unchanged = file.active && file.existed && SameBytes(file.systemName, file.newTextName);
+  }
 }
 
 // A file that the update may put its text in place of: none yet, or one that is neither
@@ -199,7 +236,7 @@ void UndoRenames(const RenameLog& log) {
 // for it is new) and host permission bits.
 void CheckReplaceable() {
   for (PendingFile& file : Pending) {
-    if (!file.active) continue;
+    if (!file.active || file.unchanged) continue;
     if (!MayReplace(file.systemName)) Quit(5, file.systemName);
     if (file.existed && !MayReplace(file.backupName)) Quit(5, file.backupName);
     if (!file.existed) continue;
@@ -221,7 +258,7 @@ void ReplaceSystemFiles() {
   CheckReplaceable();
   RenameLog log;
   for (PendingFile& file : Pending) {
-    if (!file.active) continue;
+    if (!file.active || file.unchanged) continue;
     bool done = true;
     if (file.existed) {
       if (Exists(file.backupName)) done = LoggedRename(&log, file.backupName, file.asideName);
@@ -234,14 +271,20 @@ void ReplaceSystemFiles() {
     }
   }
   for (PendingFile& file : Pending) {
-    if (file.active) Discard(file.asideName);
+    if (file.active && !file.unchanged) Discard(file.asideName);
   }
-  for (PendingFile& file : Pending) {
+  for (int i = 0; i < kSystemFiles; ++i) {
+    PendingFile& file = Pending[i];
     if (!file.active) continue;
-    if (file.existed) {
+    if (file.unchanged) {
+      MessageDisplay("UpdateGuide", "Unchanged", TextImage(file.systemName), TextImage(file.backupName));
+      NoteSystemFile(i, kOutcomeUnchanged, file.systemName, file.backupName);
+    } else if (file.existed) {
       MessageDisplay("UpdateGuide", "BackUp", TextImage(file.systemName), TextImage(file.backupName));
+      NoteSystemFile(i, kOutcomeReplaced, file.systemName, file.backupName);
     } else {
       MessageDisplay("UpdateGuide", "Created", TextImage(file.systemName));
+      NoteSystemFile(i, kOutcomeCreated, file.systemName, nullptr);
     }
   }
 }
@@ -250,8 +293,38 @@ void WriteExampleFiles() {
   for (PendingFile& file : Pending) {
     if (file.active && FFCopy(file.exampleName, file.newTextName) != kFFCopyDone) Quit(5, file.exampleName);
   }
+  for (int i = 0; i < kSystemFiles; ++i) {
+    PendingFile& file = Pending[i];
+    if (!file.active) continue;
+    MessageDisplay("UpdateGuide", "Sample", TextImage(file.systemName), TextImage(file.exampleName));
+    NoteSystemFile(i, kOutcomeExample, file.systemName, file.exampleName);
+  }
+}
+
+// A dry run tells what the answer would do, and does none of it.
+void TellCommit() {
+  constexpr const char* kDryRun = "DryRun";
   for (PendingFile& file : Pending) {
-    if (file.active) MessageDisplay("UpdateGuide", "Sample", TextImage(file.systemName), TextImage(file.exampleName));
+    if (!file.active) continue;
+    if (SystemFileUpdate != 1) {
+      MessageDisplayOr("%s would stay unchanged; its new text would be written to %s.\n", kDryRun, "Sample",
+                       TextImage(file.systemName), TextImage(file.exampleName));
+    } else if (file.unchanged) {
+      MessageDisplayOr("%s already holds these lines; it and %s would be left as they are.\n", kDryRun, "Unchanged",
+                       TextImage(file.systemName), TextImage(file.backupName));
+    } else if (file.existed) {
+      MessageDisplayOr("%s would be updated; its old text would be kept in %s.\n", kDryRun, "BackUp",
+                       TextImage(file.systemName), TextImage(file.backupName));
+    } else {
+      MessageDisplayOr("%s would be created: there is none yet.\n", kDryRun, "Created", TextImage(file.systemName));
+    }
+  }
+}
+
+// Before the question: what each new text changes, against the file as it stands.
+void PreviewSystemFiles() {
+  for (PendingFile& file : Pending) {
+    if (file.active) ShowUpdatePreview(file.systemName, file.existed ? file.systemName : nullptr, file.newTextName);
   }
 }
 
@@ -294,20 +367,26 @@ void SysFileUpdate() {
   bool autoexec = SysFileUpdateCheck();
   for (PendingFile& file : Pending) file = PendingFile{};
   // Work files an earlier run left behind are ours; any failure from here on removes them.
-  // A backup moved aside is removed only here: after a failed replace it has gone back.
+  // A backup moved aside is removed only here: after a failed replace it has gone back. A
+  // dry run touches nothing of the system drive.
   DeleteWorkFiles();
-  for (const char* aside : kAsideNames) Discard(OnSystemDrive(aside).c_str());
+  if (!DryRun) {
+    for (const char* aside : kAsideNames) Discard(OnSystemDrive(aside).c_str());
+  }
   SetQuitCleanup(DeleteWorkFiles);
 
+  // Both new texts are made first (AUTOEXEC.BAT's may ask for a program's directory), so
+  // that the question comes after a preview of every change it decides.
   DosStream* config = SysFileUpdateOpen(kConfigSys);
   ConfigSysCreat(config);
   SysFileUpdateClose(config);
-  SystemFileUpdate = GetYesNo(0, "ConfigUpdateConfirm", nullptr, MsgImage{}, MsgImage{});
   if (autoexec) {
     DosStream* batch = SysFileUpdateOpen(kAutoexecBat);
     AutoexecBatCreat(batch);
     SysFileUpdateClose(batch);
   }
+  PreviewSystemFiles();
+  SystemFileUpdate = GetYesNo(0, "ConfigUpdateConfirm", nullptr, MsgImage{}, MsgImage{});
   CommitSystemFiles();
   DosConsoleWrite("\n", 1);
 }
@@ -321,7 +400,7 @@ DosStream* SysFileUpdateOpen(const char* FileName) {
   // A file that is not there is read as an empty text and created only when the new text
   // takes its place; one that merely cannot be opened is never created over.
   if (stream == nullptr && error == kDosFileNotFound) {
-    stream = DosStreamOpen(OnSystemDrive(kEmptyTextName).c_str(), "w+");
+    stream = DosStreamOpen(OnWorkDrive(kEmptyTextName).c_str(), "w+");
     if (stream == nullptr) Quit(7, nullptr);
   }
   if (stream == nullptr) Quit(4, SystemFileName);
@@ -338,14 +417,17 @@ void SysFileUpdateClose(DosStream* SystemFilePointer) {
   std::strcpy(file.systemName, SystemFileName);
   std::strcpy(file.backupName, BackUpSystemFileName);
   std::strcpy(file.exampleName, ExampleSystemFileName);
-  std::strcpy(file.newTextName, OnSystemDrive(kNewTextNames[PendingIndex(SystemFileName)]).c_str());
+  std::strcpy(file.newTextName, OnWorkDrive(kNewTextNames[PendingIndex(SystemFileName)]).c_str());
   std::strcpy(file.asideName, OnSystemDrive(kAsideNames[PendingIndex(SystemFileName)]).c_str());
   // The finished text leaves the pass chain's work files free for the next system file.
   if (DosRenameFile(WorkFile1Name, file.newTextName) != kDosOk) Quit(5, WorkFile1Name);
 }
 
 void CommitSystemFiles() {
-  if (SystemFileUpdate == 1) {
+  MarkUnchangedFiles();
+  if (DryRun) {
+    TellCommit();
+  } else if (SystemFileUpdate == 1) {
     ReplaceSystemFiles();
   } else {
     WriteExampleFiles();

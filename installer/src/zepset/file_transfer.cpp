@@ -6,9 +6,11 @@
 #include "installer/src/lib/ffcopy.h"
 #include "installer/src/lib/msgf_if.h"
 #include "installer/src/zepset/dos_runtime.h"
+#include "installer/src/zepset/install_summary.h"
 #include "installer/src/zepset/zepset_state.h"
 #include "pc/dos/console.h"
 #include "pc/dos/dos_errors.h"
+#include "pc/dos/drives.h"
 #include "pc/dos/files.h"
 
 namespace {
@@ -52,6 +54,23 @@ void ShowCopyError() {
   MessageDisplay("CopyError", nullptr, TextImage(InstallFromName), TextImage(InstallToName));
   LineEnd();
 }
+
+// The installation directory can be made or is there: its parent exists. What a dry run
+// checks in place of making it.
+bool DirectoryCanBeMade(const char* path) {
+  DosResolvedPath resolved;
+  return DosResolvePath(path, true, &resolved) == kDosOk && (!resolved.exists || resolved.isDirectory);
+}
+
+// A dry run's copy: the source must be there to be read; the copy is only told.
+int16_t TellOneFileCopy() {
+  if (!FileExists(InstallFromName)) {
+    ShowCopyError();
+    return 1;
+  }
+  MessageDisplayOr("Would copy %s to %s\n", "DryRun", "Copy", TextImage(InstallFromName), TextImage(InstallToName));
+  return 0;
+}
 }  // namespace
 
 int16_t FileTransfer() {
@@ -59,10 +78,17 @@ int16_t FileTransfer() {
   if (SamePlace(InstallToPath, ExcutePath)) {
     MessageDisplay("CopySkip", nullptr);
     LineEnd();
+    LastInstall.copySkipped = true;
     return 0;
   }
   // Access denied is how DOS reports a directory that is already there.
-  uint16_t made = DosMakeDirectory(InstallToPath);
+  // A dry run makes no directory: it looks whether one could be made.
+  uint16_t made = kDosOk;
+  if (!DryRun) {
+    made = DosMakeDirectory(InstallToPath);
+  } else if (!DirectoryCanBeMade(InstallToPath)) {
+    made = kDosPathNotFound;
+  }
   if (made != kDosOk && made != kDosAccessDenied) {
     MessageDisplay("ErrorMessage", "MakeDirectoryError");
     LineEnd();
@@ -98,6 +124,7 @@ void FileNameEdit(const char* FileName) {
 }
 
 int16_t OneFileCopy() {
+  if (DryRun) return TellOneFileCopy();
   if (ProgressLineShown()) MessageDisplay("CopyStart", nullptr, TextImage(InstallFromName), TextImage(InstallToName));
   uint16_t OldAttributes = 0;
   bool madeWritable = false;
@@ -118,6 +145,7 @@ int16_t OneFileCopy() {
   if (result == kFFCopyDone) {
     WipeProgressLine();
     MessageDisplay("CopyEnd", nullptr, TextImage(InstallFromName), TextImage(InstallToName));
+    NoteFileCopied(std::strrchr(InstallToName, '\\') + 1);
     return 0;
   }
   // A failed copy leaves the old file whole; it gets back the attributes it had.

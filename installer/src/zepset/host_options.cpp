@@ -46,9 +46,12 @@ bool DrivePathForm(const std::string& path) { return path.size() >= 2 && IsLette
 
 const char* HostUsage() {
   return "usage: zepset [--drive L=DIR ...] [--program DOSPATH] [--cwd DOSPATH] [--dos-version X.Y]\n"
+         "              [--dry-run] [--yes | --answers FILE]\n"
          "\n"
          "Runs the installer of the MO disk tools in a DOS of its own, line by line on standard\n"
-         "input and output.\n"
+         "input and output. Before it asks whether to update CONFIG.SYS and AUTOEXEC.BAT it\n"
+         "lists the lines each would gain or lose (- old line, + new line, with its number).\n"
+         "An upgrade offers the driver options of the CONFIG.SYS line in use as the defaults.\n"
          "\n"
          "  --drive L=DIR       DOS drive L: is the host directory DIR (which must exist). Without\n"
          "                      a mapping for A:, A: is the installer's package directory.\n"
@@ -57,11 +60,21 @@ const char* HostUsage() {
          "  --cwd DOSPATH       the current drive and directory at start (default C:\\ when C: is\n"
          "                      mapped, else the program's drive root).\n"
          "  --dos-version X.Y   the DOS version the program sees (default 6.22).\n"
+         "  --dry-run           asks every question and shows the copies and the changes of the\n"
+         "                      system files it would make, but writes nothing on any drive.\n"
+         "  --yes               installs once with no typing and ends: every question takes its\n"
+         "                      default, a yes/no question without one (the DOS version, install\n"
+         "                      and update questions) Y; a question with no default ends it (11).\n"
+         "  --answers FILE      reads the answers from FILE, one a line, as if typed (without it\n"
+         "                      they come from standard input, a terminal or not).\n"
          "  --help, --version   this text; the installer's version.\n"
          "\n"
-         "Exit status: 0 after a normal end; the installer's quit codes 1 to 10 and 99 (no usable\n"
-         "message file); 2 for unusable host options; 100 when standard input ends while an\n"
-         "answer is awaited.\n";
+         "Exit status: that of the last installation of the run: 0 when it was made (or, with\n"
+         "--dry-run, went through), 11 when it was refused or declined before anything was\n"
+         "written (DOS version refused, N to the install question), 12 when copying the files\n"
+         "failed; 0 when no installation was run. The installer's quit codes 1 to 10 and 99 (no\n"
+         "usable message file) for faults of its message file and the system files; 2 for\n"
+         "unusable host options; 100 when the answers end while one is awaited.\n";
 }
 
 bool ParseHostOptions(int argc, char** argv, HostOptions* options, std::string* error) {
@@ -72,6 +85,13 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* options, std::string* 
       options->help = true;
     } else if (std::strcmp(arg, "--version") == 0) {
       options->showVersion = true;
+    } else if (std::strcmp(arg, "--dry-run") == 0) {
+      options->dryRun = true;
+    } else if (std::strcmp(arg, "--yes") == 0) {
+      options->takeDefaults = true;
+    } else if (Named(arg, "--answers")) {
+      if (!TakeValue(argc, argv, &i, "--answers", &value, error)) return false;
+      options->answers = value;
     } else if (Named(arg, "--drive")) {
       if (!TakeValue(argc, argv, &i, "--drive", &value, error)) return false;
       if (value.size() < 3 || !IsLetter(value[0]) || value[1] != '=') {
@@ -110,6 +130,10 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* options, std::string* 
       *error = std::string("unknown option ") + arg;
       return false;
     }
+  }
+  if (options->takeDefaults && !options->answers.empty()) {
+    *error = "--yes and --answers: the answers come from one of them";
+    return false;
   }
   return true;
 }

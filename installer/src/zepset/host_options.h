@@ -1,6 +1,7 @@
 // The host options of zepset: the stand-in PC it runs in (which host directories its DOS
 // drives are, the program's own path, the current directory at start, the DOS version).
-// The program itself takes no options.
+// The program itself takes none; the installer's run modes (--dry-run, --yes, --answers)
+// are given to it from here.
 #pragma once
 #include <string>
 #include <utility>
@@ -13,6 +14,9 @@ struct HostOptions {
   std::string program = "A:\\ZEPSET.EXE";             // --program
   std::string cwd;                                    // --cwd; empty: C:\ when mapped, else the program's root
   DosVersion version{6, 22};                          // --dos-version
+  bool dryRun = false;                                // --dry-run
+  bool takeDefaults = false;                          // --yes
+  std::string answers;                                // --answers FILE; empty: standard input
   bool help = false;
   bool showVersion = false;
 };

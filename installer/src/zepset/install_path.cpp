@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "installer/src/lib/answers.h"
 #include "installer/src/lib/getyn.h"
 #include "installer/src/lib/msgf_if.h"
 #include "installer/src/lib/quit.h"
@@ -20,12 +21,13 @@ constexpr const char* kSystemFileDrive = "SystemFileDrive";
 constexpr const char* kPrototypes = "DeviceEquPrototype";
 constexpr int kPrototypeLines = kPrototypeEntries - 1;
 
-void Bell() { DosConsoleWrite("\a", 1); }
+void Bell() { AnswerRefused(); }
 
 // Reads a keyboard line into ParameterBuffer; false when it was longer than the buffer
 // holds, which makes it a wrong answer rather than one cut short.
-bool ReadAnswer(size_t* length) {
-  *length = DosReadConsoleLine(ParameterBuffer, sizeof ParameterBuffer);
+// `hasDefault`: Enter takes an answer, which a run that takes the defaults gives.
+bool ReadAnswer(size_t* length, bool hasDefault) {
+  *length = ReadAnswerLine(ParameterBuffer, sizeof ParameterBuffer, hasDefault ? "" : nullptr);
   return *length < sizeof ParameterBuffer;
 }
 
@@ -59,8 +61,10 @@ bool CompleteFromDrive(char* path) {
   return true;
 }
 
-// The drive a path or answer names is one DOS has: its current directory can be had.
+// The drive a path or answer names is one DOS has: its current directory can be had. The
+// scratch drive of a dry run is none of the user's.
 bool DriveExists(char letter) {
+  if (DryRun && (letter & ~0x20) == (DryRunWorkDrive[0] & ~0x20)) return false;
   uint8_t drive = static_cast<uint8_t>((letter >= 'a' ? letter - 'a' : letter - 'A') + 1);
   std::string directory;
   return DosGetCurrentDirectory(drive, &directory) == kDosOk;
@@ -84,7 +88,7 @@ void GetInstallPathName() {
   for (;;) {
     MessageDisplay("InputInstallPath", nullptr, TextImage(DefaultValue[0] != '\0' ? DefaultValue : "****"));
     size_t length = 0;
-    bool fits = ReadAnswer(&length);
+    bool fits = ReadAnswer(&length, DefaultValue[0] != '\0');
     if (length == 0) {
       if (DefaultValue[0] == '\0') continue;
       std::strcpy(InstallToPath, DefaultValue);
@@ -124,7 +128,7 @@ void GetSystemDrive() {
     char shown = DefaultValue[0] != '\0' ? DefaultValue[0] : '?';
     MessageDisplay(kSystemFileDrive, "InputPrompt", NumberImage(static_cast<unsigned char>(shown)));
     size_t length = 0;
-    ReadAnswer(&length);
+    ReadAnswer(&length, DefaultValue[0] != '\0');
     if (length > 1) {
       Bell();
       continue;

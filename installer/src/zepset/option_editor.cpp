@@ -3,12 +3,15 @@
 
 #include <cstring>
 
+#include "installer/src/lib/answers.h"
 #include "installer/src/lib/getyn.h"
 #include "installer/src/lib/msgf_if.h"
 #include "installer/src/lib/quit.h"
 #include "installer/src/zepset/string_helpers.h"
 #include "installer/src/zepset/zepset_state.h"
+#include "installer/src/zepset/system_lines.h"
 #include "pc/dos/console.h"
+#include "pc/dos/stream.h"
 
 namespace {
 constexpr const char* kPrototypes = "DeviceEquPrototype";
@@ -66,24 +69,120 @@ void CheckSettings(const char* OptionName, int16_t OptionValueFigures, const cha
   }
 }
 
-// Whether the typed entry in ParameterBuffer (`length` characters as typed) is accepted.
-// A numeric entry is compared by its full value, so that no figure count can make it wrap.
-bool EntryAccepted(size_t length, int16_t OptionValueFigures, const char* OptionValueMinStr,
+// Whether the entry `entry` (`length` characters as typed) is accepted. A numeric entry is
+// compared by its full value, so that no figure count can make it wrap.
+bool EntryAccepted(const char* entry, size_t length, int16_t OptionValueFigures, const char* OptionValueMinStr,
                    const char* OptionValueMaxStr, int16_t OptionValueMinNum, int16_t OptionValueMaxNum) {
   bool numeric = IsAsciiDigit(OptionValueMinStr[0]);
   if (length > static_cast<size_t>(OptionValueFigures) || (!numeric && length > 1)) return false;
   if (!numeric) {
-    char letter = ParameterBuffer[0];
+    char letter = entry[0];
     if (!IsAsciiLetter(letter)) return false;
     letter = AsciiUpper(letter);
     return letter >= AsciiUpper(OptionValueMinStr[0]) && letter <= AsciiUpper(OptionValueMaxStr[0]);
   }
   long value = 0;
   for (size_t i = 0; i < length; ++i) {
-    if (!IsAsciiDigit(ParameterBuffer[i])) return false;
-    value = value * 10 + (ParameterBuffer[i] - '0');
+    if (!IsAsciiDigit(entry[i])) return false;
+    value = value * 10 + (entry[i] - '0');
   }
   return value >= OptionValueMinNum && value <= OptionValueMaxNum;
+}
+bool StandsBeforeName(char c) { return c == '\\' || c == ':' || c == '=' || c == ' ' || c == '\t'; }
+bool StandsAfterName(char c) { return c == '\0' || c == '/' || c == ' ' || c == '\t' || c == '\r'; }
+
+// The option words of the driver line in use: the first line of the system drive's CONFIG.SYS
+// that loads the driver of prototype line `TableIndex` (comments do not count), from just
+// after the driver's file name. False when CONFIG.SYS has no such line.
+bool DriverLineInUse(int16_t TableIndex, char* words) {
+  if (InstallToDrive[0] == '\0') return false;
+  char name[kPathBufferSize];
+  std::strcpy(name, InstallToDrive);
+  std::strcat(name, "\\CONFIG.SYS");
+  DosStream* config = DosStreamOpen(name, "r");
+  if (config == nullptr) return false;
+  ScanKeys keys;
+  keys.key[keys.count++] = DeviceDriverFileName[TableIndex];
+  LineScan scan;
+  bool found = false;
+  while (!found && ScanLine(config, name, keys, kConfigSysFile, &scan)) {
+    found = scan.matched != 0 && !scan.remLine && scan.headLength > 0;
+  }
+  DosStreamClose(config);
+  if (!found) return false;
+  char upper[kLineBufferSize];
+  std::memcpy(upper, scan.text, scan.textLength);
+  upper[scan.textLength] = '\0';
+  ConvertUpper(upper);
+  const char* driver = DeviceDriverFileName[TableIndex];
+  size_t length = std::strlen(driver);
+  for (const char* at = std::strstr(upper, driver); at != nullptr; at = std::strstr(at + 1, driver)) {
+    if ((at == upper || StandsBeforeName(at[-1])) && StandsAfterName(at[length])) {
+      std::strcpy(words, scan.text + (at - upper) + length);
+      return true;
+    }
+  }
+  return false;
+}
+
+// How the driver line in use gives option `OptionName`: absent (false), or present with the
+// text after its ":" in `value` (empty when it has none; *valued tells whether a ":" stood
+// there). Option words are compared without regard to case, as the driver reads them.
+bool KeptOption(const char* words, const char* OptionName, bool* valued, char* value) {
+  size_t nameLength = std::strlen(OptionName);
+  const char* at = words;
+  for (;;) {
+    while (*at == ' ' || *at == '\t') ++at;
+    if (*at == '\0' || *at == '\r') return false;
+    const char* end = at;
+    while (*end != '\0' && *end != ' ' && *end != '\t' && *end != '\r') ++end;
+    const char* colon = static_cast<const char*>(std::memchr(at, ':', static_cast<size_t>(end - at)));
+    const char* nameEnd = colon != nullptr ? colon : end;
+    bool same = static_cast<size_t>(nameEnd - at) == nameLength;
+    for (size_t i = 0; same && i < nameLength; ++i) same = AsciiUpper(at[i]) == AsciiUpper(OptionName[i]);
+    if (same) {
+      *valued = colon != nullptr;
+      size_t valueLength = colon != nullptr ? static_cast<size_t>(end - colon - 1) : 0;
+      std::memcpy(value, colon != nullptr ? colon + 1 : end, valueLength);
+      value[valueLength] = '\0';
+      return true;
+    }
+    at = end;
+  }
+}
+
+bool HasKeptValuePrompt(const char* OptionName) {
+  bool found = false;
+  ParameterGet("Dummy", ParameterBuffer);
+  while (ParameterGet(OptionName, ParameterBuffer) != nullptr) found = found || BeginsWith(ParameterBuffer, "OptionValueKept");
+  return found;
+}
+
+// An upgrade keeps the options in use: when CONFIG.SYS already loads the driver, an option
+// on its line is offered with yes and its value, one missing from it with no. A value the
+// option's bounds refuse is not offered: that option is asked as the message file says.
+void OfferKeptOption(const char* words, const char* OptionName, int16_t ValueGetMsgNotFound,
+                     int16_t OptionValueFigures, const char* OptionValueMinStr, const char* OptionValueMaxStr,
+                     int16_t OptionValueMinNum, int16_t OptionValueMaxNum, char* confirmDefault, char* keptValue) {
+  keptValue[0] = '\0';
+  bool valued = false;
+  char value[kLineBufferSize];
+  if (!KeptOption(words, OptionName, &valued, value)) {
+    *confirmDefault = 'N';
+    return;
+  }
+  if (ValueGetMsgNotFound != 0) {
+    *confirmDefault = 'Y';
+    return;
+  }
+  size_t length = std::strlen(value);
+  if (!valued || length == 0 ||
+      !EntryAccepted(value, length, OptionValueFigures, OptionValueMinStr, OptionValueMaxStr, OptionValueMinNum,
+                     OptionValueMaxNum)) {
+    return;
+  }
+  *confirmDefault = 'Y';
+  std::strcpy(keptValue, value);
 }
 }  // namespace
 
@@ -95,6 +194,8 @@ void GetOptionList(int16_t TableIndex) {
   int16_t OptionValueMinNum = 0;
   int16_t OptionValueMaxNum = 9;
   OptionList[TableIndex][0] = '\0';
+  char wordsInUse[kLineBufferSize];
+  bool upgrade = DriverLineInUse(TableIndex, wordsInUse);
 
   GetOptType Function = kGetOptStart;
   while (const char* word = GetOptionName(Function, DeviceDriverProttype[TableIndex], DeviceDriverTable[TableIndex][1])) {
@@ -123,8 +224,16 @@ void GetOptionList(int16_t TableIndex) {
         !BoundsCanBeMet(OptionValueMinStr, OptionValueMaxStr, OptionValueMinNum, OptionValueMaxNum)) {
       Quit(3, OptionName);
     }
-    EditOptionString(OptionName, TableIndex, OptionConfirmDefault, ValueGetMsgNotFound, OptionValueFigures,
-                     OptionValueMinStr, OptionValueMaxStr, &OptionValueMinNum, &OptionValueMaxNum);
+    // The default an upgrade offers holds for this word only: the next word starts from the
+    // message file's settings as they stand.
+    char confirmDefault = OptionConfirmDefault;
+    char keptValue[kLineBufferSize] = "";
+    if (upgrade) {
+      OfferKeptOption(wordsInUse, OptionName, ValueGetMsgNotFound, OptionValueFigures, OptionValueMinStr,
+                      OptionValueMaxStr, OptionValueMinNum, OptionValueMaxNum, &confirmDefault, keptValue);
+    }
+    EditOptionString(OptionName, TableIndex, confirmDefault, ValueGetMsgNotFound, OptionValueFigures,
+                     OptionValueMinStr, OptionValueMaxStr, &OptionValueMinNum, &OptionValueMaxNum, keptValue);
   }
 }
 
@@ -170,20 +279,33 @@ int16_t EffectiveOptionGet(const char* OptionName, int16_t TableIndex, char* Opt
 void EditOptionString(const char* OptionName, int16_t TableIndex, char OptionConfirmDefault,
                       int16_t ValueGetMsgNotFound, int16_t OptionValueFigures, const char* OptionValueMinStr,
                       const char* OptionValueMaxStr, const int16_t* OptionValueMinNum,
-                      const int16_t* OptionValueMaxNum) {
+                      const int16_t* OptionValueMaxNum, const char* KeptValue) {
   DosConsoleWrite("\n", 1);
-  if (GetYesNo(OptionConfirmDefault, OptionName, "OptionConfirm", MsgImage{}, MsgImage{}) == 0) return;
+  // The question may show the answer that Enter takes, its first insert, since an upgrade
+  // changes it.
+  const char* shownDefault = OptionConfirmDefault == 'Y' || OptionConfirmDefault == 'y' ? "Y" : "N";
+  if (GetYesNo(OptionConfirmDefault, OptionName, "OptionConfirm", TextImage(shownDefault), MsgImage{}) == 0) return;
   AppendOption(TableIndex, " ");
   AppendOption(TableIndex, OptionName);
   if (ValueGetMsgNotFound != 0) return;
+  bool kept = KeptValue != nullptr && KeptValue[0] != '\0';
+  // A value in use is offered by the prompt "OptionValueKept" (its third insert), or by the
+  // ordinary one where the option section has no such prompt.
+  const char* prompt = kept && HasKeptValuePrompt(OptionName) ? "OptionValueKept" : "OptionValueGet";
   for (;;) {
-    MessageDisplay(OptionName, "OptionValueGet", TextImage(OptionValueMinStr), TextImage(OptionValueMaxStr));
-    size_t length = DosReadConsoleLine(ParameterBuffer, sizeof ParameterBuffer);
-    if (EntryAccepted(length, OptionValueFigures, OptionValueMinStr, OptionValueMaxStr, *OptionValueMinNum,
-                      *OptionValueMaxNum)) {
+    MessageDisplay(OptionName, prompt, TextImage(OptionValueMinStr), TextImage(OptionValueMaxStr),
+                   TextImage(kept ? KeptValue : ""));
+    size_t length = ReadAnswerLine(ParameterBuffer, sizeof ParameterBuffer, "");
+    // Enter keeps the value in use exactly as it was written.
+    if (length == 0 && kept) {
+      std::strcpy(ParameterBuffer, KeptValue);
       break;
     }
-    DosConsoleWrite("\a", 1);
+    if (EntryAccepted(ParameterBuffer, length, OptionValueFigures, OptionValueMinStr, OptionValueMaxStr,
+                      *OptionValueMinNum, *OptionValueMaxNum)) {
+      break;
+    }
+    AnswerRefused();
   }
   AppendOption(TableIndex, ":");
   AppendOption(TableIndex, ParameterBuffer);

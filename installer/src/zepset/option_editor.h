@@ -26,7 +26,8 @@ enum : int16_t {
 constexpr int kOptionTextLength = 256;
 
 // Fills OptionList[TableIndex] from prototype line TableIndex, asking the user where the
-// option sections say so. An invalid option section ends the run with quit code 3 naming it.
+// option sections say so. When the system drive's CONFIG.SYS already loads the driver, the
+// questions offer the options of that line as their defaults. An invalid option section ends the run with quit code 3 naming it.
 void GetOptionList(int16_t TableIndex);
 
 // The next option word of `String` (words part at blanks and tabs), from HeadPostion when
@@ -41,11 +42,12 @@ int16_t EffectiveOptionGet(const char* OptionName, int16_t TableIndex, char* Opt
                            char* OptionValueMaxStr, int16_t* OptionValueMinNum, int16_t* OptionValueMaxNum);
 
 // The dialogue for one option that applies to this driver; appends what is kept to
-// OptionList[TableIndex].
+// OptionList[TableIndex]. `KeptValue`: the value of the driver line in use, which Enter at the
+// value prompt takes (null or empty: none).
 void EditOptionString(const char* OptionName, int16_t TableIndex, char OptionConfirmDefault,
                       int16_t ValueGetMsgNotFound, int16_t OptionValueFigures, const char* OptionValueMinStr,
                       const char* OptionValueMaxStr, const int16_t* OptionValueMinNum,
-                      const int16_t* OptionValueMaxNum);
+                      const int16_t* OptionValueMaxNum, const char* KeptValue = nullptr);
 
 // 0 when `Sting` is a valid text of `StringType` no longer than `LimitFigures`, with its
 // decimal value (0 for a letter) in *ConvertValue; 1 when it is invalid.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "installer/src/lib/answers.h"
 #include "installer/src/lib/msgf_if.h"
 #include "installer/src/lib/quit.h"
 #include "installer/src/lib/texttype.h"
@@ -13,6 +14,7 @@
 #include "installer/src/zepset/dos_runtime.h"
 #include "installer/src/zepset/file_transfer.h"
 #include "installer/src/zepset/install_path.h"
+#include "installer/src/zepset/install_summary.h"
 #include "installer/src/zepset/option_editor.h"
 #include "installer/src/zepset/string_helpers.h"
 #include "installer/src/zepset/zepset_state.h"
@@ -86,6 +88,8 @@ int ZepsetMain(int ArgC, char** ArgV) {
   (void)ArgC;
   const char* program = ArgV[0];
   int16_t ProgramContinue = 1;
+  int status = kExitInstalled;  // of the last installation pass: what a script learns
+  int passes = 0;
   if (MessageFileOpen(program) != 0) {
     ReportNoMessageFile(program);
     Quit(kQuitNoMessageFile, nullptr);
@@ -103,20 +107,22 @@ int ZepsetMain(int ArgC, char** ArgV) {
 
   while (ProgramContinue == 1) {
     MessageDisplay("MainMenu", nullptr);
-    DosReadConsoleLine(ParameterBuffer, sizeof ParameterBuffer);
+    // Taking the defaults, the run is one installation and then the end.
+    ReadAnswerLine(ParameterBuffer, sizeof ParameterBuffer, passes == 0 ? "2" : "3");
     switch (ParameterBuffer[0]) {
       case '1':
         ReadMeType();
         break;
       case '2':
-        InstExcute();
+        status = InstExcute();
+        ++passes;
         break;
       case '3':
         DosConsoleWrite("\r", 1);
         ProgramContinue = 0;
         break;
       default:
-        DosConsoleWrite("\a", 1);
+        AnswerRefused();
         break;
     }
   }
@@ -124,7 +130,7 @@ int ZepsetMain(int ArgC, char** ArgV) {
   if (!ChangeDirectory(OriginalPath) || !ChangeDrive(OriginalDrive)) Quit(10, nullptr);
   // Closed only now: the quit of a failed return to the start directory needs its message.
   MessageFileClose();
-  return 0;
+  return status;
 }
 
 void ReadMeType() {
@@ -138,18 +144,26 @@ void ReadMeType() {
   DosStreamClose(file);
 }
 
-void InstExcute() {
-  if (CheckDOSVer() == 0) return;
+int InstExcute() {
+  BeginInstallSummary();
+  if (CheckDOSVer() == 0) return kExitNotInstalled;
   GetInstallPathName();
   GetSystemDrive();
-  if (CheckAlreadyInstalled() != 0) return;
+  if (CheckAlreadyInstalled() != 0) return kExitNotInstalled;
   for (int16_t TableIndex = 0; TableIndex < kPrototypeEntries && DeviceDriverProttype[TableIndex][0] != '\0';
        ++TableIndex) {
     GetOptionList(TableIndex);
   }
   // What the system files need is looked at before the first file is copied.
   SysFileUpdateCheck();
-  if (FileTransfer() != 0) return;
+  if (FileTransfer() != 0) return kExitInstallFailed;
   SysFileUpdate();
+  if (DryRun) {
+    // The end message would say the installation is complete.
+    MessageDisplayOr("\nThis was a dry run: nothing has been copied, created or changed.\n", "DryRun", "End");
+    return kExitInstalled;
+  }
+  ShowInstallSummary();
   MessageDisplay("EndMessage", nullptr);
+  return kExitInstalled;
 }

@@ -23,4 +23,8 @@ char ExampleSystemFileName[kPathBufferSize];
 char WorkFile1Name[kPathBufferSize];
 char WorkFile2Name[kPathBufferSize];
 int16_t SystemFileUpdate;
+bool DryRun = false;
+char DryRunWorkDrive[3];
 char EditDirectionTable[kEditDirectionEntries][2][kEditKeySize];
+
+const char* WorkFileDrive() { return DryRun ? DryRunWorkDrive : InstallToDrive; }

@@ -38,6 +38,16 @@ extern char ExampleSystemFileName[kPathBufferSize];
 extern char WorkFile1Name[kPathBufferSize];
 extern char WorkFile2Name[kPathBufferSize];
 extern int16_t SystemFileUpdate;  // 1 = replace the real files, 0 = write example files
+// A dry run (--dry-run) asks every question and shows what the installation would copy and
+// change, and writes nothing on any drive of the user's: its work files go to a drive of its
+// own, DryRunWorkDrive (a letter and ":"), which the host maps to a private scratch directory
+// and which no answer may name.
+extern bool DryRun;
+extern char DryRunWorkDrive[3];
+
 // Entry i: the i-th PrePositive key, the i-th PostPositive key; each list ends at its first
 // empty text.
 extern char EditDirectionTable[kEditDirectionEntries][2][kEditKeySize];
+
+// The drive of the work files: the system drive, or in a dry run its own drive.
+const char* WorkFileDrive();

@@ -1,0 +1,152 @@
+// The preview of a system-file update: a shortest edit script between the old and the new
+// lines (Myers' difference algorithm), listed change by change.
+#include "installer/src/zepset/update_preview.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "installer/src/lib/msgf_if.h"
+#include "installer/src/lib/quit.h"
+#include "installer/src/zepset/zepset_state.h"
+#include "pc/dos/console.h"
+#include "pc/dos/stream.h"
+
+namespace {
+constexpr const char* kSection = "UpdatePreview";
+
+// A text with more changes than this is listed as all its old lines out and all its new
+// lines in: still true, and the search for a shorter listing stays bounded in time and memory.
+constexpr int kMostEdits = 2000;
+
+using Lines = std::vector<std::string>;
+
+struct Edit {
+  char op;      // '-' a line of the old text goes, '+' a line of the new text comes, '=' kept
+  int oldLine;  // from 0
+  int newLine;
+};
+
+// The lines as the editing reads them: text mode (a CR before each LF dropped, a Ctrl-Z
+// ends the text), every line whole however long.
+void ReadLines(const char* name, Lines* lines) {
+  DosStream* stream = DosStreamOpen(name, "r");
+  if (stream == nullptr) Quit(4, name);
+  std::string line;
+  char piece[kLineBufferSize];
+  while (DosStreamGets(piece, sizeof piece, stream) != nullptr) {
+    size_t length = std::strlen(piece);
+    line.append(piece, length);
+    if (length > 0 && piece[length - 1] == '\n') {
+      line.pop_back();
+      lines->push_back(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) lines->push_back(line);
+  bool failed = DosStreamError(stream);
+  DosStreamClose(stream);
+  if (failed) Quit(4, name);
+}
+
+// Myers' greedy search for the furthest reaching paths, keeping each round's frontier so that
+// the path can be walked back. False when it needs more than kMostEdits edits.
+bool ShortestEdits(const Lines& a, const Lines& b, std::vector<Edit>* script) {
+  const int n = static_cast<int>(a.size());
+  const int m = static_cast<int>(b.size());
+  const int most = n + m < kMostEdits ? n + m : kMostEdits;
+  const int offset = most + 1;
+  std::vector<int> v(2 * offset + 1, 0);
+  std::vector<std::vector<int>> trace;  // round d: v[k] for k from -d-1 to d+1
+  int rounds = -1;
+  for (int d = 0; d <= most && rounds < 0; ++d) {
+    trace.emplace_back(v.begin() + offset - d - 1, v.begin() + offset + d + 2);
+    for (int k = -d; k <= d; k += 2) {
+      int x = (k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1])) ? v[offset + k + 1] : v[offset + k - 1] + 1;
+      int y = x - k;
+      while (x < n && y < m && a[x] == b[y]) ++x, ++y;
+      v[offset + k] = x;
+      if (x >= n && y >= m) {
+        rounds = d;
+        break;
+      }
+    }
+  }
+  if (rounds < 0) return false;
+  int x = n, y = m;
+  for (int d = rounds; d >= 0; --d) {
+    const std::vector<int>& before = trace[d];
+    auto at = [&](int k) { return before[k + d + 1]; };
+    int k = x - y;
+    int previousK = (k == -d || (k != d && at(k - 1) < at(k + 1))) ? k + 1 : k - 1;
+    int previousX = d == 0 ? 0 : at(previousK);
+    int previousY = d == 0 ? 0 : previousX - previousK;
+    while (x > previousX && y > previousY) {
+      --x, --y;
+      script->push_back({'=', x, y});
+    }
+    if (d == 0) break;
+    if (x == previousX) {
+      script->push_back({'+', x, y - 1});
+    } else {
+      script->push_back({'-', x - 1, y});
+    }
+    x = previousX;
+    y = previousY;
+  }
+  std::vector<Edit> forward(script->rbegin(), script->rend());
+  *script = forward;
+  return true;
+}
+
+void EverythingChanged(const Lines& a, const Lines& b, std::vector<Edit>* script) {
+  script->clear();
+  for (int i = 0; i < static_cast<int>(a.size()); ++i) script->push_back({'-', i, 0});
+  for (int j = 0; j < static_cast<int>(b.size()); ++j) script->push_back({'+', 0, j});
+}
+
+// One listed line: the sign, the number from 1, two blanks, the text without the CRs that
+// end it (a CR left by a line end written twice would carry the cursor back on a screen).
+void ListLine(char sign, int number, const std::string& text) {
+  char head[24];
+  int length = std::snprintf(head, sizeof head, "%c%4d  ", sign, number + 1);
+  DosConsoleWrite(head, static_cast<size_t>(length));
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == '\r') --end;
+  DosConsoleWrite(text.data(), end);
+  DosConsoleWrite("\n", 1);
+}
+}  // namespace
+
+void ShowUpdatePreview(const char* systemName, const char* oldTextName, const char* newTextName) {
+  Lines before, after;
+  if (oldTextName != nullptr) ReadLines(oldTextName, &before);
+  ReadLines(newTextName, &after);
+  std::vector<Edit> script;
+  if (!ShortestEdits(before, after, &script)) EverythingChanged(before, after, &script);
+  bool changed = false;
+  for (const Edit& edit : script) changed = changed || edit.op != '=';
+  if (!changed) {
+    MessageDisplayOr("\n%s stays as it is.\n", kSection, "NoChange", TextImage(systemName));
+    return;
+  }
+  MessageDisplayOr("\nChanges to %s (- old line, + new line, with its number):\n", kSection, "Heading",
+                   TextImage(systemName));
+  // Each run of changes: its old lines, then its new lines.
+  for (size_t i = 0; i < script.size();) {
+    if (script[i].op == '=') {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < script.size() && script[end].op != '=') ++end;
+    for (size_t j = i; j < end; ++j) {
+      if (script[j].op == '-') ListLine('-', script[j].oldLine, before[static_cast<size_t>(script[j].oldLine)]);
+    }
+    for (size_t j = i; j < end; ++j) {
+      if (script[j].op == '+') ListLine('+', script[j].newLine, after[static_cast<size_t>(script[j].newLine)]);
+    }
+    i = end;
+  }
+}

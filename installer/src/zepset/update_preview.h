@@ -1,0 +1,12 @@
+// The preview of a system-file update, shown before the question that decides it: the lines
+// the new text adds, replaces, remarks or removes, as a short listing in the manner of a
+// unified diff. Each changed line stands on a line of its own: "-" and its number in the old
+// text for a line that goes, "+" and its number in the new text for a line that comes, then
+// two blanks and the line. Within a change the old lines come first.
+#pragma once
+
+// Shows what `newTextName` changes against `oldTextName` (null: the file is not there yet,
+// every line is new), under a heading naming `systemName` ("UpdatePreview"/"Heading", or one
+// of the installer's own when the message file has none). An unchanged text says so
+// ("UpdatePreview"/"NoChange"). A text that cannot be read ends the run with quit code 4.
+void ShowUpdatePreview(const char* systemName, const char* oldTextName, const char* newTextName);

@@ -1,0 +1,51 @@
+// A unit served by a real drive that answers SCSI commands (an sd block device or an sg
+// node): identity from INQUIRY, medium state from TEST UNIT READY and its sense, size from
+// READ CAPACITY, write protection from MODE SENSE, blocks through READ and WRITE, the lock
+// through PREVENT ALLOW MEDIUM REMOVAL and the low-level format through FORMAT UNIT, which
+// the drive carries out itself.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "pc/dos/block_driver.h"
+#include "pc/modrv/modrv_unit.h"
+
+// DOS errors a drive's answers map to beyond the ones of pc/dos: an unknown command (22,
+// device error 3) and an invalid disk change (34, device error 0x0F).
+enum : uint16_t {
+  kDosUnknownCommand = 22,
+  kDosInvalidDiskChange = 34,
+};
+
+// Asks INQUIRY of the drive open on unit->fd (which takes SG_IO). False when it does not
+// answer, so the device is served as today's block device; true fills the identity.
+bool ModrvScsiIdentify(ModrvUnit* unit);
+
+// Everything else at start, once identified: refuses a fixed disk without fixed=1 and an sg
+// node whose disk is in use, takes the host adapter and SCSI ID from sysfs where they were
+// not given, reads the medium state and checks block= and blocks= against the medium, and
+// allows removal (the kernel locks the door on open; the formatter's lock is what holds it).
+bool ModrvScsiStart(ModrvUnit* unit, std::string* error);
+
+// Reads the medium state again: TEST UNIT READY through any unit attention, then READ
+// CAPACITY and MODE SENSE when a medium is in. Clears a pending medium change.
+void ModrvScsiRefresh(ModrvUnit* unit);
+
+// Sectors of 512 bytes, as the requests count, to and from the medium's own blocks.
+DosDriverStatus ModrvScsiTransfer(ModrvUnit* unit, bool write, uint32_t sector, uint16_t count, uint8_t* buffer);
+
+DosDriverStatus ModrvScsiSetRemoval(ModrvUnit* unit, bool prevent);
+
+// FORMAT UNIT with IMMED; the drive formats, nothing is written from the host.
+DosDriverStatus ModrvScsiStartFormat(ModrvUnit* unit);
+// 0 running, 1 finished, 2 failed; waits a little first so that a caller polling in a
+// tight loop does not keep the drive busy answering.
+uint8_t ModrvScsiPollFormat(ModrvUnit* unit);
+
+// The unit is let go: removal allowed again if the lock holds it.
+void ModrvScsiRelease(ModrvUnit* unit);
+// The same from a signal handler: nothing but the ioctl.
+void ModrvScsiReleaseOnSignal(const ModrvUnit& unit);
+
+// "KORVANE MO-640 1.00 at SCSI 0:0:3:0" for the lines that name what was served.
+std::string ModrvScsiDescription(const ModrvUnit& unit);

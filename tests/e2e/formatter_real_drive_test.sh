@@ -1,0 +1,200 @@
+#!/bin/bash
+# The real formatter against real drives: a Linux guest in QEMU with the kernel's SCSI stack
+# (virtio-scsi and USB mass storage), the drives QEMU's scsi-hd emulates, and the formatter
+# in the guest serving /dev/sdX and /dev/sgN. What the drive says (INQUIRY, READ CAPACITY,
+# TEST UNIT READY, MODE SENSE, PREVENT ALLOW, FORMAT UNIT) is what the formatter shows and
+# does; the images are checked on the host afterwards.
+set -euo pipefail
+: "${FORMATTER:?}" "${SOURCE_DIR:?}" "${BUILD_DIR:?}"
+. "$SOURCE_DIR/tests/support/headless.sh"
+. "$SOURCE_DIR/tests/support/qemu_guest.sh"
+trap 'guest_stop; rm -rf "$work"' EXIT
+for tool in qemu-system-x86_64 socat busybox fsck.fat minfo; do
+  command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
+done
+if ! guest_kernel; then
+  echo "SKIP: no kernel for the guest"
+  exit 0
+fi
+
+# The medium of 2048-byte blocks is 512 bytes longer than its 3000 blocks and carries a FAT
+# boot sector of 512-byte sectors, so that its size and bytes alone would make it a medium of
+# 512-byte blocks; a marker in block 2000 shows whether the low-level format cleared
+# anything from the host.
+truncate -s $((3000 * 2048 + 512)) mo.img
+mkfs.fat -S 512 mo.img > /dev/null
+printf 'MARKER-BLOCK-2000' | dd of=mo.img bs=2048 seek=2000 conv=notrunc status=none
+truncate -s $((1000 * 2048)) wp.img
+printf 'UNTOUCHED' | dd of=wp.img conv=notrunc status=none
+wp_sum=$(md5sum < wp.img)
+truncate -s $((1000 * 2048)) swap1.img
+truncate -s $((2000 * 2048)) swap2.img
+truncate -s $((4000 * 512)) fixed.img
+# The USB medium starts with a partition table, which the guest's kernel reads at start; the
+# Super Floppy replaces it, and the kernel is to know when the formatter lets the disk go.
+truncate -s $((8000 * 512)) usb.img
+printf 'label: dos\n,4000,c\n' | sfdisk -q usb.img
+
+echo "F='$FORMATTER'" > guest.sh
+cat >> guest.sh << 'EOF'
+mo=$(guest_disk MO-640); wp=$(guest_disk MO-WP); empty=$(guest_disk MO-EMPTY)
+swap=$(guest_disk MO-SWAP); fixed=$(guest_disk FIXED-DISK); usb=$(guest_disk MO-USB)
+sg=$(ls /sys/block/$mo/device/scsi_generic)
+echo "disks mo=$mo wp=$wp empty=$empty swap=$swap fixed=$fixed usb=$usb sg=$sg"
+# run NAME ARGS...: one formatter run, its status, stderr and last screen between markers.
+run() {
+  name=$1; shift
+  rm -f /tmp/dump
+  $F --screen none --dump-screen /tmp/dump "$@" > /tmp/out 2>&1
+  status=$?
+  echo "=== $name status $status"
+  cat /tmp/out /tmp/dump 2> /dev/null
+  echo "=== end"
+}
+# Keys that run out leave the screen of that moment in the dump (exit status 3).
+run list --unit path=/dev/$mo --unit path=/dev/$wp --unit path=/dev/$empty --unit path=/dev/$usb --keys "Down Up"
+run wp --unit path=/dev/$mo --unit path=/dev/$wp --keys "Down Enter"
+run empty --unit path=/dev/$empty --keys "Enter"
+run lowlevel --unit path=/dev/$mo --keys "Enter 1 Enter"
+run floppy --unit path=/dev/$mo --keys 'Enter s Enter "MODISK" Enter'
+echo "partitions before: $(grep -c "${usb}[0-9]" /proc/partitions)"
+run usbfloppy --unit path=/dev/$usb --keys 'Enter s Enter "USBDISK" Enter'
+echo "partitions after: $(grep -c "${usb}[0-9]" /proc/partitions)"
+run fixed --unit path=/dev/$fixed --keys Esc
+run fixedserved --unit path=/dev/$fixed,fixed=1 --keys "Down Up"
+run sg --unit path=/dev/$sg --keys "Down Up"
+run before-swap --unit path=/dev/$swap --keys Esc
+echo "SWAP-NOW"
+read -r go < /dev/ttyS1
+run after-swap --unit path=/dev/$swap --keys Esc
+# The lock: the formatter on a terminal (ttyS1, keys from the host) holds the medium while
+# its menu is up; Ctrl-C ends it. Another program holds the disk open all along, so the
+# kernel's own door lock of the first open and unlock of the last close decide nothing.
+exec 3< /dev/$mo
+stty -F /dev/ttyS1 rows 25 cols 80 raw -echo
+echo "LOCK-TEST"
+TERM=linux LINES=25 COLUMNS=80 ESCDELAY=25 setsid -c $F --unit path=/dev/$mo < /dev/ttyS1 > /dev/ttyS1 2> /tmp/lock.err
+echo "=== lock status $?"
+cat /tmp/lock.err
+echo "=== end"
+# The host checks the drive before the guest goes.
+read -r go < /dev/ttyS1
+exec 3<&-
+EOF
+
+# section NAME: what the guest printed between "=== NAME status N" and "=== end".
+section() { tr -d "\r" < run/console | sed -n "/^=== $1 status/,/^=== end/p"; }
+status_of() { section "$1" | sed -n '1s/.* status \([0-9]*\).*/\1/p'; }
+fail_files="run/console run/qemu.log"
+
+guest_initramfs initrd.gz guest.sh "sd_mod sg virtio_scsi virtio_pci xhci_pci usb_storage" "$FORMATTER"
+# QEMU traces every command the drives are sent (qemu.log), to see what reached them.
+GUEST_DISKS=6 guest_start "$work/run" initrd.gz -trace scsi_req_parsed \
+  -device virtio-scsi-pci,id=hba \
+  -drive if=none,id=d0,file=mo.img,format=raw \
+  -device scsi-hd,id=mo0,bus=hba.0,drive=d0,removable=on,logical_block_size=2048,physical_block_size=2048,vendor=KORVANE,product=MO-640,scsi-id=3 \
+  -drive if=none,id=d1,file=wp.img,format=raw,readonly=on \
+  -device scsi-hd,bus=hba.0,drive=d1,removable=on,logical_block_size=2048,physical_block_size=2048,vendor=KORVANE,product=MO-WP,scsi-id=4 \
+  -drive if=none,id=d2 \
+  -device scsi-hd,bus=hba.0,drive=d2,removable=on,logical_block_size=2048,physical_block_size=2048,vendor=KORVANE,product=MO-EMPTY,scsi-id=5 \
+  -drive if=none,id=d3,file=swap1.img,format=raw \
+  -device scsi-hd,id=swap0,bus=hba.0,drive=d3,removable=on,logical_block_size=2048,physical_block_size=2048,vendor=KORVANE,product=MO-SWAP,scsi-id=6 \
+  -drive if=none,id=d4,file=fixed.img,format=raw \
+  -device scsi-hd,bus=hba.0,drive=d4,removable=off,vendor=ACME,product=FIXED-DISK,scsi-id=1 \
+  -device qemu-xhci,id=xhci -device usb-bot,id=ubot,bus=xhci.0 \
+  -drive if=none,id=d5,file=usb.img,format=raw \
+  -device scsi-hd,bus=ubot.0,drive=d5,removable=on,logical_block_size=512,vendor=KORVANE,product=MO-USB ||
+  fail "the guest did not start"
+
+# locked_state DRIVE: "true" or "false", as QEMU tracks the tray lock the guest sent.
+locked_state() {
+  guest_qmp '{"execute":"query-block"}' | sed -n 's/.*"device": "'"$1"'", "locked": \([a-z]*\).*/\1/p'
+}
+wait_locked() {
+  for _ in $(seq 100); do
+    [ "$(locked_state "$1")" = "$2" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# A medium swapped from the host between two runs: eject, then a medium of twice the size.
+guest_wait "SWAP-NOW" 120 || fail "the guest did not reach the medium swap"
+reply=$(guest_qmp '{"execute":"eject","arguments":{"id":"swap0","force":true}}' \
+  '{"execute":"blockdev-change-medium","arguments":{"id":"swap0","filename":"'"$work"'/swap2.img","format":"raw"}}')
+grep -q '"error"' <<< "$reply" && fail "the medium swap failed: $reply"
+guest_send "go\n"
+
+guest_wait "LOCK-TEST" 60 || fail "the guest did not reach the lock test"
+wait_locked d0 false || fail "the medium is locked before a unit was chosen ($(locked_state d0))"
+guest_send "\r"
+wait_locked d0 true || fail "choosing the unit did not lock its medium"
+reply=$(guest_qmp '{"execute":"eject","arguments":{"id":"mo0"}}')
+grep -q "is locked" <<< "$reply" || fail "an eject while the formatter holds the medium was not refused: $reply"
+# Back to the list: the medium is let go; chosen again, locked again; Ctrl-C lets it go.
+guest_send "\033"
+wait_locked d0 false || fail "the unit list did not unlock the medium"
+guest_send "\r"
+wait_locked d0 true || fail "choosing the unit again did not lock it"
+guest_send "\003"
+wait_locked d0 false || fail "Ctrl-C did not unlock the medium"
+reply=$(guest_qmp '{"execute":"eject","arguments":{"id":"mo0"}}')
+grep -q '"error"' <<< "$reply" && fail "the eject after the formatter ended failed: $reply"
+guest_send "go\n"
+status=$(guest_end 60) || fail "the guest did not end"
+[ "$status" = 0 ] || fail "the guest script ended with $status"
+
+# The list: vendor and product from INQUIRY, the SCSI ID from the drive's address, the
+# drive without a medium listed too.
+list=$(section list)
+[ "$(status_of list)" = 3 ] || fail "the list run ended with $(status_of list): $list"
+ha=$(sed -n 's/.*KORVANE MO-640 .* at SCSI \([0-9]*\):0:3:0.*/\1/p' <<< "$list")
+[ -n "$ha" ] || fail "no drive address in the served line: $list"
+for line in "HA#$ha - SCSI ID 3:  KORVANE MO-640 +D:" "HA#$ha - SCSI ID 4:  KORVANE MO-WP +E:" \
+            "HA#$ha - SCSI ID 5:  KORVANE MO-EMPTY +F:" "SCSI ID 0:  KORVANE MO-USB +G:"; do
+  grep -Eq -- "$line" <<< "$list" || fail "no list line \"$line\": $list"
+done
+grep -q "MO unit F: served from /dev/sd[a-z]* (no medium, KORVANE MO-EMPTY" <<< "$list" ||
+  fail "the empty drive is not named as such: $list"
+# 2048 from READ CAPACITY, though the medium's own boot sector says 512.
+grep -q "MO unit D: served from /dev/sd[a-z]* (3000 blocks of 2048 bytes, KORVANE MO-640" <<< "$list" ||
+  fail "the medium's size is not the drive's: $list"
+
+grep -q "The disk is write protected." <<< "$(section wp)" || fail "no write-protected message: $(section wp)"
+[ "$(md5sum < wp.img)" = "$wp_sum" ] || fail "the write-protected medium was written"
+grep -q "Drive Not Ready." <<< "$(section empty)" || fail "the drive without a medium is not reported not ready: $(section empty)"
+
+# The low-level format is the drive's: QEMU's FORMAT UNIT erases nothing, so the marker that
+# a host-side clear would have removed is still there.
+grep -q "Low level format was successful!" <<< "$(section lowlevel)" || fail "the low-level format did not succeed: $(section lowlevel)"
+[ "$(dd if=mo.img bs=2048 skip=2000 count=1 status=none | head -c 17)" = MARKER-BLOCK-2000 ] ||
+  fail "the low-level format cleared the medium from the host"
+# The drive at SCSI ID 3 was sent FORMAT UNIT (opcode 4) with its 4-byte parameter header.
+[ "$(grep -Ec "target 3 lun 0 tag -?[0-9]+ command 4 dir 2 length 4$" run/qemu.log)" = 1 ] ||
+  fail "the drive was not sent one FORMAT UNIT with its parameter header"
+
+# Super Floppies made in the guest, checked here.
+grep -q "Super Floppy Format was successful!" <<< "$(section floppy)" || fail "the Super Floppy did not succeed: $(section floppy)"
+fsck.fat -n mo.img > fsck.out 2>&1 || { cat fsck.out >&2; fail "fsck.fat refused the Super Floppy made in the guest"; }
+minfo -i mo.img :: > minfo.out || fail "minfo refused the Super Floppy"
+grep -q "sector size: 2048 bytes" minfo.out || fail "not a volume of 2048-byte sectors: $(cat minfo.out)"
+grep -q 'disk label="MODISK     "' minfo.out || fail "no label MODISK: $(cat minfo.out)"
+grep -q "Super Floppy Format was successful!" <<< "$(section usbfloppy)" || fail "the USB Super Floppy did not succeed: $(section usbfloppy)"
+fsck.fat -n usb.img > fsck.out 2>&1 || { cat fsck.out >&2; fail "fsck.fat refused the USB Super Floppy"; }
+minfo -i usb.img :: > minfo.out || fail "minfo refused the USB Super Floppy"
+grep -q "sector size: 512 bytes" minfo.out || fail "the USB medium is not of 512-byte sectors: $(cat minfo.out)"
+grep -q "^partitions before: 1" run/console || fail "the guest's kernel did not see the USB medium's partition"
+grep -q "^partitions after: 0" run/console || fail "the kernel still sees the partition the Super Floppy replaced"
+
+# A fixed disk is refused in one line, and served with fixed=1.
+[ "$(status_of fixed)" = 2 ] || fail "the fixed disk was not refused: $(section fixed)"
+grep -qx "formatter: /dev/sd[a-z]* is a fixed disk; give fixed=1 to serve it anyway" <<< "$(section fixed)" ||
+  fail "no refusal line for the fixed disk: $(section fixed)"
+grep -q "ACME    FIXED-DISK" <<< "$(section fixedserved)" || fail "fixed=1 did not serve the fixed disk: $(section fixedserved)"
+
+# The sg node is the same drive.
+grep -Eq "SCSI ID 3:  KORVANE MO-640 +D:" <<< "$(section sg)" || fail "the sg node is not listed as the drive: $(section sg)"
+
+grep -q "(1000 blocks of 2048 bytes" <<< "$(section before-swap)" || fail "the first medium's size: $(section before-swap)"
+grep -q "(2000 blocks of 2048 bytes" <<< "$(section after-swap)" || fail "the swapped medium's size: $(section after-swap)"
+echo "ok: list, block length, write protection, no medium, FORMAT UNIT, Super Floppy on virtio-scsi and USB, fixed disk, sg node, medium swap, lock"

@@ -1,0 +1,306 @@
+// The driver serving a drive that answers SCSI commands, against a drive of the test's own
+// behind the command transport: what it asks, and what it makes of the answers real drives
+// give (a medium change, no medium, write protection, a corrupted format, a format that
+// runs, fails or is refused). The kernel's SG_IO path itself is run in a QEMU guest
+// (tests/e2e/formatter_real_drive_test.sh).
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "modrv_fixture.h"
+#include "pc/modrv/scsi_commands.h"
+#include "pc/modrv/sg_io.h"
+
+namespace {
+// Fixed-format sense: key, ASC, ASCQ and, when progress >= 0, SKSV with the progress.
+std::vector<uint8_t> Sense(uint8_t key, uint8_t asc, uint8_t ascq, int progress = -1) {
+  std::vector<uint8_t> sense(18, 0);
+  sense[0] = 0x70;
+  sense[2] = key;
+  sense[7] = 10;
+  sense[12] = asc;
+  sense[13] = ascq;
+  if (progress >= 0) {
+    sense[15] = 0x80;
+    sense[16] = static_cast<uint8_t>(progress >> 8);
+    sense[17] = static_cast<uint8_t>(progress);
+  }
+  return sense;
+}
+
+uint32_t Be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+
+// The drive: its identity, its medium and what the test wants it to answer.
+struct TestDrive {
+  uint8_t type = kScsiTypeOptical;
+  bool removable = true;
+  bool medium = true;
+  bool writeProtected = false;
+  bool corrupted = false;  // answers 03/31/00 until formatted
+  int spinningUp = 0;      // TEST UNIT READY answers 02/04/01 this many more times
+  uint32_t blockLength = 2048;
+  uint32_t blocks = 64;
+  std::vector<uint8_t> data = std::vector<uint8_t>(64 * 2048, 0x5A);
+  bool changePending = false;  // the next command meets 06/28/00
+  std::vector<uint8_t> formatRefusal;  // FORMAT UNIT's answer when set
+  std::vector<std::vector<uint8_t>> formatPolls;  // TEST UNIT READY while formatting; then GOOD
+  size_t pollsAnswered = 0;
+  bool formatting = false;
+  bool prevented = false;
+  std::vector<std::vector<uint8_t>> commands;  // every command block, in order
+  std::vector<uint8_t> formatHeader;
+};
+
+TestDrive drive;
+
+ScsiResult Check(const std::vector<uint8_t>& sense) {
+  ScsiResult result{};
+  result.status = kScsiStatusCheckCondition;
+  std::memcpy(result.sense, sense.data(), sense.size());
+  result.senseLength = static_cast<uint8_t>(sense.size());
+  result.decoded = ScsiDecodeSense(result.sense, result.senseLength);
+  return result;
+}
+
+ScsiResult Answer(const ScsiCdb& cdb, uint8_t* data, uint32_t length) {
+  const uint8_t* c = cdb.bytes;
+  if (drive.changePending && c[0] != kScsiInquiry && c[0] != kScsiRequestSense) {
+    drive.changePending = false;
+    return Check(Sense(kSenseUnitAttention, 0x28, 0));
+  }
+  bool noMedium = !drive.medium;
+  switch (c[0]) {
+    case kScsiInquiry:
+      std::memset(data, 0, length);
+      data[0] = drive.type;
+      data[1] = drive.removable ? 0x80 : 0;
+      data[2] = 5;
+      std::memcpy(data + 8, "KORVANE TEST DRIVE      1.00", 28);
+      return ScsiResult{};
+    case kScsiTestUnitReady:
+      if (drive.formatting) {
+        if (drive.pollsAnswered < drive.formatPolls.size()) return Check(drive.formatPolls[drive.pollsAnswered++]);
+        drive.formatting = false;
+        drive.corrupted = false;
+      }
+      if (noMedium) return Check(Sense(kSenseNotReady, 0x3A, 0));
+      if (drive.spinningUp > 0) {
+        --drive.spinningUp;
+        return Check(Sense(kSenseNotReady, 0x04, 0x01));
+      }
+      if (drive.corrupted) return Check(Sense(kSenseMediumError, 0x31, 0));
+      return ScsiResult{};
+    case kScsiReadCapacity10:
+      if (noMedium) return Check(Sense(kSenseNotReady, 0x3A, 0));
+      for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>((drive.blocks - 1) >> (24 - 8 * i));
+      for (int i = 0; i < 4; ++i) data[4 + i] = static_cast<uint8_t>(drive.blockLength >> (24 - 8 * i));
+      return ScsiResult{};
+    case kScsiModeSense6:
+      std::memset(data, 0, length);
+      data[0] = 3;
+      data[2] = drive.writeProtected ? 0x80 : 0;
+      return ScsiResult{};
+    case kScsiPreventAllow:
+      drive.prevented = (c[4] & 1) != 0;
+      return ScsiResult{};
+    case kScsiFormatUnit:
+      drive.formatHeader.assign(data, data + length);
+      if (!drive.formatRefusal.empty()) return Check(drive.formatRefusal);
+      drive.formatting = true;
+      drive.pollsAnswered = 0;
+      return ScsiResult{};
+    case kScsiRead10:
+    case kScsiWrite10: {
+      if (noMedium) return Check(Sense(kSenseNotReady, 0x3A, 0));
+      uint32_t lba = Be32(c + 2);
+      uint32_t count = uint32_t{c[7]} << 8 | c[8];
+      if (uint64_t{lba} + count > drive.blocks) return Check(Sense(kSenseIllegalRequest, 0x21, 0));
+      uint8_t* at = drive.data.data() + size_t{lba} * drive.blockLength;
+      if (c[0] == kScsiWrite10) {
+        if (drive.writeProtected) return Check(Sense(kSenseDataProtect, 0x27, 0));
+        std::memcpy(at, data, length);
+      } else {
+        std::memcpy(data, at, length);
+      }
+      return ScsiResult{};
+    }
+    default:
+      return Check(Sense(kSenseIllegalRequest, 0x20, 0));
+  }
+}
+
+ScsiResult Run(int, const ScsiCdb& cdb, ScsiDirection, void* data, uint32_t length, uint32_t) {
+  drive.commands.emplace_back(cdb.bytes, cdb.bytes + cdb.length);
+  return Answer(cdb, static_cast<uint8_t*>(data), length);
+}
+
+bool TakesCommands(int) { return true; }
+
+const ScsiTransport kTestTransport = {TakesCommands, Run};
+
+class ModrvScsiDrive : public ModrvTest {
+ protected:
+  void SetUp() override {
+    ModrvTest::SetUp();
+    drive = TestDrive{};
+    ScsiSetTransport(&kTestTransport);
+  }
+  void TearDown() override {
+    ModrvTest::TearDown();
+    ScsiSetTransport(nullptr);
+  }
+  // The drive sits behind a character device that no program would take for an image.
+  void StartDrive(const std::string& keys = "") { Start({"path=/dev/null" + keys}); }
+
+  static size_t Count(uint8_t opcode) {
+    size_t n = 0;
+    for (const std::vector<uint8_t>& cdb : drive.commands) n += cdb[0] == opcode;
+    return n;
+  }
+  // What the driver tells on stderr when it lets the units go.
+  static std::string StopReport() {
+    testing::internal::CaptureStderr();
+    ModrvStop(true);
+    return testing::internal::GetCapturedStderr();
+  }
+};
+
+TEST_F(ModrvScsiDrive, ServesTheDrivesIdentityMediumAndBlocks) {
+  StartDrive();
+  Reply medium = Receive(kDriveD, 7, 16);
+  EXPECT_EQ(ReadLe16(&medium.bytes[6]), 1);
+  EXPECT_EQ(ReadLe32(&medium.bytes[8]), 64u);
+  EXPECT_EQ(ReadLe32(&medium.bytes[12]), 2048u);
+  Reply ident = Receive(kDriveD, 17, 61);
+  EXPECT_EQ(ident.bytes[6], kScsiTypeOptical);
+  EXPECT_EQ(ident.bytes[7], 0x80);
+  EXPECT_STREQ(reinterpret_cast<const char*>(&ident.bytes[9]), "KORVANE TEST DRIVE      1.00");
+
+  // Block 3 as sectors 12 to 15; then sectors 13 and 14 alone, inside block 3, which the
+  // driver reads and writes back whole.
+  std::vector<uint8_t> block = Pattern(2048, 1);
+  ASSERT_EQ(WriteSectors(kDriveD, 12, block), 0);
+  EXPECT_EQ(std::vector<uint8_t>(drive.data.begin() + 3 * 2048, drive.data.begin() + 4 * 2048), block);
+  std::vector<uint8_t> inner = Pattern(1024, 9);
+  ASSERT_EQ(WriteSectors(kDriveD, 13, inner), 0);
+  std::copy(inner.begin(), inner.end(), block.begin() + 512);
+  EXPECT_EQ(std::vector<uint8_t>(drive.data.begin() + 3 * 2048, drive.data.begin() + 4 * 2048), block);
+  std::vector<uint8_t> back;
+  ASSERT_EQ(ReadSectors(kDriveD, 13, 2, &back), 0);
+  EXPECT_EQ(back, inner);
+  // Past the end of the medium.
+  EXPECT_EQ(ReadSectors(kDriveD, 64 * 4, 4, &back), 27);
+}
+
+TEST_F(ModrvScsiDrive, AFixedDiskIsRefusedWithoutFixed) {
+  drive.type = kScsiTypeDisk;
+  drive.removable = false;
+  EXPECT_EQ(StartRefused({"path=/dev/null"}), "/dev/null is a fixed disk; give fixed=1 to serve it anyway");
+  ModrvStop(false);
+  StartDrive(",fixed=1");
+  EXPECT_EQ(Receive(kDriveD, 17, 61).bytes[7], 0x00) << "served, and not called removable";
+}
+
+TEST_F(ModrvScsiDrive, MediumStatesComeFromTheDrive) {
+  drive.medium = false;
+  StartDrive();
+  EXPECT_EQ(ReadLe16(&Receive(kDriveD, 7, 16).bytes[6]), 0xFF) << "no medium: not ready";
+  std::vector<uint8_t> back;
+  EXPECT_EQ(ReadSectors(kDriveD, 0, 4, &back), 21);
+
+  // A write-protected medium of 512-byte blocks goes in.
+  drive.medium = true;
+  drive.changePending = true;
+  drive.writeProtected = true;
+  drive.blockLength = 512;
+  drive.blocks = 256;
+  drive.data.assign(256 * 512, 0);
+  Reply medium = Receive(kDriveD, 7, 16);
+  EXPECT_EQ(ReadLe16(&medium.bytes[6]), 0x8001);
+  EXPECT_EQ(ReadLe32(&medium.bytes[8]), 256u);
+  EXPECT_EQ(ReadLe32(&medium.bytes[12]), 512u);
+  EXPECT_EQ(WriteSectors(kDriveD, 0, Pattern(512, 2)), 19);
+
+  // A medium that is still spinning up is waited for.
+  drive.changePending = true;
+  drive.writeProtected = false;
+  drive.spinningUp = 3;
+  size_t asked = Count(kScsiTestUnitReady);
+  EXPECT_EQ(ReadLe16(&Receive(kDriveD, 7, 16).bytes[6]), 1);
+  EXPECT_EQ(Count(kScsiTestUnitReady) - asked, 5u) << "the change, three answers of spinning up, then ready";
+
+  // A medium whose format is corrupted wants the low-level format.
+  drive.changePending = true;
+  drive.writeProtected = false;
+  drive.corrupted = true;
+  EXPECT_EQ(ReadLe16(&Receive(kDriveD, 7, 16).bytes[6]), 0x81);
+}
+
+// A medium changed under a running flow: the block request that meets the change fails,
+// and so does every one after, until the medium is asked for again.
+TEST_F(ModrvScsiDrive, AMediumChangeStopsBlockRequestsUntilTheMediumIsAskedFor) {
+  StartDrive();
+  drive.changePending = true;
+  drive.blocks = 32;
+  std::vector<uint8_t> back;
+  EXPECT_EQ(ReadSectors(kDriveD, 0, 4, &back), 34);
+  EXPECT_EQ(WriteSectors(kDriveD, 0, Pattern(2048, 3)), 34) << "nothing meant for the old medium is written";
+  EXPECT_EQ(drive.data[0], 0x5A);
+  EXPECT_EQ(ReadLe32(&Receive(kDriveD, 7, 16).bytes[8]), 32u);
+  EXPECT_EQ(ReadSectors(kDriveD, 0, 4, &back), 0);
+  EXPECT_EQ(ModrvUnitAt(0)->driveChanges, 1u);
+}
+
+TEST_F(ModrvScsiDrive, TheLockHoldsTheDoorFromTheFirstLockToTheLastUnlock) {
+  StartDrive();
+  EXPECT_FALSE(drive.prevented) << "removal is allowed at start";
+  EXPECT_EQ(LockCall(kDriveD, 0), 1);
+  EXPECT_TRUE(drive.prevented);
+  EXPECT_EQ(LockCall(kDriveD, 0), 2);
+  EXPECT_EQ(LockCall(kDriveD, 1), 1);
+  EXPECT_TRUE(drive.prevented);
+  EXPECT_EQ(LockCall(kDriveD, 1), 0);
+  EXPECT_FALSE(drive.prevented);
+  EXPECT_EQ(LockCall(kDriveD, 0), 1);
+  ModrvStop(false);
+  EXPECT_FALSE(drive.prevented) << "letting the unit go allows removal";
+}
+
+TEST_F(ModrvScsiDrive, TheLowLevelFormatIsTheDrivesAndIsPolledToItsEnd) {
+  StartDrive(",type=0x81");
+  drive.formatPolls = {Sense(kSenseNotReady, 4, 4, 0), Sense(kSenseNotReady, 4, 4, 0x8000),
+                       Sense(kSenseNotReady, 4, 4, 0xFFFF)};
+  ASSERT_EQ(Send(kDriveD, 2), 0);
+  std::vector<uint8_t> sent = drive.commands.back();
+  EXPECT_EQ(sent, (std::vector<uint8_t>{0x04, 0x10, 0, 0, 0, 0}));
+  EXPECT_EQ(drive.formatHeader, (std::vector<uint8_t>{0, 0x02, 0, 0})) << "IMMED, no defect list";
+  const int percents[] = {0, 50, 99};
+  for (int percent : percents) {
+    EXPECT_EQ(Receive(kDriveD, 9, 256).bytes[6], 0);
+    EXPECT_EQ(ModrvUnitAt(0)->formatPercent, percent);
+  }
+  EXPECT_EQ(Receive(kDriveD, 9, 256).bytes[6], 1);
+  EXPECT_EQ(Receive(kDriveD, 9, 256).bytes[6], 1) << "it stays finished";
+  EXPECT_EQ(ReadLe16(&Receive(kDriveD, 7, 16).bytes[6]), 1) << "the medium no longer needs the format";
+  EXPECT_EQ(drive.data, std::vector<uint8_t>(64 * 2048, 0x5A)) << "nothing was written from the host";
+  EXPECT_EQ(Count(kScsiWrite10), 0u);
+}
+
+TEST_F(ModrvScsiDrive, AFormatThatFailsOrIsRefusedEndsFailedWithItsSenseOnStderr) {
+  StartDrive();
+  drive.formatPolls = {Sense(kSenseNotReady, 4, 4, 0x1000), Sense(kSenseMediumError, 0x31, 0x01)};
+  ASSERT_EQ(Send(kDriveD, 2), 0);
+  EXPECT_EQ(Receive(kDriveD, 9, 256).bytes[6], 0);
+  EXPECT_EQ(Receive(kDriveD, 9, 256).bytes[6], 2);
+  std::string report = StopReport();
+  EXPECT_NE(report.find("MO unit D: FORMAT UNIT failed: sense 03/31/01 (70 00 03 00"), std::string::npos) << report;
+
+  drive = TestDrive{};
+  drive.formatRefusal = Sense(kSenseIllegalRequest, 0x20, 0);
+  StartDrive();
+  EXPECT_EQ(Send(kDriveD, 2), 22) << "an unknown command, as DOS names it";
+  EXPECT_EQ(Receive(kDriveD, 9, 256).bytes[6], 1) << "no format runs";
+  report = StopReport();
+  EXPECT_NE(report.find("MO unit D: FORMAT UNIT refused: sense 05/20/00"), std::string::npos) << report;
+}
+}  // namespace
