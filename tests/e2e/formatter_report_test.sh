@@ -166,6 +166,15 @@ sha256sum mkfs1024.img >> hashes
 report mkfs1024.img
 [ "$(field "u['blockLength']") $(field "u['format']")" = "1024 super-floppy" ] || fail "mkfs1024.img: $(cat report.json)"
 check_fat mkfs1024.img 1024 0
+# A FAT32 volume of mkfs.fat, whose fields stand further on in its boot sector.
+truncate -s 64M fat32.img
+mkfs.fat -F 32 -s 1 -n BIGONE fat32.img > /dev/null
+mcopy -i fat32.img data.txt ::DATA.TXT
+sha256sum fat32.img >> hashes
+report fat32.img
+[ "$(field "u['blockLength']") $(field "v[0]['fatType']") $(field "v[0]['label']")" = "512 FAT32 BIGONE" ] ||
+  fail "fat32.img: $(cat report.json)"
+check_fat fat32.img 512 0
 # Signs that disagree leave the default, and the line says what each sign says: a FAT boot
 # sector of 512-byte sectors written over an NSR volume of 2048-byte blocks (mkfs.fat writes
 # its first sectors only, so the anchor at block 256 stays).
