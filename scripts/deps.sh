@@ -6,6 +6,7 @@ build_pkgs=(cmake g++ make libncurses-dev googletest libgtest-dev help2man)
 test_pkgs=(tmux dosfstools mtools fdisk util-linux udftools 7zip nasm qemu-system-x86 attr clang libclang-rt-14-dev locales hyperfine)
 test_pkgs+=(gdisk)  # gdisk -l tells whether a stale GPT survives a new layout
 test_pkgs+=(socat)  # the QEMU boot harness (tests/support/qemu_boot.sh) speaks to the monitor socket
+test_pkgs+=(python3)  # the report test reads the JSON report
 # The Debian package test: cpack's dependency list (dpkg-shlibdeps, file), lintian, groff.
 test_pkgs+=(dpkg-dev file lintian groff-base)
 test_pkgs+=(busybox-static)  # the guest of tests/support/qemu_guest.sh runs on it

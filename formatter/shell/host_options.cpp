@@ -43,6 +43,10 @@ bool ParseOption(int argc, const char* const* argv, int* index, HostOptions* opt
     options->help = true;
   } else if (std::strcmp(argument, "--version") == 0) {
     options->version = true;
+  } else if (std::strcmp(argument, "--report") == 0) {
+    options->report = true;
+  } else if (std::strcmp(argument, "--json") == 0) {
+    options->json = true;
   } else if (std::strcmp(argument, "--no-driver") == 0) {
     options->noDriver = true;
   } else if (TakeValue("--unit", argc, argv, index, &value, error)) {
@@ -75,6 +79,16 @@ bool ParseOption(int argc, const char* const* argv, int* index, HostOptions* opt
   }
   return error->empty();
 }
+// A report reads the units it is given and shows no screen: the options of the screen and
+// of a unit chosen by default do not go with it.
+bool CheckReportOptions(const HostOptions& options, std::string* error) {
+  if (options.json && !options.report) *error = "--json goes with --report";
+  else if (!options.report) return true;
+  else if (options.units.empty()) *error = "--report needs the units to report (IMAGE or --unit SPEC)";
+  else if (options.noDriver) *error = "--report reads the units of the driver, which --no-driver leaves out";
+  else if (!options.keyScripts.empty() || !options.dumpScreen.empty()) *error = "--report shows no screen: leave out --keys and --dump-screen";
+  return error->empty();
+}
 }  // namespace
 
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, std::string* error) {
@@ -91,12 +105,13 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, s
       return false;
     }
   }
-  return true;
+  return CheckReportOptions(*options, error);
 }
 
 const char* HostUsage() {
   return "usage: formatter [IMAGE ...] [--unit SPEC ...] [--no-driver] [--boot-drive L] [--boot-image FILE]\n"
          "                 [--dos-version X.Y] [--keys SCRIPT] [--screen terminal|none] [--dump-screen FILE]\n"
+         "       formatter --report [--json] IMAGE ... [--unit SPEC ...]\n"
          "       formatter --help | --version\n";
 }
 
@@ -119,6 +134,13 @@ const char* HostHelp() {
          "                      program ends as if the user had left (exit status 3)\n"
          "  --screen terminal|none  draw on this terminal (at least 80x25), or nowhere\n"
          "  --dump-screen FILE  write the last screen (25 lines of UTF-8) to FILE at the end\n"
+         "  --report            draw nothing: say on stdout what each unit's medium holds (its\n"
+         "                      blocks, the format found, and each FAT volume's start, size,\n"
+         "                      partition, label, FAT type, cluster size, free space and\n"
+         "                      serial); the images are opened read-only, never made or\n"
+         "                      extended\n"
+         "  --json              with --report: the report as one JSON document, of the shape\n"
+         "                      that formatter(1) and README give\n"
          "  --help, --version\n"
          "\n"
          "Keys of the screens (a terminal of at least 80x25; keys typed while it is smaller are\n"
@@ -142,6 +164,12 @@ const char* HostHelp() {
          "After the end the program names on stderr each file it served, and whether it\n"
          "created or extended it.\n"
          "\n"
+         "An image given without block= is served at the block length its own bytes say (a FAT\n"
+         "boot sector, the first partition's boot sector, or an NSR anchor at block 256) when\n"
+         "exactly one fits, else as 2048-byte blocks; stderr says so at the start.\n"
+         "\n"
          "Exit status: 0 after a normal quit, 1 when the program refused to start (DOS version,\n"
-         "no driver), 2 for bad options or no usable terminal, 3 when the key script ran out.\n";
+         "no driver), 2 for bad options or no usable terminal, 3 when the key script ran out.\n"
+         "A report exits 0 when it read every medium, 1 when a medium or a volume on it could\n"
+         "not be read, 2 for bad options or a unit that cannot be opened.\n";
 }

@@ -24,6 +24,8 @@ struct HostOptions {
   std::vector<std::string> keyScripts;  // each a script or @FILE, taken in turn
   HostScreen screen = HostScreen::kTerminal;
   std::string dumpScreen;
+  bool report = false;  // --report: say what each unit's medium holds, draw nothing
+  bool json = false;    // --json: the report as JSON
   bool help = false;
   bool version = false;
 };

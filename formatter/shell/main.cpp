@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formatter/shell/host_options.h"
+#include "formatter/report/run_report.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/version.h"
 #include "pc/bios/front_end.h"
@@ -17,6 +18,7 @@
 #include "pc/dos/absolute_disk.h"
 #include "pc/dos/dos_system.h"
 #include "pc/modrv/modrv_host.h"
+#include "pc/modrv/modrv_unit.h"
 #include "pc/term/terminal.h"
 
 namespace {
@@ -74,11 +76,26 @@ int SetUpPc(const HostOptions& options, std::vector<uint16_t>* keys) {
     bool added = unit.image ? ModrvAddImage(unit.text.c_str(), &error) : ModrvAddUnitSpec(unit.text.c_str(), &error);
     if (!added) return BadOptions(error);
   }
+  if (options.report) ModrvSetReadOnlyRun();
   // The terminal is checked before any image is opened, so that a refusal for want of a
   // terminal leaves no image created or extended behind it.
-  if (options.screen == HostScreen::kTerminal && !TermCheck(&error)) return CannotStart(error);
+  if (!options.report && options.screen == HostScreen::kTerminal && !TermCheck(&error)) return CannotStart(error);
   if (!ModrvStart(&error)) return CannotStart(error);
+  std::fputs(ModrvStartText().c_str(), stderr);
   return 0;
+}
+
+// --report: each unit's medium on stdout, read through the driver as the menu reads it.
+int Report(bool json) {
+  std::vector<ReportUnit> units;
+  for (size_t i = 0; i < ModrvUnitCount(); ++i) {
+    const ModrvUnit* unit = ModrvUnitAt(i);
+    units.push_back(ReportUnit{static_cast<uint16_t>(unit->firstLetter - 'A' + 1), unit->path.c_str()});
+  }
+  int status = RunReport(units.data(), units.size(), json, stdout);
+  std::fflush(stdout);
+  ModrvStop(true);
+  return status;
 }
 }  // namespace
 
@@ -99,6 +116,7 @@ int main(int argc, char** argv) {
   std::vector<uint16_t> keys;
   int status = SetUpPc(options, &keys);
   if (status != 0) return status;
+  if (options.report) return Report(options.json);
 
   if (options.screen == HostScreen::kTerminal) {
     if (!TermStart(&error)) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "pc/modrv/block_length_guess.h"
 #include "pc/modrv/loop_devices.h"
 #include "pc/modrv/scsi_drive.h"
 
@@ -91,6 +92,32 @@ std::string HowToCreate(const ModrvUnit& unit) {
          std::to_string(kNewMediumBlocks) + " blocks of 2048 bytes are 640 MB)";
 }
 
+std::string LengthText(uint32_t length) { return std::to_string(length) + "-byte blocks"; }
+
+// The block length of an existing image: block= when given, else the one length its own
+// bytes say, else the default. A given length that the bytes contradict is kept (the user
+// may know better, as for a medium being re-made), with a note that says so.
+void TakeBlockLength(ModrvUnit* unit, uint64_t size) {
+  BlockLengthGuess guess = GuessBlockLength(unit->fd, size);
+  if (unit->blockLength != 0) {
+    if (guess.length != 0 && guess.length != unit->blockLength) {
+      unit->lengthNote = "served as " + LengthText(unit->blockLength) + " as block= says, although " +
+                         guess.sign + " says " + std::to_string(guess.length);
+    }
+    return;
+  }
+  if (guess.length != 0) {
+    unit->blockLength = guess.length;
+    unit->lengthNote = "served as " + LengthText(guess.length) + ", as " + guess.sign + " says";
+    return;
+  }
+  unit->blockLength = kDefaultBlockLength;
+  if (guess.ambiguous) {
+    unit->lengthNote = "served as " + LengthText(kDefaultBlockLength) + ", since " + guess.sign +
+                       " (block= chooses)";
+  }
+}
+
 bool OpenImage(ModrvUnit* unit, const struct stat& info, std::string* error) {
   // The kernel takes no lock on a loop device's backing file, and writes it behind ours.
   std::string loop = ModrvLoopDeviceOver(info);
@@ -100,16 +127,17 @@ bool OpenImage(ModrvUnit* unit, const struct stat& info, std::string* error) {
   }
   // Root may write any file, so a read-only image is judged from its mode, and then opened
   // read-only so that nothing can write it.
-  unit->readOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  unit->readOnly = unit->readOnlyRun || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
   int fd = open(unit->path.c_str(), (unit->readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0) return Refuse(error, *unit, "cannot open the image: " + Errno(errno));
   unit->fd = fd;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // A run that only reads shares the image with other readers, but not with a writer.
+  if (flock(fd, (unit->readOnlyRun ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return Refuse(error, *unit, "the image is in use by another program (it is locked)");
     return Refuse(error, *unit, "cannot lock the image: " + Errno(errno));
   }
-  if (unit->blockLength == 0) unit->blockLength = kDefaultBlockLength;
   uint64_t size = static_cast<uint64_t>(info.st_size);
+  TakeBlockLength(unit, size);
   if (unit->blockCount == 0) {
     // An empty file is no medium of any size: a user who made it names the size.
     if (size == 0) return Refuse(error, *unit, "the image is empty; " + HowToCreate(*unit));
@@ -120,6 +148,10 @@ bool OpenImage(ModrvUnit* unit, const struct stat& info, std::string* error) {
     unit->blockCount = static_cast<uint32_t>(std::min<uint64_t>(blocks, UINT32_MAX));
   }
   if (!CheckSectorLimit(*unit, error)) return false;
+  if (unit->readOnlyRun && ModrvMediumBytes(*unit) > size) {
+    return Refuse(error, *unit, "the image is shorter than " + std::to_string(unit->blockCount) +
+                                    " blocks, and a run that only reads never extends it");
+  }
   if (unit->readOnly && ModrvMediumBytes(*unit) > size) {
     return Refuse(error, *unit, "the image is read-only and shorter than " + std::to_string(unit->blockCount) +
                                     " blocks, so it cannot be extended");
@@ -158,12 +190,14 @@ bool ModrvOpenMedium(ModrvUnit* unit, std::string* error) {
   unit->formerBytes = 0;
   unit->readOnly = false;
   unit->isDevice = false;
+  unit->lengthNote.clear();
   unit->scsi = false;
   struct stat info {};
   if (stat(unit->path.c_str(), &info) != 0) {
     if (errno != ENOENT) return Refuse(error, *unit, "cannot open: " + Errno(errno));
     // A word given by mistake (a key name without its quotes) must not become an image:
     // only the default unit, or a unit whose size is given, makes a missing one.
+    if (unit->readOnlyRun) return Refuse(error, *unit, "no such image (a run that only reads never makes one)");
     if (unit->blockCount == 0 && !unit->defaultUnit) return Refuse(error, *unit, "no such image; " + HowToCreate(*unit));
     unit->created = true;
     if (unit->blockLength == 0) unit->blockLength = kDefaultBlockLength;

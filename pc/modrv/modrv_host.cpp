@@ -19,6 +19,7 @@ namespace {
 // A deque keeps every record where it is, since DOS holds a pointer to it per drive.
 std::deque<ModrvUnit> units;
 bool noDriver = false;
+bool readOnlyRun = false;
 bool started = false;
 // What ModrvStop would say, made at start for a signal handler, which cannot build text.
 std::string servedText;
@@ -118,6 +119,7 @@ bool AssignAddresses(std::string* error) {
 void Forget() {
   units.clear();
   noDriver = false;
+  readOnlyRun = false;
   started = false;
 }
 
@@ -172,7 +174,8 @@ std::string ServedText() {
       text += ", extended from " + std::to_string(unit.formerBytes / unit.blockLength) + " to " +
               std::to_string(unit.blockCount) + " blocks";
     }
-    if (unit.writeProtected || unit.readOnly) text += ", write-protected";
+    if (unit.readOnlyRun) text += ", read only";
+    else if (unit.writeProtected || unit.readOnly) text += ", write-protected";
     text += ")\n";
   }
   return text;
@@ -181,7 +184,11 @@ std::string ServedText() {
 bool OpenAll(std::string* error) {
   if (!CheckDistinctMedia(error)) return false;
   for (ModrvUnit& unit : units) {
+    unit.readOnlyRun = readOnlyRun;
     if (!ModrvOpenMedium(&unit, error)) return false;
+    // An image is opened read-only for such a run; a device as ever (exclusively), and
+    // the driver refuses every write to it instead.
+    if (readOnlyRun) unit.readOnly = true;
   }
   // A drive's address comes from the system once it is open; the others' defaults avoid it.
   if (!AssignAddresses(error)) return false;
@@ -219,6 +226,17 @@ bool ModrvAddImage(const char* path, std::string* error) {
 }
 
 void ModrvSetNoDriver() { noDriver = true; }
+
+void ModrvSetReadOnlyRun() { readOnlyRun = true; }
+
+std::string ModrvStartText() {
+  std::string text;
+  for (const ModrvUnit& unit : units) {
+    if (!started || unit.lengthNote.empty()) continue;
+    text += "MO unit " + LettersText(unit) + " " + unit.path + " " + unit.lengthNote + "\n";
+  }
+  return text;
+}
 
 bool ModrvStart(std::string* error) {
   if (started) {

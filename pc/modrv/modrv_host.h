@@ -14,10 +14,19 @@ bool ModrvAddImage(const char* path, std::string* error);
 // "--no-driver": the driver is not loaded; no drive number answers.
 void ModrvSetNoDriver();
 
+// A run that only reads the media (a report): every image is opened read-only and shared
+// with other readers, and is never created or extended; a missing one is refused.
+void ModrvSetReadOnlyRun();
+
 // Opens every unit (with no unit given: MO.IMG in the current directory), checks
 // letters against the boot drive and each other, and registers the units' drives
 // with DOS. False with a message naming the file and why; nothing is written then.
 bool ModrvStart(std::string* error);
+
+// After a start, the lines that say what chose a unit's block length when its image's own
+// bytes did ("MO unit D: disk.img served as 512-byte blocks, as its boot sector says"), or
+// contradict the block= given; empty when there is nothing to say.
+std::string ModrvStartText();
 
 // Releases every unit and forgets the set-up (so the host can set up and start again);
 // when `report` is set, tells on stderr which files were served, one line per unit

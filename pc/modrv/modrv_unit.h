@@ -84,6 +84,9 @@ struct ModrvUnit {
   // The unit served when none is given (MO.IMG): the one whose image may be made without
   // blocks= when it is missing.
   bool defaultUnit = false;
+  // A run that only reads (a report): the image is opened read-only, never created or
+  // extended.
+  bool readOnlyRun = false;
   // fixed=1: a drive that tells it is neither removable nor an optical memory device is
   // served anyway (a fixed disk named by mistake is refused without it).
   bool fixedAllowed = false;
@@ -96,6 +99,9 @@ struct ModrvUnit {
   bool extended = false;  // this start made the image longer, from formerBytes
   uint64_t formerBytes = 0;
   bool readOnly = false; // the file or device cannot be written (write-protected medium)
+  // What the start says of the block length when the image's own bytes chose it, or
+  // contradict the one given ("served as 512-byte blocks, as its boot sector says").
+  std::string lengthNote;
 
   // A drive that answers SCSI commands (SG_IO): medium state, size, lock and format come
   // from the drive itself, and the fields above follow what it reports.

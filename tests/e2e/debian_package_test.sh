@@ -104,8 +104,11 @@ mkdir "$work/formatter"
 examples formatter > "$work/formatter.sh"
 grep -q '^formatter .*floppy.img' "$work/formatter.sh" || fail "formatter(1) shows no Super Floppy example"
 grep -q '^formatter .*disk.img' "$work/formatter.sh" || fail "formatter(1) shows no AT example"
+grep -q '^formatter --report disk.img' "$work/formatter.sh" || fail "formatter(1) shows no report example"
 (cd "$work/formatter" && bash -euo pipefail "$work/formatter.sh") > "$work/out" 2>&1 ||
   fail "the examples of formatter(1) failed: $(cat "$work/formatter.sh")"
+grep -q '^  65536 blocks of 512 bytes, 32 MB: AT HDD Type$' "$work/out" && grep -q '"format": "at"' "$work/out" ||
+  fail "the report examples of formatter(1) do not report the AT image: $(cat "$work/out")"
 cd "$work/formatter"
 fsck.fat -n floppy.img > "$work/out" 2>&1 || fail "fsck.fat on the Super Floppy image"
 minfo -i floppy.img :: 2>&1 | grep -q 'disk label="MYDISK' || fail "the Super Floppy image is not labelled MYDISK"

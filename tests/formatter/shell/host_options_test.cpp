@@ -55,6 +55,9 @@ TEST(HostOptionsTest, Defaults) {
   EXPECT_TRUE(Parse({"-h"}).help);
   EXPECT_TRUE(Parse({"--version"}).version);
   EXPECT_EQ(Parse({"--boot-drive=Z"}).bootDrive, 26);
+  HostOptions report = Parse({"--report", "--json", "a.img", "--unit", "path=b.img"});
+  EXPECT_TRUE(report.report && report.json);
+  EXPECT_EQ(report.units.size(), 2u);
   EXPECT_EQ(Parse({"--screen=terminal"}).screen, HostScreen::kTerminal);
 }
 
@@ -74,6 +77,10 @@ TEST(HostOptionsTest, FaultsAreNamed) {
       {{"--boot-drive=1"}, "\"1\""},
       {{"--screen", "curses"}, "--screen takes terminal or none, not \"curses\""},
       {{"a.img", "--dump-screen"}, "--dump-screen needs a value"},
+      {{"a.img", "--json"}, "--json goes with --report"},
+      {{"--report", "--json"}, "--report needs the units to report"},
+      {{"--report", "a.img", "--no-driver"}, "--no-driver leaves out"},
+      {{"--report", "a.img", "--keys", "Enter"}, "--report shows no screen"},
   };
   for (const Case& c : cases) {
     std::string error = Fault(c.arguments);

@@ -1,0 +1,91 @@
+// The report as JSON. The shape (README, "A report of what a medium holds") is kept stable:
+// every key is always there, null where it does not apply.
+#include <cstdio>
+#include <string>
+
+#include "formatter/report/report_output.h"
+
+namespace {
+const char* FormatKey(ReportFormat format) {
+  switch (format) {
+    case kReportNone: return "none";
+    case kReportSuperFloppy: return "super-floppy";
+    case kReportAtHdd: return "at";
+    case kReportNsr: return "nsr";
+    case kReportForeign: return "foreign";
+    case kReportUnreadable: return "unreadable";
+  }
+  return "";
+}
+
+// A JSON string of UTF-8 `text`: quotes, backslashes and control characters escaped.
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+
+std::string OrNull(bool present, const std::string& value) { return present ? value : "null"; }
+
+std::string Number(uint64_t value) { return std::to_string(value); }
+
+
+void PrintVolume(const MediumReport& report, const ReportVolume& v, bool last, FILE* out) {
+  bool at = report.format == kReportAtHdd;
+  std::string text = "        {";
+  text += "\"partition\": " + OrNull(v.partition >= 0, Number(static_cast<uint64_t>(v.partition < 0 ? 0 : v.partition)));
+  text += ", \"type\": " + OrNull(at, Number(v.systemType));
+  text += ", \"start\": " + Number(v.start);
+  text += ", \"blocks\": " + Number(v.blocks);
+  text += ", \"megabytes\": " + Number(ReportMegabytes(v.blocks, report.blockLength));
+  text += ", \"label\": " + OrNull(v.fat, Quoted(ReportLabelUtf8(v.label)));
+  text += ", \"fatType\": " + OrNull(v.fat, "\"FAT" + Number(v.fatBits) + "\"");
+  text += ", \"clusterBytes\": " + OrNull(v.fat, Number(v.clusterBytes));
+  text += ", \"clusters\": " + OrNull(v.fat, Number(v.clusters));
+  text += ", \"freeClusters\": " + OrNull(v.fat, Number(v.freeClusters));
+  text += ", \"freeBytes\": " + OrNull(v.fat, Number(uint64_t{v.freeClusters} * v.clusterBytes));
+  text += ", \"serial\": " + OrNull(v.fat && v.hasSerial, Quoted(ReportSerialText(v.serial)));
+  text += ", \"problem\": " + OrNull(!v.fat, Quoted(v.problem));
+  text += last ? "}\n" : "},\n";
+  std::fputs(text.c_str(), out);
+}
+
+void PrintUnit(const MediumReport& r, bool last, FILE* out) {
+  std::fprintf(out, "    {\n");
+  std::fprintf(out, "      \"drive\": \"%c:\",\n", r.letter);
+  std::fprintf(out, "      \"path\": %s,\n", Quoted(r.path).c_str());
+  std::fprintf(out, "      \"blockLength\": %u,\n", static_cast<unsigned>(r.blockLength));
+  std::fprintf(out, "      \"blocks\": %u,\n", static_cast<unsigned>(r.blockCount));
+  std::fprintf(out, "      \"megabytes\": %u,\n", static_cast<unsigned>(ReportMegabytes(r.blockCount, r.blockLength)));
+  std::fprintf(out, "      \"format\": \"%s\",\n", FormatKey(r.format));
+  std::fprintf(out, "      \"problem\": %s,\n", OrNull(r.problem[0] != '\0', Quoted(r.problem)).c_str());
+  bool drawn = r.format != kReportUnreadable && r.blockCount != 0;
+  std::fprintf(out, "      \"layout\": %s,\n", OrNull(drawn, Quoted(LayoutPicture(r, 60))).c_str());
+  if (r.volumeCount == 0) {
+    std::fprintf(out, "      \"volumes\": []\n");
+  } else {
+    std::fprintf(out, "      \"volumes\": [\n");
+    for (uint16_t v = 0; v < r.volumeCount; ++v) PrintVolume(r, r.volumes[v], v + 1 == r.volumeCount, out);
+    std::fprintf(out, "      ]\n");
+  }
+  std::fprintf(out, last ? "    }\n" : "    },\n");
+}
+}  // namespace
+
+void PrintReportJson(const MediumReport* reports, size_t count, FILE* out) {
+  std::fprintf(out, "{\n  \"units\": [\n");
+  for (size_t i = 0; i < count; ++i) PrintUnit(reports[i], i + 1 == count, out);
+  std::fprintf(out, "  ]\n}\n");
+}

@@ -1,0 +1,106 @@
+// The report as text: a heading line per medium, the layout picture, and the volumes in
+// aligned columns.
+#include <cstdio>
+#include <string>
+
+#include "formatter/report/report_output.h"
+
+namespace {
+constexpr size_t kPictureWidth = 60;
+constexpr int kColumns = 10;
+constexpr int kRowPlaces = kReportVolumePlaces + 1;
+
+const char* const kHeadings[kColumns] = {"part", "type", "start", "blocks", "MB", "label", "FAT", "cluster", "free", "serial"};
+// Figures are set right, words left.
+const bool kRight[kColumns] = {false, false, true, true, true, false, false, true, true, false};
+
+const char* FormatName(ReportFormat format) {
+  switch (format) {
+    case kReportNone: return "no format";
+    case kReportSuperFloppy: return "Super Floppy";
+    case kReportAtHdd: return "AT HDD Type";
+    case kReportNsr: return "NSR";
+    case kReportForeign: return "foreign layout";
+    case kReportUnreadable: return "unreadable";
+  }
+  return "";
+}
+
+std::string Number(uint64_t value) { return std::to_string(value); }
+
+
+// Megabytes with one decimal, for free space that may be less than one.
+std::string TenthsOfMegabytes(uint64_t bytes) {
+  uint64_t tenths = bytes * 10 >> 20;
+  return Number(tenths / 10) + "." + Number(tenths % 10) + " MB";
+}
+
+
+void VolumeCells(const MediumReport& report, const ReportVolume& v, std::string* cells) {
+  cells[0] = v.partition < 0 ? "-" : Number(static_cast<uint64_t>(v.partition));
+  if (report.format == kReportAtHdd) {
+    char type[8];
+    std::snprintf(type, sizeof type, "0x%02X", v.systemType);
+    cells[1] = type;
+  } else {
+    cells[1] = "-";
+  }
+  cells[2] = Number(v.start);
+  cells[3] = Number(v.blocks);
+  cells[4] = Number(ReportMegabytes(v.blocks, report.blockLength));
+  if (!v.fat) {
+    cells[5] = v.problem;
+    for (int c = 6; c < kColumns; ++c) cells[c] = "";
+    return;
+  }
+  cells[5] = v.label[0] == '\0' ? "-" : ReportLabelUtf8(v.label);
+  cells[6] = "FAT" + Number(v.fatBits);
+  cells[7] = Number(v.clusterBytes);
+  cells[8] = TenthsOfMegabytes(uint64_t{v.freeClusters} * v.clusterBytes);
+  cells[9] = v.hasSerial ? ReportSerialText(v.serial) : "-";
+}
+
+// The columns as wide as their widest cell, two blanks apart; a problem in the label
+// column runs on to the end of the line.
+void PrintTable(std::string (*rows)[kColumns], int rowCount, FILE* out) {
+  size_t widths[kColumns] = {};
+  for (int r = 0; r < rowCount; ++r) {
+    bool runsOn = r > 0 && rows[r][6].empty();
+    for (int c = 0; c < kColumns; ++c) {
+      if (runsOn && c == 5) continue;
+      if (rows[r][c].size() > widths[c]) widths[c] = rows[r][c].size();
+    }
+  }
+  for (int r = 0; r < rowCount; ++r) {
+    std::string line = " ";
+    bool runsOn = r > 0 && rows[r][6].empty();
+    for (int c = 0; c < kColumns; ++c) {
+      const std::string& cell = rows[r][c];
+      if (runsOn && c == 5) {
+        line += "  " + cell;
+        break;
+      }
+      std::string pad(widths[c] - cell.size(), ' ');
+      line += "  " + (kRight[c] ? pad + cell : cell + pad);
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    std::fprintf(out, "%s\n", line.c_str());
+  }
+}
+}  // namespace
+
+void PrintReportText(const MediumReport& report, FILE* out) {
+  std::fprintf(out, "%c: %s\n", report.letter, report.path);
+  std::fprintf(out, "  %u blocks of %u bytes, %u MB: %s", static_cast<unsigned>(report.blockCount),
+               static_cast<unsigned>(report.blockLength),
+               static_cast<unsigned>(ReportMegabytes(report.blockCount, report.blockLength)), FormatName(report.format));
+  if (report.problem[0] != '\0') std::fprintf(out, ": %s", report.problem);
+  std::fprintf(out, "\n");
+  if (report.format == kReportUnreadable || report.blockCount == 0) return;
+  std::fprintf(out, "  %s\n", LayoutPicture(report, kPictureWidth).c_str());
+  if (report.volumeCount == 0) return;
+  std::string rows[kRowPlaces][kColumns];
+  for (int c = 0; c < kColumns; ++c) rows[0][c] = kHeadings[c];
+  for (uint16_t v = 0; v < report.volumeCount; ++v) VolumeCells(report, report.volumes[v], rows[v + 1]);
+  PrintTable(rows, report.volumeCount + 1, out);
+}

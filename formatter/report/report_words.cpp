@@ -1,0 +1,17 @@
+// Words both faces of the report show alike: labels and serials.
+#include <cstdio>
+
+#include "formatter/report/report_output.h"
+#include "pc/bios/cp437.h"
+
+std::string ReportLabelUtf8(const char* label) {
+  std::string text;
+  for (const char* p = label; *p != '\0'; ++p) AppendCp437AsUtf8(static_cast<uint8_t>(*p), &text);
+  return text;
+}
+
+std::string ReportSerialText(uint32_t serial) {
+  char text[10];
+  std::snprintf(text, sizeof text, "%04X-%04X", static_cast<unsigned>(serial >> 16), static_cast<unsigned>(serial & 0xFFFF));
+  return text;
+}

@@ -1,0 +1,154 @@
+// Telling an image's block length from its own bytes.
+#include "pc/modrv/block_length_guess.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include "pc/bytes/fat_boot_sector.h"
+#include "pc/bytes/le_bytes.h"
+
+namespace {
+constexpr uint32_t kLengths[] = {512, 1024, 2048};
+constexpr size_t kLengthCount = sizeof kLengths / sizeof kLengths[0];
+
+// The partition table of a master boot record: four 16-byte entries at 0x1BE; an entry's
+// system type at 4 and its first block (relative to the table's sector) at 8.
+constexpr size_t kTableOffset = 0x1BE;
+constexpr size_t kEntryType = 4;
+constexpr size_t kEntryStart = 8;
+constexpr uint8_t kFatTypes[] = {0x01, 0x04, 0x06, 0x0B, 0x0C, 0x0E};
+
+// The anchor volume descriptor pointer: tag identifier 2 at 0, the tag checksum at 4 over
+// bytes 0 to 15, and the tag's own block at 12.
+constexpr uint32_t kAnchorBlock = 256;
+constexpr uint16_t kAnchorTag = 2;
+constexpr size_t kTagChecksum = 4;
+constexpr size_t kTagLocation = 12;
+constexpr size_t kTagSize = 16;
+
+// One sign and the lengths it fits, as a bit per entry of kLengths.
+struct Sign {
+  const char* says;  // "its boot sector", ...
+  unsigned fits;
+};
+
+// 512 bytes at `offset`; false when the image ends before them or cannot be read.
+bool ReadSector(int fd, uint64_t bytes, uint64_t offset, uint8_t* sector) {
+  if (offset + kFatBootSectorSize > bytes) return false;
+  size_t done = 0;
+  while (done < kFatBootSectorSize) {
+    ssize_t n = pread(fd, sector + done, kFatBootSectorSize - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool HasMagic(const uint8_t* sector) { return sector[kFatBootMagic] == kFatMagic0 && sector[kFatBootMagic + 1] == kFatMagic1; }
+
+// The bit of kLengths for `length`, 0 for a length that is none of them.
+unsigned LengthBit(uint32_t length) {
+  for (size_t i = 0; i < kLengthCount; ++i) {
+    if (kLengths[i] == length) return 1u << i;
+  }
+  return 0;
+}
+
+// A FAT boot sector's bit for its bytes per sector: a parameter block as every FAT reader
+// wants it (a cluster of a power of two sectors, one or two FATs, a reserved sector at
+// least) and the signature; 0 for any other sector.
+unsigned FatBootSectorBit(const uint8_t* sector) {
+  if (!HasMagic(sector)) return 0;
+  FatBootFields f = ReadFatBootFields(sector);
+  bool clusterOk = f.sectorsPerCluster != 0 && (f.sectorsPerCluster & (f.sectorsPerCluster - 1)) == 0;
+  if (!clusterOk || (f.fatCount != 1 && f.fatCount != 2) || f.reservedSectors == 0) return 0;
+  return LengthBit(f.bytesPerSector);
+}
+
+bool IsFatType(uint8_t type) {
+  for (uint8_t fat : kFatTypes) {
+    if (fat == type) return true;
+  }
+  return false;
+}
+
+// The lengths at which the first partition of a master boot record starts with a FAT boot
+// sector that gives that very length.
+unsigned FirstPartitionBits(int fd, uint64_t bytes, const uint8_t* mbr) {
+  if (!HasMagic(mbr) || !IsFatType(mbr[kTableOffset + kEntryType])) return 0;
+  uint32_t start = ReadLe32(mbr + kTableOffset + kEntryStart);
+  if (start == 0) return 0;
+  unsigned fits = 0;
+  uint8_t sector[kFatBootSectorSize];
+  for (size_t i = 0; i < kLengthCount; ++i) {
+    if (ReadSector(fd, bytes, uint64_t{start} * kLengths[i], sector) && FatBootSectorBit(sector) == 1u << i) {
+      fits |= 1u << i;
+    }
+  }
+  return fits;
+}
+
+bool TagChecksumHolds(const uint8_t* tag) {
+  uint8_t sum = 0;
+  for (size_t i = 0; i < kTagSize; ++i) {
+    if (i != kTagChecksum) sum = static_cast<uint8_t>(sum + tag[i]);
+  }
+  return sum == tag[kTagChecksum];
+}
+
+// The lengths at which block 256 holds an anchor that names block 256 as its own place.
+unsigned AnchorBits(int fd, uint64_t bytes) {
+  unsigned fits = 0;
+  uint8_t sector[kFatBootSectorSize];
+  for (size_t i = 0; i < kLengthCount; ++i) {
+    if (!ReadSector(fd, bytes, uint64_t{kAnchorBlock} * kLengths[i], sector)) continue;
+    if (ReadLe16(sector) == kAnchorTag && ReadLe32(sector + kTagLocation) == kAnchorBlock && TagChecksumHolds(sector)) {
+      fits |= 1u << i;
+    }
+  }
+  return fits;
+}
+
+std::string Lengths(unsigned bits) {
+  std::string text;
+  for (size_t i = 0; i < kLengthCount; ++i) {
+    if ((bits & (1u << i)) == 0) continue;
+    if (!text.empty()) text += " or ";
+    text += std::to_string(kLengths[i]);
+  }
+  return text;
+}
+}  // namespace
+
+BlockLengthGuess GuessBlockLength(int fd, uint64_t bytes) {
+  uint8_t first[kFatBootSectorSize];
+  bool readable = ReadSector(fd, bytes, 0, first);
+  Sign signs[] = {
+      {"its boot sector", readable ? FatBootSectorBit(first) : 0},
+      {"its first partition's boot sector", readable ? FirstPartitionBits(fd, bytes, first) : 0},
+      {"its NSR anchor at block 256", AnchorBits(fd, bytes)},
+  };
+  unsigned all = 0;
+  for (const Sign& sign : signs) all |= sign.fits;
+  BlockLengthGuess guess{0, "", false};
+  if (all == 0) return guess;
+  // One length alone, whichever signs give it: a single bit.
+  if ((all & (all - 1)) == 0) {
+    guess.length = kLengths[__builtin_ctz(all)];
+    for (const Sign& sign : signs) {
+      if (sign.fits != 0) {
+        guess.sign = sign.says;
+        break;
+      }
+    }
+    return guess;
+  }
+  guess.ambiguous = true;
+  for (const Sign& sign : signs) {
+    if (sign.fits == 0) continue;
+    if (!guess.sign.empty()) guess.sign += ", ";
+    guess.sign += std::string(sign.says) + " says " + Lengths(sign.fits);
+  }
+  return guess;
+}
