@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formatter/batch/batch_options.h"
 #include "pc/dos/dos_system.h"
 
 struct HostUnit {
@@ -24,6 +25,10 @@ struct HostOptions {
   std::vector<std::string> keyScripts;  // each a script or @FILE, taken in turn
   HostScreen screen = HostScreen::kTerminal;
   std::string dumpScreen;
+  bool clockGiven = false;  // --clock: the DOS date and time stand still at these
+  DosDate clockDate{};
+  DosTime clockTime{};
+  BatchOptions batch;  // --format and its arguments: a batch format instead of the screens
   bool help = false;
   bool version = false;
 };

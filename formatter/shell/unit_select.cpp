@@ -5,6 +5,7 @@
 
 #include "formatter/core/status.h"
 #include "formatter/device/driver_io.h"
+#include "formatter/device/medium_check.h"
 #include "formatter/device/requests.h"
 #include "formatter/device/unit_list.h"
 #include "formatter/shell/main_flow.h"
@@ -21,34 +22,6 @@ constexpr size_t kItemTextLimit = 66;
 constexpr uint16_t kSelectFirstTime = 1;
 
 const char kListTitle[] = "                        Select a Drive Unit                         ";
-
-// What the medium type and block length say about the chosen unit.
-enum MediumVerdict { kMediumRefused, kMediumAccepted, kMediumNeedsLowLevel };
-
-struct MediumCheck {
-  MediumVerdict verdict;
-  uint16_t message;  // shown before the verdict takes effect; kNoMessage for none
-};
-constexpr uint16_t kNoMessage = 0xFFFF;
-
-MediumCheck CheckMedium(uint16_t type, uint32_t blockLength) {
-  if (type & 0x8000) return {kMediumRefused, kMessageWriteProtected};
-  switch (type) {
-    case 1:
-    case 4:
-      if (blockLength != 512 && blockLength != 1024 && blockLength != 2048) {
-        return {kMediumRefused, kMessageBlockLength};
-      }
-      return {kMediumAccepted, kNoMessage};
-    // The block length of a medium that is to be low-level formatted is whatever the
-    // unit makes of it afterwards, so it is not checked here.
-    case 0x81:
-    case 0x84: return {kMediumNeedsLowLevel, kMessageNeedsLowLevelFormat};
-    case 2: return {kMediumRefused, kMessageCannotFormat};
-    case 0xFF: return {kMediumRefused, kMessageNotReady};
-    default: return {kMediumRefused, kMessageOutOfSpecification};
-  }
-}
 
 // The unit selected last time is unlocked only when this program's lock is the one
 // holding it.
@@ -120,7 +93,7 @@ uint16_t SelectUnit(uint16_t* address, uint16_t* drive, uint16_t* kind, uint16_t
     uint32_t blocks = 0, length = 0;
     if (GetMediumInfo(unit.drive, &type, &blocks, &length) != 0) continue;
     MediumCheck check = CheckMedium(type, length);
-    if (check.message != kNoMessage) ShowMessage(check.message);
+    if (check.message != kNoMediumMessage) ShowMessage(check.message);
     if (check.verdict == kMediumRefused) continue;
 
     *firstTime = 0;
