@@ -178,9 +178,9 @@ void PrintFormatOutcomes(FILE* out) {
   }
 }
 
-bool AnyFormatFailed() {
+bool AnyFormatFailedWriting() {
   for (uint16_t drive = 1; drive < kDrives; ++drive) {
-    if (keptAny[drive] && FormatOutcomeFailed(kept[drive])) return true;
+    if (keptAny[drive] && FormatOutcomeFailed(kept[drive]) && kept[drive].wroteMedium) return true;
   }
   return false;
 }

@@ -47,9 +47,10 @@ bool FormatOutcomeFailed(const FormatOutcome& outcome);
 // "D: AT hard-disk type format failed: Error at WRITE disk. The medium may be partly
 // written."); nothing for a flow left at its first question.
 void PrintFormatOutcome(const FormatOutcome& outcome, FILE* out);
-// Each drive's last outcome in drive order, and whether any of them is a failure.
+// Each drive's last outcome in drive order, and whether any of them is a failure after the
+// flow began to write (a refusal before it leaves the medium as it was).
 void PrintFormatOutcomes(FILE* out);
-bool AnyFormatFailed();
+bool AnyFormatFailedWriting();
 // Forgets every kept outcome (a test's fresh start).
 void ClearFormatOutcomes();
 

@@ -217,7 +217,7 @@ const char* HostHelp() {
          "\n"
          "Exit status: 0 after a normal quit, 1 when the program refused to start (DOS version,\n"
          "no driver), 2 for bad options or no usable terminal, 3 when the key script ran out,\n"
-         "4 when a unit's last format failed. A batch format exits 0 when every unit was\n"
-         "formatted, 1 when a unit was refused before anything was written, 4 when a format\n"
-         "failed while writing (the medium may be partly written), 2 for bad options.\n";
+         "4 when a unit's last format failed while writing (the medium may be partly written).\n"
+         "A batch format exits 0 when every unit was formatted, 1 when a unit was refused before\n"
+         "anything was written, 4 when a format failed while writing, 2 for bad options.\n";
 }

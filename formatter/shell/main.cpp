@@ -147,6 +147,6 @@ int main(int argc, char** argv) {
   // The program has given the screen back, which cleared it: the dump shows the page as
   // the program left it just before.
   Finish(BiosPageBeforeModeSet());
-  if (status == 0 && AnyFormatFailed()) status = kExitFormatFailed;
+  if (status == 0 && AnyFormatFailedWriting()) status = kExitFormatFailed;
   return status;
 }
