@@ -101,6 +101,8 @@ int Batch(const BatchOptions& batch) {
   for (size_t i = 0; i < ModrvUnitCount(); ++i) {
     drives.push_back(static_cast<uint16_t>(ModrvUnitAt(i)->firstLetter - 'A' + 1));
   }
+  // Ctrl-C in the middle of a format: the units' devices flushed and the served files named.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, EndOnSignal);
   int status = RunBatch(batch, drives.data(), drives.size());
   std::fflush(stdout);
   ModrvStop(true);
