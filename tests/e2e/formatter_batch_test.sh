@@ -51,31 +51,35 @@ check_fat() {
   rm -f volume
 }
 
-# The same answers twice: the menu's keys, and the batch's arguments. Each row: format, the
-# batch's arguments, the menu's keys (unit, format type, answers, then the keys that close the
-# notices and leave the program).
+# The same answers twice: the menu's keys, and the batch's arguments. Each row: format, what
+# the medium holds first (blank, or a medium the batch made first: then the flows erase it,
+# after the erase question where the menu asks it, and the batch needs --yes), the batch's
+# arguments, the menu's keys (unit, format type, answers, then the keys that close the notices
+# and leave the program).
 sf_keys='Enter s Enter "MYDISK" Enter Enter Esc'
-two_partitions='"8" Enter "SYSTEM" Enter Down Enter A Enter "DATA" Enter Esc Enter Esc Esc Enter'
+two_partitions='"8" Enter "SYSTEM" Enter Down Enter A Enter "DATA" Enter Esc Enter'
+leave='Esc Esc Enter'
 cases=(
-  "super-floppy|--format super-floppy --label mydisk|$sf_keys"
-  "at|--format at --partition 8:system --partition max:DATA|Enter A Enter $two_partitions"
-  "nsr|--format nsr --partition 8:system --partition max:data|Enter N Enter $two_partitions"
-  "low-level|--format low-level --yes|Enter 1 Enter Enter Esc Esc"
+  "super-floppy|blank|--format super-floppy --label mydisk|$sf_keys"
+  "at|blank|--format at --partition 8:system --partition max:DATA|Enter A Enter $two_partitions Esc $leave"
+  "nsr|blank|--format nsr --partition 8:system --partition max:data|Enter N Enter $two_partitions Esc $leave"
+  "low-level|super-floppy|--format low-level --yes|Enter 1 Enter Enter Esc Esc"
+  "at|super-floppy|--yes --format at --partition 8:system --partition max:DATA|Enter A Enter $two_partitions Enter Esc $leave"
+  "nsr|at|--yes --format nsr --partition 8:system --partition max:data|Enter N Enter $two_partitions Enter Esc $leave"
+  "super-floppy|nsr|--yes --format super-floppy --label mydisk|$sf_keys"
 )
 for block in 512 1024 2048; do
   for row in "${cases[@]}"; do
-    IFS='|' read -r format arguments keys <<< "$row"
+    IFS='|' read -r format over arguments keys <<< "$row"
     rm -f menu.img batch.img
-    truncate -s 32M menu.img batch.img
-    if [ "$format" = low-level ]; then
-      # The unit's own format over a medium that holds a volume, hence --yes.
-      batch 0 menu.img "$block" --format super-floppy
-      cp menu.img batch.img
-    fi
+    truncate -s 32M menu.img
+    [ "$over" = blank ] || batch 0 menu.img "$block" --format "$over"
+    cp menu.img batch.img
     menu menu.img "$block" "$keys"
     # shellcheck disable=SC2086
     batch 0 batch.img "$block" $arguments
-    cmp -s menu.img batch.img || fail "$format at $block: the batch image differs from the menu's: $(cmp menu.img batch.img)"
+    cmp -s menu.img batch.img ||
+      fail "$format over $over at $block: the batch image differs from the menu's: $(cmp menu.img batch.img)"
     case $format in
       super-floppy)
         check_fat batch.img "$block" 0 MYDISK
