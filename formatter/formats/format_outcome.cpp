@@ -84,7 +84,9 @@ void JoinLines(const char* const* lines, char* text, size_t size) {
     size_t length = std::strlen(start);
     while (length > 0 && start[length - 1] == ' ') --length;
     if (length == 0 || strncasecmp(start, "Push any", 8) == 0) continue;
-    int written = std::snprintf(text + used, size - used, "%s%.*s", used == 0 ? "" : " ", static_cast<int>(length), start);
+    // Lines that a box sets one under the other read as sentences in one line.
+    const char* joint = used == 0 ? "" : std::strchr(".!?:", text[used - 1]) != nullptr ? " " : ". ";
+    int written = std::snprintf(text + used, size - used, "%s%.*s", joint, static_cast<int>(length), start);
     if (written < 0 || static_cast<size_t>(written) >= size - used) return;
     used += static_cast<size_t>(written);
   }

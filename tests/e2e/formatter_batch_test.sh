@@ -146,6 +146,22 @@ for row in "super-floppy|3-5" "at|40-50" "nsr|600-700" "super-floppy|0-0"; do
   grep -q "^D: .* format failed: Error at WRITE disk. The medium may be partly written.$" err ||
     fail "--format $format: no failure line in $(cat err)"
 done
+# The unit's low-level format ends in a failure: exit 4, the message's lines as sentences.
+rm -f failing.img
+truncate -s 16M failing.img
+status=0
+"$FORMATTER" --format low-level --unit path=failing.img,block=512,format-state=2,format-seconds=0 > out 2> err || status=$?
+[ "$status" = 4 ] || fail "a failed low-level format exited $status, not 4"
+grep -qx "D: low-level format failed: Error at FORMAT UNIT. This disk is not available. The medium may be partly written." err ||
+  fail "the failed low-level format's line: $(cat err)"
+# A critical error while detection reads: no one answers it, the read fails, and without
+# --yes a medium that could not be read is not written.
+status=0
+"$FORMATTER" --format super-floppy --unit path=failing.img,block=512,critical=not-ready:1 > out 2> err || status=$?
+[ "$status" = 1 ] || fail "a medium that could not be read exited $status, not 1"
+grep -qx "D: device error 0x02; the request fails" err || fail "no line for the critical error: $(cat err)"
+grep -q "^D: what the medium holds could not be read; nothing was written" err || fail "no refusal: $(cat err)"
+
 # Refused before writing (no room for a second partition of that size): exit 1, nothing written.
 rm -f small.img
 truncate -s 32M small.img
@@ -157,7 +173,8 @@ grep -qx "D: Not enough space to allocate" err || fail "no space line: $(cat err
 for arguments in "--format floppy" "--format at --label X" "--format super-floppy --partition 8" \
                  "--format at --partition 0" "--format at --partition 1024" "--format nsr --partition 8:NO-DASH" \
                  "--format super-floppy --label TWELVELETTER" "--format at --new --keys Enter" \
-                 "--yes" "--format" "--format low-level --new" "--clock 2024-13-01T00:00:00"; do
+                 "--yes" "--format" "--format low-level --new" "--clock 2024-13-01T00:00:00" \
+                 "--format nsr$(printf ' --partition 1%.0s' $(seq 11))"; do
   status=0
   # shellcheck disable=SC2086
   "$FORMATTER" $arguments --unit path=never.img,blocks=100 > out 2> err || status=$?
