@@ -1,6 +1,7 @@
 // Reading the formatter's host options.
 #include "formatter/shell/host_options.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -34,6 +35,25 @@ bool ParseDriveLetter(const std::string& text, uint8_t* drive) {
   *drive = static_cast<uint8_t>(letter - 'A' + 1);
   return true;
 }
+
+// "YYYY-MM-DDTHH:MM:SS" within what the DOS clock holds (years 1980 to 2099).
+bool ParseClock(const std::string& text, DosDate* date, DosTime* time) {
+  unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  char end = 0;
+  if (std::sscanf(text.c_str(), "%4u-%2u-%2uT%2u:%2u:%2u%c", &year, &month, &day, &hour, &minute, &second, &end) != 6) {
+    return false;
+  }
+  if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
+      second > 59) {
+    return false;
+  }
+  *date = DosDate{static_cast<uint16_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day)};
+  *time = DosTime{static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), static_cast<uint8_t>(second), 0};
+  return true;
+}
+
+// The options of a batch format; false when argv[*index] is none of them.
+bool ParseBatchOption(int argc, const char* const* argv, int* index, BatchOptions* batch, std::string* error);
 
 // One option at argv[*index]; false with *error set when it is not usable.
 bool ParseOption(int argc, const char* const* argv, int* index, HostOptions* options, std::string* error) {
@@ -74,20 +94,47 @@ bool ParseOption(int argc, const char* const* argv, int* index, HostOptions* opt
     }
   } else if (TakeValue("--dump-screen", argc, argv, index, &value, error)) {
     options->dumpScreen = value;
+  } else if (TakeValue("--clock", argc, argv, index, &value, error)) {
+    options->clockGiven = true;
+    if (error->empty() && !ParseClock(value, &options->clockDate, &options->clockTime)) {
+      *error = "--clock takes YYYY-MM-DDTHH:MM:SS (years 1980 to 2099), not \"" + value + "\"";
+    }
+  } else if (ParseBatchOption(argc, argv, index, &options->batch, error)) {
   } else {
     *error = std::string("unknown option ") + argument;
   }
   return error->empty();
 }
+
 // A report reads the units it is given and shows no screen: the options of the screen and
 // of a unit chosen by default do not go with it.
 bool CheckReportOptions(const HostOptions& options, std::string* error) {
   if (options.json && !options.report) *error = "--json goes with --report";
   else if (!options.report) return true;
+  else if (options.batch.format != 0) *error = "--report and --format do not go together";
   else if (options.units.empty()) *error = "--report needs the units to report (IMAGE or --unit SPEC)";
   else if (options.noDriver) *error = "--report reads the units of the driver, which --no-driver leaves out";
   else if (!options.keyScripts.empty() || !options.dumpScreen.empty()) *error = "--report shows no screen: leave out --keys and --dump-screen";
   return error->empty();
+}
+
+bool ParseBatchOption(int argc, const char* const* argv, int* index, BatchOptions* batch, std::string* error) {
+  const char* argument = argv[*index];
+  std::string value;
+  if (std::strcmp(argument, "--new") == 0) {
+    batch->newLayout = true;
+  } else if (std::strcmp(argument, "--yes") == 0) {
+    batch->yes = true;
+  } else if (TakeValue("--format", argc, argv, index, &value, error)) {
+    if (error->empty()) ParseBatchFormat(value, batch, error);
+  } else if (TakeValue("--label", argc, argv, index, &value, error)) {
+    if (error->empty()) ParseBatchLabel(value, batch, error);
+  } else if (TakeValue("--partition", argc, argv, index, &value, error)) {
+    if (error->empty()) ParseBatchPartition(value, batch, error);
+  } else {
+    return false;
+  }
+  return true;
 }
 }  // namespace
 
@@ -105,13 +152,18 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, s
       return false;
     }
   }
-  return CheckReportOptions(*options, error);
+  return CheckReportOptions(*options, error) &&
+         CheckBatchOptions(options->batch, options->units.size(),
+                           !options->keyScripts.empty() || !options->dumpScreen.empty(), options->noDriver, error);
 }
 
 const char* HostUsage() {
   return "usage: formatter [IMAGE ...] [--unit SPEC ...] [--no-driver] [--boot-drive L] [--boot-image FILE]\n"
          "                 [--dos-version X.Y] [--keys SCRIPT] [--screen terminal|none] [--dump-screen FILE]\n"
+         "                 [--clock YYYY-MM-DDTHH:MM:SS]\n"
          "       formatter --report [--json] IMAGE ... [--unit SPEC ...]\n"
+         "       formatter --format super-floppy|nsr|at|low-level [--label TEXT] [--partition SIZE[:LABEL] ...]\n"
+         "                 [--new] [--yes] IMAGE ... [--unit SPEC ...]\n"
          "       formatter --help | --version\n";
 }
 
@@ -141,7 +193,28 @@ const char* HostHelp() {
          "                      extended\n"
          "  --json              with --report: the report as one JSON document, of the shape\n"
          "                      that formatter(1) and README give\n"
+         "  --clock YYYY-MM-DDTHH:MM:SS  the DOS date and time stand still at this moment (the\n"
+         "                      volume serials come from it: the same clock, the same bytes)\n"
          "  --help, --version\n"
+         "\n"
+         "A batch format draws nothing: it formats each unit given with the menu's own flow,\n"
+         "answered from the options below, one line per step on stderr (and a moving bar when\n"
+         "stderr is a terminal), the result on stdout (\"D: Super Floppy, 640 MB free\", a line\n"
+         "per partition made):\n"
+         "  --format TYPE       super-floppy, nsr, at (AT HDD Type) or low-level\n"
+         "  --label TEXT        the Super Floppy volume's label (letters, digits and _, at most\n"
+         "                      11; letters become capitals); default none\n"
+         "  --partition SIZE[:LABEL]  with nsr or at, a new partition of SIZE MB, or max for the\n"
+         "                      largest the free space gives (what A offers in the capacity\n"
+         "                      window), with its label; may repeat (ten rows); default one max\n"
+         "  --new               lay out anew a medium that holds a layout of this type (erased\n"
+         "                      as the menu erases it); without it the new partitions are\n"
+         "                      added to the layout there\n"
+         "  --yes               format a medium that holds something (any format, or data in its\n"
+         "                      first blocks); without it such a medium is left as it is and\n"
+         "                      one line says what it holds\n"
+         "A refusal or failure is the message the screen would show, in one line naming the\n"
+         "drive. Units that follow a refused or failed one are still formatted.\n"
          "\n"
          "Keys of the screens (a terminal of at least 80x25; keys typed while it is smaller are\n"
          "dropped):\n"
@@ -164,12 +237,18 @@ const char* HostHelp() {
          "After the end the program names on stderr each file it served, and whether it\n"
          "created or extended it.\n"
          "\n"
+         "After the end the full-screen program also says on stderr, for each unit, what its\n"
+         "last format made, or that it failed and why.\n"
+         "\n"
          "An image given without block= is served at the block length its own bytes say (a FAT\n"
          "boot sector, the first partition's boot sector, or an NSR anchor at block 256) when\n"
          "exactly one fits, else as 2048-byte blocks; stderr says so at the start.\n"
          "\n"
          "Exit status: 0 after a normal quit, 1 when the program refused to start (DOS version,\n"
-         "no driver), 2 for bad options or no usable terminal, 3 when the key script ran out.\n"
+         "no driver), 2 for bad options or no usable terminal, 3 when the key script ran out,\n"
+         "4 when a unit's last format failed while writing (the medium may be partly written).\n"
+         "A batch format exits 0 when every unit was formatted, 1 when a unit was refused before\n"
+         "anything was written, 4 when a format failed while writing, 2 for bad options.\n"
          "A report exits 0 when it read every medium, 1 when a medium or a volume on it could\n"
          "not be read, 2 for bad options or a unit that cannot be opened.\n";
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formatter/batch/batch_options.h"
 #include "pc/dos/dos_system.h"
 
 struct HostUnit {
@@ -26,6 +27,10 @@ struct HostOptions {
   std::string dumpScreen;
   bool report = false;  // --report: say what each unit's medium holds, draw nothing
   bool json = false;    // --json: the report as JSON
+  bool clockGiven = false;  // --clock: the DOS date and time stand still at these
+  DosDate clockDate{};
+  DosTime clockTime{};
+  BatchOptions batch;  // --format and its arguments: a batch format instead of the screens
   bool help = false;
   bool version = false;
 };

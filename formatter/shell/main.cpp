@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "formatter/batch/batch_run.h"
+#include "formatter/formats/format_outcome.h"
 #include "formatter/shell/host_options.h"
 #include "formatter/report/run_report.h"
 #include "formatter/shell/main_flow.h"
@@ -24,8 +26,11 @@
 namespace {
 constexpr int kExitBadOptions = 2;
 constexpr int kExitKeysRanOut = 3;
+constexpr int kExitFormatFailed = 4;
 
 std::string dumpPath;
+DosDate fixedDate{};
+DosTime fixedTime{};
 
 int BadOptions(const std::string& fault) {
   std::fprintf(stderr, "formatter: %s\n%s", fault.c_str(), HostUsage());
@@ -43,6 +48,7 @@ void Finish(const TextPage& lastPage) {
   bool dumped = dumpPath.empty() || DumpPage(lastPage, dumpPath.c_str(), &error);
   BiosFrontEnd().restore();
   if (!dumped) std::fprintf(stderr, "formatter: %s\n", error.c_str());
+  PrintFormatOutcomes(stderr);
   ModrvStop(true);
 }
 
@@ -71,6 +77,12 @@ int SetUpPc(const HostOptions& options, std::vector<uint16_t>* keys) {
   if (options.bootDrive != 0) DosSetBootDrive(options.bootDrive);
   if (!options.bootImage.empty() && !DosSetBootImage(options.bootImage.c_str(), &error)) return CannotStart(error);
   if (!options.dumpScreen.empty() && !CheckDumpPath(options.dumpScreen.c_str(), &error)) return CannotStart(error);
+  if (options.clockGiven) {
+    fixedDate = options.clockDate;
+    fixedTime = options.clockTime;
+    DosSetDateSource([] { return fixedDate; });
+    DosSetClockSource([] { return fixedTime; });
+  }
   if (options.noDriver) ModrvSetNoDriver();
   for (const HostUnit& unit : options.units) {
     bool added = unit.image ? ModrvAddImage(unit.text.c_str(), &error) : ModrvAddUnitSpec(unit.text.c_str(), &error);
@@ -79,7 +91,9 @@ int SetUpPc(const HostOptions& options, std::vector<uint16_t>* keys) {
   if (options.report) ModrvSetReadOnlyRun();
   // The terminal is checked before any image is opened, so that a refusal for want of a
   // terminal leaves no image created or extended behind it.
-  if (!options.report && options.screen == HostScreen::kTerminal && !TermCheck(&error)) return CannotStart(error);
+  bool batch = options.batch.format != 0;
+  bool screens = !options.report && !batch;
+  if (screens && options.screen == HostScreen::kTerminal && !TermCheck(&error)) return CannotStart(error);
   if (!ModrvStart(&error)) return CannotStart(error);
   std::fputs(ModrvStartText().c_str(), stderr);
   return 0;
@@ -93,6 +107,20 @@ int Report(bool json) {
     units.push_back(ReportUnit{static_cast<uint16_t>(unit->firstLetter - 'A' + 1), unit->path.c_str()});
   }
   int status = RunReport(units.data(), units.size(), json, stdout);
+  std::fflush(stdout);
+  ModrvStop(true);
+  return status;
+}
+
+// --format: each unit given, in the order given, by its first drive letter.
+int Batch(const BatchOptions& batch) {
+  std::vector<uint16_t> drives;
+  for (size_t i = 0; i < ModrvUnitCount(); ++i) {
+    drives.push_back(static_cast<uint16_t>(ModrvUnitAt(i)->firstLetter - 'A' + 1));
+  }
+  // Ctrl-C in the middle of a format: the units' devices flushed and the served files named.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, EndOnSignal);
+  int status = RunBatch(batch, drives.data(), drives.size());
   std::fflush(stdout);
   ModrvStop(true);
   return status;
@@ -117,6 +145,7 @@ int main(int argc, char** argv) {
   int status = SetUpPc(options, &keys);
   if (status != 0) return status;
   if (options.report) return Report(options.json);
+  if (options.batch.format != 0) return Batch(options.batch);
 
   if (options.screen == HostScreen::kTerminal) {
     if (!TermStart(&error)) {
@@ -138,5 +167,6 @@ int main(int argc, char** argv) {
   // The program has given the screen back, which cleared it: the dump shows the page as
   // the program left it just before.
   Finish(BiosPageBeforeModeSet());
+  if (status == 0 && AnyFormatFailedWriting()) status = kExitFormatFailed;
   return status;
 }

@@ -4,6 +4,7 @@
 #include "formatter/device/driver_io.h"
 #include "formatter/formats/at_hdd_format.h"
 #include "formatter/formats/detect_format.h"
+#include "formatter/formats/format_outcome.h"
 #include "formatter/formats/nsr_format.h"
 #include "formatter/formats/super_floppy.h"
 #include "formatter/shell/critical_error.h"
@@ -26,7 +27,8 @@ const FormatRoutines kFormatRoutines = {
 };
 
 bool StartFormatter() {
-  SetFormatUi(ScreenFormatUi());  // every question and notice of the flows on the screens
+  // Every question and notice of the flows on the screens, watched for the closing lines.
+  WatchFormatUi(ScreenFormatUi());
   InitScreen();
   FillScreen(kBackgroundCharacter, kAttrBackground);
   ShowTitle();

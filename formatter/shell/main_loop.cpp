@@ -3,6 +3,7 @@
 #include "formatter/core/status.h"
 #include "formatter/device/low_level.h"
 #include "formatter/device/requests.h"
+#include "formatter/formats/format_outcome.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/messages.h"
 #include "formatter/shell/screen.h"
@@ -74,12 +75,15 @@ void DispatchFormat(const FormatRoutines& routines, uint16_t type, uint16_t driv
   }
   uint16_t result = 0;
   if (type == kFormatLowLevel) {
+    BeginFormatOutcome(drive, type);
     result = LowLevelFormat(drive);
   } else {
     if (flow == nullptr) return;
     if (type != kFormatSuperFloppy) RepaintBackground();
+    BeginFormatOutcome(drive, type);
     result = flow(drive, existing);
   }
+  EndFormatOutcome(result);
   RepaintBackground();
   *formatFlags = FlagsAfterFlow(*formatFlags, type, result);
 }
@@ -98,7 +102,8 @@ void MainLoop(const FormatRoutines& routines, uint16_t* formatFlags) {
       // unit is the current one while it is asked about, so that the question names it.
       selected.unitFlag = CurrentUnit.unitFlag;
       CurrentUnit = selected;
-      LowLevelFormat(selected.drive);
+      BeginFormatOutcome(selected.drive, kFormatLowLevel);
+      EndFormatOutcome(LowLevelFormat(selected.drive));
       RepaintBackground();
       continue;
     }

@@ -98,13 +98,14 @@ examples() {
     more { print; more = /\\e$/ }' | sed -e 's/\\-/-/g' -e 's/\\e/\\/g'
 }
 
-# The formatter's examples, run by the extracted program in a scratch directory (key
-# scripts today; the batch --format form replaces them in the page when it comes).
+# The formatter's examples, run by the extracted program in a scratch directory: batch
+# formats, each run with --format.
 mkdir "$work/formatter"
 examples formatter > "$work/formatter.sh"
 grep -q '^formatter .*floppy.img' "$work/formatter.sh" || fail "formatter(1) shows no Super Floppy example"
 grep -q '^formatter .*disk.img' "$work/formatter.sh" || fail "formatter(1) shows no AT example"
 grep -q '^formatter --report disk.img' "$work/formatter.sh" || fail "formatter(1) shows no report example"
+[ "$(grep -c -- '--format ' "$work/formatter.sh")" = 2 ] || fail "formatter(1) shows not two batch formats"
 (cd "$work/formatter" && bash -euo pipefail "$work/formatter.sh") > "$work/out" 2>&1 ||
   fail "the examples of formatter(1) failed: $(cat "$work/formatter.sh")"
 grep -q '^  65536 blocks of 512 bytes, 32 MB: AT HDD Type$' "$work/out" && grep -q '"format": "at"' "$work/out" ||

@@ -81,6 +81,7 @@ TEST(HostOptionsTest, FaultsAreNamed) {
       {{"--report", "--json"}, "--report needs the units to report"},
       {{"--report", "a.img", "--no-driver"}, "--no-driver leaves out"},
       {{"--report", "a.img", "--keys", "Enter"}, "--report shows no screen"},
+      {{"--report", "a.img", "--format", "at"}, "--report and --format do not go together"},
   };
   for (const Case& c : cases) {
     std::string error = Fault(c.arguments);

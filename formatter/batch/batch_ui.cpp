@@ -1,0 +1,208 @@
+// The batch run's answers to the format flows and its lines on stderr.
+#include "formatter/batch/batch_ui.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "formatter/core/format_clock.h"
+#include "formatter/core/message_texts.h"
+#include "formatter/core/status.h"
+#include "formatter/formats/format_outcome.h"
+#include "formatter/formats/partition_capacity.h"
+#include "formatter/formats/partition_list.h"
+
+namespace {
+constexpr int kBarCells = 20;
+constexpr int kStepsPerCell = 4;
+
+struct BatchState {
+  uint16_t drive = 0;
+  const BatchOptions* options = nullptr;
+  bool execute = false;
+  bool barShown = false;
+  bool barOnScreen = false;  // a bar or running time stands on the last line of stderr
+  uint32_t steps = 0;
+  char what[48] = "";  // what the bar is for: "the medium", "partition 0"
+};
+BatchState state;
+
+char Letter() { return static_cast<char>('A' - 1 + state.drive); }
+
+void ClearBar() {
+  if (!state.barOnScreen) return;
+  std::fprintf(stderr, "\r%79s\r", "");
+  state.barOnScreen = false;
+}
+
+// The bar runs along as the flow writes and starts again from its left end, as the screen's
+// does: the flows do not say beforehand how many pieces they will write.
+void DrawBar() {
+  char bar[kBarCells + 1];
+  int filled = static_cast<int>(state.steps / kStepsPerCell % kBarCells) + 1;
+  std::memset(bar, ' ', kBarCells);
+  std::memset(bar, '*', static_cast<size_t>(filled));
+  bar[kBarCells] = '\0';
+  std::fprintf(stderr, "\r%c: writing %s [%s]", Letter(), state.what, bar);
+  std::fflush(stderr);
+  state.barOnScreen = true;
+}
+
+// The Execute answer was decided by the run before the flow started: a medium that holds
+// something is written only with --yes.
+bool Confirm(uint16_t question, uint16_t) {
+  if (state.execute) {
+    BatchLine("%s", question == kQuestionLowLevelFormat ? "low-level format: Execute" : "format: Execute");
+  }
+  return state.execute;
+}
+
+void AskLabel(char* label) { std::memcpy(label, state.options->label, kBatchLabelSize); }
+
+// The first row the editor lets a new partition go in: NSR any empty row, AT the one after
+// the last in use.
+bool FreeRow(uint16_t mode, uint16_t* row) {
+  for (uint16_t r = 0; r < kPartitionRows; ++r) {
+    if (partitions[r].number == -1 && RowMayBeCreated(mode, r)) {
+      *row = r;
+      return true;
+    }
+  }
+  return false;
+}
+
+// What Enter on an empty row, the figure (or 'A') in the capacity window and a label do: the
+// region taken from the free space by the capacity window's rules, the row filled and stored.
+bool CreatePartition(uint16_t mode, const BatchPartition& wanted) {
+  const FormatUi& ui = FormatUiInUse();
+  uint16_t row = 0;
+  if (!FreeRow(mode, &row)) {
+    ui.message(kMessageNoPartitionRoom);
+    return false;
+  }
+  uint32_t figure = wanted.megabytes;
+  if (wanted.largest) {
+    uint32_t largest = 0;
+    LargestFreeExtent(&largest);
+    figure = OfferedFigure(mode, largest);
+    if (figure == 0) {
+      ui.message(kMessageNoSpace);
+      return false;
+    }
+  }
+  PartitionInfo record;
+  GetPartition(row, &record);
+  uint16_t status = TakeRegionForFigure(mode, figure, &record.size, &record.start);
+  if (status != kStatusOk) {
+    ui.message(status == kStatusPartitionTooLarge ? kMessagePartitionTooLarge : kMessageNoSpace);
+    return false;
+  }
+  record.number = static_cast<int16_t>(row);
+  std::memset(record.osName, 0, sizeof record.osName);
+  std::memcpy(record.osName, "DOS", 3);
+  std::memcpy(record.label, wanted.label, sizeof record.label);
+  record.isNew = 1;
+  PutPartition(row, &record);
+  int length = static_cast<int>(strnlen(wanted.label, kBatchLabelSize - 1));
+  while (length > 0 && wanted.label[length - 1] == ' ') --length;
+  BatchLine("partition %u: %u MB%s%.*s", static_cast<unsigned>(row), static_cast<unsigned>(figure),
+            length > 0 ? ", label " : "", length, wanted.label);
+  return true;
+}
+
+// Without any --partition the batch makes one of the largest figure, as 'A' offers it.
+uint16_t EditPartitions(uint16_t mode, uint16_t cannotAdd) {
+  if (cannotAdd != 0) return 1;  // the table can only be looked at; its message is out
+  static const BatchPartition kLargest{0, true, "           "};
+  const std::vector<BatchPartition>& wanted = state.options->partitions;
+  if (wanted.empty()) return CreatePartition(mode, kLargest) ? 0 : 1;
+  for (const BatchPartition& partition : wanted) {
+    if (!CreatePartition(mode, partition)) return 1;
+  }
+  return 0;
+}
+
+void Message(uint16_t number) {
+  char text[256];
+  MessageLine(number, text, sizeof text);
+  BatchLine("%s", text);
+}
+
+void Notice(uint16_t number) {
+  char text[256];
+  NoticeLine(number, text, sizeof text);
+  BatchLine("%s", text);
+}
+
+void SuperFloppyDone(uint16_t) {}
+
+void ProgressOpen(uint16_t partition) {
+  if (partition == kProgressWholeMedium) {
+    std::snprintf(state.what, sizeof state.what, "the medium");
+  } else {
+    std::snprintf(state.what, sizeof state.what, "partition %u", static_cast<unsigned>(partition));
+  }
+  state.steps = 0;
+  BatchLine("writing %s", state.what);
+}
+
+void ProgressStep() {
+  if (!state.barShown) return;
+  if (state.steps++ % kStepsPerCell == 0) DrawBar();
+}
+
+void ProgressClose() {
+  ClearBar();
+  BatchLine("writing ended");
+}
+
+void LowLevelStart(ClockTime start) {
+  char text[9];
+  FormatClockTime(start, text);
+  BatchLine("low-level format started at %s", text);
+}
+
+void LowLevelRunning(ClockTime elapsed) {
+  if (!state.barShown) return;
+  char text[9];
+  FormatClockTime(elapsed, text);
+  std::fprintf(stderr, "\r%c: low-level format running, %s", Letter(), text);
+  std::fflush(stderr);
+  state.barOnScreen = true;
+}
+
+void LowLevelEnd() {
+  ClearBar();
+  BatchLine("low-level format ended");
+}
+
+// No one is there to put the boot drive right: the flow goes on without its boot code.
+bool RetryBootDrive(uint16_t drive) {
+  BatchLine("the boot drive %c: was not ready; its boot code is not copied", static_cast<char>('A' - 1 + drive));
+  return false;
+}
+
+constexpr FormatUi kBatch{Confirm,       AskLabel,     EditPartitions, Message,       Notice,
+                          SuperFloppyDone, ProgressOpen, ProgressStep, ProgressClose, LowLevelStart,
+                          LowLevelRunning, LowLevelEnd,  RetryBootDrive};
+}  // namespace
+
+void SetBatchUnit(uint16_t drive, const BatchOptions* options, bool execute) {
+  state.drive = drive;
+  state.options = options;
+  state.execute = execute;
+}
+
+void SetBatchProgressBar(bool shown) { state.barShown = shown; }
+
+const FormatUi* BatchFormatUi() { return &kBatch; }
+
+void BatchLine(const char* format, ...) {
+  ClearBar();
+  std::fprintf(stderr, "%c: ", Letter());
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stderr);
+}

@@ -1,0 +1,202 @@
+// The outcomes of the format flows, and the watch that notes them.
+#include "formatter/formats/format_outcome.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "formatter/core/format_codes.h"
+#include "formatter/core/message_texts.h"
+
+namespace {
+constexpr uint16_t kDrives = 27;  // 1 = A: up to 26 = Z:
+
+FormatOutcome running{};
+FormatOutcome kept[kDrives];
+bool keptAny[kDrives];
+const FormatUi* inner = nullptr;
+
+const FormatUi& Inner() { return inner != nullptr ? *inner : *HeadlessFormatUi(); }
+
+bool Confirm(uint16_t question, uint16_t drive) { return Inner().confirm(question, drive); }
+void AskLabel(char* label) { Inner().askLabel(label); }
+uint16_t EditPartitions(uint16_t mode, uint16_t cannotAdd) { return Inner().editPartitions(mode, cannotAdd); }
+void Message(uint16_t number) {
+  running.message = number;
+  Inner().message(number);
+}
+void Notice(uint16_t number) { Inner().notice(number); }
+void SuperFloppyDone(uint16_t freeMegabytes) {
+  running.freeMegabytes = freeMegabytes;
+  Inner().superFloppyDone(freeMegabytes);
+}
+void ProgressOpen(uint16_t partition) {
+  running.wroteMedium = true;
+  Inner().progressOpen(partition);
+}
+void ProgressStep() { Inner().progressStep(); }
+void ProgressClose() { Inner().progressClose(); }
+void LowLevelStart(ClockTime start) {
+  running.wroteMedium = true;
+  Inner().lowLevelStart(start);
+}
+void LowLevelRunning(ClockTime elapsed) { Inner().lowLevelRunning(elapsed); }
+void LowLevelEnd() { Inner().lowLevelEnd(); }
+bool RetryBootDrive(uint16_t drive) { return Inner().retryBootDrive(drive); }
+
+constexpr FormatUi kWatch{Confirm,       AskLabel,     EditPartitions, Message,       Notice,
+                          SuperFloppyDone, ProgressOpen, ProgressStep, ProgressClose, LowLevelStart,
+                          LowLevelRunning, LowLevelEnd,  RetryBootDrive};
+
+const char* TypeName(uint16_t type) {
+  switch (type) {
+    case kFormatSuperFloppy: return "Super Floppy";
+    case kFormatNsr: return "NSR";
+    case kFormatAtHdd: return "AT hard-disk type";
+    case kFormatLowLevel: return "low-level format";
+    default: return "format";
+  }
+}
+
+char DriveLetter(uint16_t drive) { return static_cast<char>('A' - 1 + drive); }
+
+// The rows the flow created, with their figures as the editor shows them.
+void TakeMadePartitions(FormatOutcome* outcome) {
+  outcome->madeCount = 0;
+  for (uint16_t row = 0; row < kPartitionRows; ++row) {
+    const PartitionInfo& record = partitions[row];
+    if (record.number == -1 || record.isNew != 1) continue;
+    MadePartition& made = outcome->made[outcome->madeCount++];
+    made.row = row;
+    made.megabytes = BlocksToMegabytes(record.size);
+    std::memcpy(made.label, record.label, sizeof made.label);
+    made.label[sizeof made.label - 1] = '\0';
+  }
+}
+
+// A text table's lines ending at two empty strings, joined by blanks, each line without its
+// padding, the lines that ask for a key left out.
+void JoinLines(const char* const* lines, char* text, size_t size) {
+  size_t used = 0;
+  text[0] = '\0';
+  for (const char* const* line = lines; (*line)[0] != '\0' || (*(line + 1))[0] != '\0'; ++line) {
+    const char* start = *line;
+    while (*start == ' ') ++start;
+    size_t length = std::strlen(start);
+    while (length > 0 && start[length - 1] == ' ') --length;
+    if (length == 0 || strncasecmp(start, "Push any", 8) == 0) continue;
+    // Lines that a box sets one under the other read as sentences in one line.
+    const char* joint = used == 0 ? "" : std::strchr(".!?:", text[used - 1]) != nullptr ? " " : ". ";
+    int written = std::snprintf(text + used, size - used, "%s%.*s", joint, static_cast<int>(length), start);
+    if (written < 0 || static_cast<size_t>(written) >= size - used) return;
+    used += static_cast<size_t>(written);
+  }
+}
+
+// A label without the blanks that pad it; "no label" for a blank one.
+void PrintLabel(const char* label, FILE* out) {
+  size_t length = strnlen(label, 11);
+  while (length > 0 && label[length - 1] == ' ') --length;
+  if (length == 0) {
+    std::fputs("no label", out);
+  } else {
+    std::fprintf(out, "label %.*s", static_cast<int>(length), label);
+  }
+}
+
+void PrintDone(const FormatOutcome& outcome, FILE* out) {
+  char letter = DriveLetter(outcome.drive);
+  const char* name = TypeName(outcome.type);
+  switch (outcome.type) {
+    case kFormatSuperFloppy:
+      std::fprintf(out, "%c: %s, %u MB free\n", letter, name, static_cast<unsigned>(outcome.freeMegabytes));
+      return;
+    case kFormatLowLevel: std::fprintf(out, "%c: %s done\n", letter, name); return;
+    default: break;
+  }
+  if (outcome.madeCount == 0) std::fprintf(out, "%c: %s, no partition made\n", letter, name);
+  for (uint16_t i = 0; i < outcome.madeCount; ++i) {
+    const MadePartition& made = outcome.made[i];
+    std::fprintf(out, "%c: %s, partition %u: %u MB, ", letter, name, static_cast<unsigned>(made.row),
+                 static_cast<unsigned>(made.megabytes));
+    PrintLabel(made.label, out);
+    std::fputc('\n', out);
+  }
+}
+}  // namespace
+
+void WatchFormatUi(const FormatUi* watched) {
+  inner = watched;
+  SetFormatUi(&kWatch);
+}
+
+void BeginFormatOutcome(uint16_t drive, uint16_t type) {
+  running = FormatOutcome{};
+  running.drive = drive;
+  running.type = type;
+  running.message = kNoOutcomeMessage;
+}
+
+const FormatOutcome& EndFormatOutcome(uint16_t result) {
+  running.result = result;
+  if (result == kFlowDone && (running.type == kFormatAtHdd || running.type == kFormatNsr)) {
+    TakeMadePartitions(&running);
+  }
+  // A flow left at its first question made nothing and changed nothing: what the drive
+  // made before stands.
+  if (result != kFlowLeftAtFirstQuestion && running.drive < kDrives) {
+    kept[running.drive] = running;
+    keptAny[running.drive] = true;
+  }
+  return running;
+}
+
+const FormatOutcome& RunningFormatOutcome() { return running; }
+
+bool FormatOutcomeFailed(const FormatOutcome& outcome) {
+  return outcome.result != kFlowDone && outcome.result != kFlowLeftAtFirstQuestion;
+}
+
+void PrintFormatOutcome(const FormatOutcome& outcome, FILE* out) {
+  if (outcome.result == kFlowLeftAtFirstQuestion) return;
+  if (!FormatOutcomeFailed(outcome)) {
+    PrintDone(outcome, out);
+    return;
+  }
+  char text[256] = "";
+  if (outcome.message != kNoOutcomeMessage) MessageLine(outcome.message, text, sizeof text);
+  std::fprintf(out, "%c: %s%s failed", DriveLetter(outcome.drive), TypeName(outcome.type),
+               outcome.type == kFormatLowLevel ? "" : " format");
+  if (text[0] != '\0') {
+    std::fprintf(out, ": %s", text);
+  } else {
+    std::fputc('.', out);
+  }
+  std::fprintf(out, " %s\n", outcome.wroteMedium ? "The medium may be partly written." : "Nothing was written.");
+}
+
+void PrintFormatOutcomes(FILE* out) {
+  for (uint16_t drive = 1; drive < kDrives; ++drive) {
+    if (keptAny[drive]) PrintFormatOutcome(kept[drive], out);
+  }
+}
+
+bool AnyFormatFailedWriting() {
+  for (uint16_t drive = 1; drive < kDrives; ++drive) {
+    if (keptAny[drive] && FormatOutcomeFailed(kept[drive]) && kept[drive].wroteMedium) return true;
+  }
+  return false;
+}
+
+void ClearFormatOutcomes() {
+  for (bool& any : keptAny) any = false;
+  running = FormatOutcome{};
+}
+
+void MessageLine(uint16_t number, char* text, size_t size) {
+  uint16_t known = number < kMessageCount ? number : static_cast<uint16_t>(kMessageUnknownError);
+  JoinLines(kMessages[known], text, size);
+}
+
+void NoticeLine(uint16_t number, char* text, size_t size) {
+  JoinLines(kNotices[number < kNoticeCount ? number : 0], text, size);
+}

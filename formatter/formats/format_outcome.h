@@ -1,0 +1,61 @@
+// What each format made, or why it failed, kept per drive for the lines a front end prints:
+// the result of a batch run on stdout, and the closing lines of the full-screen program on
+// stderr. A watch over the record of questions and notices (format_ui.h) notes what the
+// flows tell it (their last message, the Super Floppy's free space, whether writing began);
+// the partitions made are read from the lists once the flow has ended.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "formatter/core/format_ui.h"
+#include "formatter/formats/partition_list.h"
+
+constexpr uint16_t kNoOutcomeMessage = 0xFFFF;
+
+struct MadePartition {
+  uint16_t row;
+  uint32_t megabytes;
+  char label[12];
+};
+
+struct FormatOutcome {
+  uint16_t drive;  // 1 = A:
+  uint16_t type;   // the format-type code of the flow
+  uint16_t result;  // the flow's result: 0 done, 1 left at the first question, else the failure
+  bool wroteMedium;  // the flow opened its progress (or the unit's low-level format began)
+  uint16_t message;  // the last message the flow reported; kNoOutcomeMessage for none
+  uint16_t freeMegabytes;  // the Super Floppy volume's
+  MadePartition made[kPartitionRows];
+  uint16_t madeCount;
+};
+
+// From now on the flows use a record that forwards every call to `inner` and notes what
+// concerns the outcome. Every writing step of the flows comes after their progress opens,
+// so a failure before it has written nothing.
+void WatchFormatUi(const FormatUi* inner);
+
+// Around one flow: Begin before it runs, End with its result (the outcome is then kept as
+// the drive's last). The outcome of the flow that is running, for a front end's lines.
+void BeginFormatOutcome(uint16_t drive, uint16_t type);
+const FormatOutcome& EndFormatOutcome(uint16_t result);
+const FormatOutcome& RunningFormatOutcome();
+
+// A flow that ended with a failure (it reported it), not done and not left.
+bool FormatOutcomeFailed(const FormatOutcome& outcome);
+
+// The lines of one outcome ("D: Super Floppy, 640 MB free", a line per partition made, or
+// "D: AT hard-disk type format failed: Error at WRITE disk. The medium may be partly
+// written."); nothing for a flow left at its first question.
+void PrintFormatOutcome(const FormatOutcome& outcome, FILE* out);
+// Each drive's last outcome in drive order, and whether any of them is a failure after the
+// flow began to write (a refusal before it leaves the medium as it was).
+void PrintFormatOutcomes(FILE* out);
+bool AnyFormatFailedWriting();
+// Forgets every kept outcome (a test's fresh start).
+void ClearFormatOutcomes();
+
+// Message `number` (message_texts.h) as one line: its lines joined by blanks, without the
+// "Push any key" that only a box needs.
+void MessageLine(uint16_t number, char* text, size_t size);
+// The same for a notice.
+void NoticeLine(uint16_t number, char* text, size_t size);
