@@ -138,6 +138,9 @@ guest_send "\r"
 wait_locked d0 true || fail "choosing the unit again did not lock it"
 guest_send "\003"
 wait_locked d0 false || fail "Ctrl-C did not unlock the medium"
+# The medium is let go by the signal handler before the program has ended: "go" waits
+# for the guest's shell, or the program still reading its terminal would take it as keys.
+guest_wait "=== lock status" 120 || fail "the formatter did not end after Ctrl-C"
 reply=$(guest_qmp '{"execute":"eject","arguments":{"id":"mo0"}}')
 grep -q '"error"' <<< "$reply" && fail "the eject after the formatter ended failed: $reply"
 guest_send "go\n"
