@@ -18,11 +18,39 @@ const char* FormatKey(ReportFormat format) {
   return "";
 }
 
-// A JSON string of UTF-8 `text`: quotes, backslashes and control characters escaped.
+// The length of the UTF-8 character at text[at], or 0 when the bytes there are none (a
+// stray continuation byte, a cut or overlong sequence, a surrogate, past U+10FFFF).
+size_t Utf8Length(const std::string& text, size_t at) {
+  unsigned char lead = static_cast<unsigned char>(text[at]);
+  size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  uint32_t code = lead & (0x7Fu >> length);
+  for (size_t i = 1; i < length; ++i) {
+    unsigned char byte = static_cast<unsigned char>(text[at + i]);
+    if ((byte & 0xC0) != 0x80) return 0;
+    code = code << 6 | (byte & 0x3Fu);
+  }
+  const uint32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < lowest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+  return length;
+}
+
+// A JSON string of `text`: quotes, backslashes and control characters escaped. A JSON text
+// is UTF-8, so a byte of `text` that is no UTF-8 character (a file name in another encoding)
+// becomes U+FFFD rather than making the whole document unreadable.
 std::string Quoted(const std::string& text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
+  for (size_t at = 0; at < text.size(); ++at) {
+    unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c >= 0x80) {
+      size_t length = Utf8Length(text, at);
+      if (length == 0) {
+        out += "\\ufffd";
+      } else {
+        out.append(text, at, length);
+        at += length - 1;
+      }
+    } else if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c < 0x20) {

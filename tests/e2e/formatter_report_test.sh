@@ -265,6 +265,16 @@ fat5=$(($(sfdisk_volumes at512.img 512 | awk '$1 == 5 { print $2 }') + 1))
 [ "$(field "v[0]['fatType']") $(field "v[1]['fatType']")" = "FAT12 None" ] && field "v[1]['problem']" | grep -qx "its FAT cannot be read" ||
   fail "a read error in the FAT of partition 5: $(cat report.json)"
 
+# A file name that is no UTF-8 (one made in another encoding) still gives a JSON document,
+# with U+FFFD for each byte that is no character; a UTF-8 name stands as it is.
+cp sf512.img "$(printf 'caf\351.img')"
+cp sf512.img "$(printf 'caf\303\251.img')"
+report "$(printf 'caf\351.img')" "$(printf 'caf\303\251.img')"
+python3 -c "
+import json
+paths = [u['path'] for u in json.load(open('report.json', encoding='utf-8'))['units']]
+assert paths == ['caf\ufffd.img', 'caf\u00e9.img'], paths" || fail "the paths of the report: $(cat report.json)"
+
 # A report only reads: every image is as it was, a missing one is refused and not made, and
 # one that blocks= would extend is refused and left as long as it was.
 sha256sum -c --quiet hashes || fail "a report changed an image"
