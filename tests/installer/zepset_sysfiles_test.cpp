@@ -579,6 +579,28 @@ TEST_F(ZepsetSystemFiles, AutoexecCommandsReplaceOrFollowTheProgramsLines) {
   }
 }
 
+TEST_F(ZepsetSystemFiles, ABlockThatLoadedOnlyTheDriverKeepsTheHeadersAfterIt) {
+  // The old driver line goes; the block it stood alone in, and every header after it, stay
+  // once each, on the first run and on those after it.
+  const std::vector<EditCase> cases = {
+      {"the driver lines after HIMEM.SYS, a [common] block after the emptied one",
+       "[menu]\r\nmenuitem=A\r\nmenuitem=B\r\n[A]\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n"
+       "[B]\r\nDEVICE=C:\\OLD\\KVMODRV.SYS\r\n[common]\r\nFILES=30\r\n",
+       "[menu]\r\nmenuitem=A\r\nmenuitem=B\r\n[A]\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n[COMMON]\r\n" + kDriver +
+           "[B]\r\n[common]\r\nFILES=30\r\n"},
+      {"the driver lines at the end, a named block after the emptied one",
+       "[menu]\r\nmenuitem=A\r\nmenuitem=B\r\n[A]\r\nDEVICE=C:\\OLD\\KVMODRV.SYS\r\n[B]\r\nFILES=30\r\n",
+       "[menu]\r\nmenuitem=A\r\nmenuitem=B\r\n[A]\r\n[B]\r\nFILES=30\r\n[COMMON]\r\n" + kDriver},
+  };
+  RunEditCases(SystemFileMessages() + kDirections, cases);
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.Write("c/CONFIG.SYS", c.after);
+    ASSERT_EQ(Run(Answers("y")).status, 0);
+    EXPECT_EQ(tree.Read("c/CONFIG.SYS"), c.after);
+  }
+}
+
 TEST_F(ZepsetSystemFiles, FurtherRunsChangeNothing) {
   const std::string config =
       "[menu]\r\nmenuitem=EMS\r\nmenuitem=NOEMS\r\n"
