@@ -141,6 +141,7 @@ TEST_F(ZepsetScripted, TheExitStatusTellsWhatHappened) {
       {"the copy fails", "2\nC:\\CONFIG.SYS\\MO\n\ny\n\n\n\n\n\ny\n3\n", {}, kInstallFailedStatus},
       {"--yes and --answers together", "", {"--yes", "--answers", "/dev/null"}, 2},
       {"the answers end", "2\n", {}, 100},
+      {"--answers names a directory", "", {"--answers", "/"}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
