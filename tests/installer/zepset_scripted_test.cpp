@@ -141,6 +141,7 @@ TEST_F(ZepsetScripted, TheExitStatusTellsWhatHappened) {
       {"the copy fails", "2\nC:\\CONFIG.SYS\\MO\n\ny\n\n\n\n\n\ny\n3\n", {}, kInstallFailedStatus},
       {"--yes and --answers together", "", {"--yes", "--answers", "/dev/null"}, 2},
       {"the answers end", "2\n", {}, 100},
+      {"--answers names a directory", "", {"--answers", "/"}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -150,6 +151,33 @@ TEST_F(ZepsetScripted, TheExitStatusTellsWhatHappened) {
     if (c.extra.size() == 1) tree.Write("c/MOTOOLS", "a file");
     ZepsetRun run = Run(c.input, c.extra);
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
+  }
+}
+
+TEST_F(ZepsetScripted, AnswersThatEndWhileTheNewTextsWaitLeaveNoWorkFile) {
+  // The new texts are in work files on the system drive from the first question about
+  // AUTOEXEC.BAT until the update question is answered.
+  struct Case {
+    const char* where;
+    std::string input;
+  } cases[] = {
+      {"at the directory of MOCACHE", "2\n\n\ny\n\n\n\n\n"},
+      {"at the update question", "2\n\n\ny\n\n\n\n\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    std::filesystem::remove_all(tree.Path("c"));
+    SetUp();
+    std::string config = tree.Read("c/CONFIG.SYS");
+    std::string autoexec = tree.Read("c/AUTOEXEC.BAT");
+    ZepsetRun run = Run(c.input);
+    EXPECT_EQ(run.status, 100) << run.out << run.err;
+    EXPECT_EQ(tree.Read("c/CONFIG.SYS"), config);
+    EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), autoexec);
+    for (const auto& entry : std::filesystem::directory_iterator(tree.Path("c"))) {
+      std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "CONFIG.SYS" || name == "AUTOEXEC.BAT" || name == "MOTOOLS") << name;
+    }
   }
 }
 }  // namespace

@@ -579,6 +579,28 @@ TEST_F(ZepsetSystemFiles, AutoexecCommandsReplaceOrFollowTheProgramsLines) {
   }
 }
 
+TEST_F(ZepsetSystemFiles, ABlockThatLoadedOnlyTheDriverKeepsTheHeadersAfterIt) {
+  // The old driver line goes; the block it stood alone in, and every header after it, stay
+  // once each, on the first run and on those after it.
+  const std::vector<EditCase> cases = {
+      {"the driver lines after HIMEM.SYS, a [common] block after the emptied one",
+       "[menu]\r\nmenuitem=A\r\nmenuitem=B\r\n[A]\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n"
+       "[B]\r\nDEVICE=C:\\OLD\\KVMODRV.SYS\r\n[common]\r\nFILES=30\r\n",
+       "[menu]\r\nmenuitem=A\r\nmenuitem=B\r\n[A]\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n[COMMON]\r\n" + kDriver +
+           "[B]\r\n[common]\r\nFILES=30\r\n"},
+      {"the driver lines at the end, a named block after the emptied one",
+       "[menu]\r\nmenuitem=A\r\nmenuitem=B\r\n[A]\r\nDEVICE=C:\\OLD\\KVMODRV.SYS\r\n[B]\r\nFILES=30\r\n",
+       "[menu]\r\nmenuitem=A\r\nmenuitem=B\r\n[A]\r\n[B]\r\nFILES=30\r\n[COMMON]\r\n" + kDriver},
+  };
+  RunEditCases(SystemFileMessages() + kDirections, cases);
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.Write("c/CONFIG.SYS", c.after);
+    ASSERT_EQ(Run(Answers("y")).status, 0);
+    EXPECT_EQ(tree.Read("c/CONFIG.SYS"), c.after);
+  }
+}
+
 TEST_F(ZepsetSystemFiles, FurtherRunsChangeNothing) {
   const std::string config =
       "[menu]\r\nmenuitem=EMS\r\nmenuitem=NOEMS\r\n"
@@ -624,12 +646,15 @@ TEST_F(ZepsetSystemFiles, FurtherRunsChangeNothing) {
 TEST_F(ZepsetSystemFiles, LineFormsAsDosReadsThem) {
   const std::string remark = "*[RemarkAutoexec]\nTOOL.EXE /Q\n";
   const std::string replace = "*[ReplaceAutoexec]\nTOOL.EXE /Q\n";
+  const std::string crLines = "DEVICE=C:\\DOS\\HIMEM.SYS\rDEVICE=C:\\OLD\\KVMODRV.SYS\rFILES=30\r";
   struct Case {
     const char* what;
     const char* file;      // CONFIG.SYS or AUTOEXEC.BAT
     std::string sections;  // added to the message file
     std::string before;
     std::string after;
+    // What the preview lists, where diff cannot tell it: diff ends lines at LF only.
+    std::string preview = "";
   } cases[] = {
       // Comments: DOS skips the blanks before REM, and a ";" line in CONFIG.SYS.
       {"an indented REM in CONFIG.SYS, by key", "CONFIG.SYS", "", "  REM DEVICE=C:\\OLD\\KVMODRV.SYS\r\nFILES=30\r\n",
@@ -642,6 +667,16 @@ TEST_F(ZepsetSystemFiles, LineFormsAsDosReadsThem) {
       // A CR ends the line as DOS reads it.
       {"CR CR LF line ends", "CONFIG.SYS", "", "DEVICE=C:\\OLD\\KVMODRV.SYS\r\r\nFILES=30\r\r\n",
        kDriver + "FILES=30\r\r\n"},
+      // A file with CR line ends holds many DOS lines before its first LF; only the driver's
+      // or the program's line is edited, the lines around it stay.
+      {"CR line ends, by key", "CONFIG.SYS", "", crLines, "DEVICE=C:\\DOS\\HIMEM.SYS\r" + kDriver + "FILES=30\r",
+       "-   2  DEVICE=C:\\OLD\\KVMODRV.SYS\n+   2  DEVICE=C:\\MO\\KVMODRV.SYS /V\n"},
+      {"CR line ends, by direction", "CONFIG.SYS", kDirections, crLines,
+       "DEVICE=C:\\DOS\\HIMEM.SYS\r" + kDriver + "FILES=30\r",
+       "-   2  DEVICE=C:\\OLD\\KVMODRV.SYS\n+   2  DEVICE=C:\\MO\\KVMODRV.SYS /V\n"},
+      {"CR line ends in AUTOEXEC.BAT", "AUTOEXEC.BAT", remark, "@ECHO OFF\rC:\\OLD\\TOOL.EXE\rPATH C:\\DOS\r",
+       "@ECHO OFF\rREM C:\\OLD\\TOOL.EXE\rC:\\MO\\TOOL.EXE /Q\r\nPATH C:\\DOS\r",
+       "-   2  C:\\OLD\\TOOL.EXE\n+   2  REM C:\\OLD\\TOOL.EXE\n+   3  C:\\MO\\TOOL.EXE /Q\n"},
       // IF lines by their command.
       {"IF lines that start no program", "AUTOEXEC.BAT", remark,
        "IF ERRORLEVEL 1 GOTO TOOL\r\nIF EXIST C:\\OLD\\TOOL.EXE ECHO TOOL\r\nif not \"%CONFIG%\"==\"A\" goto tool\r\n",
@@ -681,7 +716,8 @@ TEST_F(ZepsetSystemFiles, LineFormsAsDosReadsThem) {
     // The preview before the question listed exactly what diff finds between the old text,
     // now the backup, and the new one.
     std::string backup = file.substr(0, file.find('.')) + ".ZEP";
-    EXPECT_EQ(PreviewShown(run.out, c.file), DiffListing(tree.Path(backup), tree.Path(file))) << run.out;
+    std::string listed = c.preview.empty() ? DiffListing(tree.Path(backup), tree.Path(file)) : c.preview;
+    EXPECT_EQ(PreviewShown(run.out, c.file), listed) << run.out;
     EXPECT_NE(PreviewShown(run.out, c.file), "");
     // Once more: nothing changes, and the preview says so.
     run = Run(Answers("y"));

@@ -54,9 +54,22 @@ void ShowBuiltInText(int8_t QuitCode, const char* InsertImage) {
   }
   DosConsoleWrite("\n", 1);
 }
+
+// A run may also end outside Quit while a cleanup is due: the answers run out, or --yes
+// meets a question it cannot answer. Those ends go through exit() as well.
+void CleanupAtExit() {
+  if (Cleanup == nullptr) return;
+  QuitCleanup cleanup = Cleanup;
+  Cleanup = nullptr;
+  cleanup();
+}
 }  // namespace
 
-void SetQuitCleanup(QuitCleanup cleanup) { Cleanup = cleanup; }
+void SetQuitCleanup(QuitCleanup cleanup) {
+  static bool registered = false;
+  if (cleanup != nullptr && !registered) registered = std::atexit(CleanupAtExit) == 0;
+  Cleanup = cleanup;
+}
 
 void Quit(int8_t QuitCode, const char* InsertImage) {
   if (Cleanup != nullptr) {

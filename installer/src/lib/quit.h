@@ -13,7 +13,8 @@ constexpr int kQuitMessageCount = 11;
 extern const QuitMessage QuitMessageTable[kQuitMessageCount];
 
 // A routine that Quit calls before it ends the process (null: none): the step under way
-// removes its work files there, so that no failure leaves one behind.
+// removes its work files there, so that no failure leaves one behind. It runs as well when
+// the process ends through exit() elsewhere while it is set.
 using QuitCleanup = void (*)();
 void SetQuitCleanup(QuitCleanup cleanup);
 

@@ -485,7 +485,11 @@ void RemovePackageLines() {
     if (!headerWaits) return false;
     headerWaits = false;
     if (ownBlockEnds && headerLostLines && LineIs(header, "[COMMON]")) return true;
+    // The header is read again from where it stood; reading goes on after the line in hand,
+    // not over the dropped lines between the two.
+    int32_t resume = DosStreamTell(source);
     CopyScannedLine(source, sourceName, header, "", &out);
+    if (DosStreamSeek(source, resume, 0) != 0) Quit(4, sourceName);
     std::strcpy(blockHeader, header.headerText);
     return false;
   };

@@ -61,6 +61,13 @@ bool OpenAnswers(const std::string& name, std::string* error) {
     *error = "--answers " + name + ": " + std::strerror(errno);
     return false;
   }
+  // A directory opens, but its first read fails: that would pass for answers that ran out.
+  struct stat info{};
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    *error = "--answers " + name + ": " + std::strerror(EISDIR);
+    return false;
+  }
   dup2(fd, STDIN_FILENO);
   close(fd);
   return true;

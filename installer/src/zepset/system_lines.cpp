@@ -20,7 +20,21 @@ struct Piece {
   size_t length = 0;
   bool ended = false;    // the piece closes its line: a line end follows, or the text ends
   bool lineEnd = false;  // a line end was read after it
+  bool crEnd = false;    // a lone CR ended it, with more text after it on the same LF line
 };
+
+// After a CR that text mode left (no LF follows it in the file): whether text follows it
+// before the next LF. DOS ends a line at such a CR, so a file with CR line ends holds one
+// DOS line per CR; a CR just before a line end or at the end of the text stays in its line.
+// The stream stands after the CR again.
+bool LoneCrEndsLine(DosStream* stream, const char* name) {
+  int32_t after = DosStreamTell(stream);
+  if (after < 0) Quit(4, name);
+  char next = 0;
+  bool more = DosStreamRead(&next, 1, stream) == 1 && next != '\n';
+  if (DosStreamError(stream) || DosStreamSeek(stream, after, 0) != 0) Quit(4, name);
+  return more;
+}
 
 // Reads at most 255 characters, up to and not including a line end. False when the text
 // had ended before anything was read.
@@ -35,6 +49,10 @@ bool ReadPiece(DosStream* stream, const char* name, Piece* piece) {
     }
     if (c == '\n') {
       piece->ended = piece->lineEnd = true;
+      return true;
+    }
+    if (c == '\r' && LoneCrEndsLine(stream, name)) {
+      piece->ended = piece->crEnd = true;
       return true;
     }
     piece->text[piece->length++] = c;
@@ -316,6 +334,10 @@ void CopyScannedLine(DosStream* source, const char* sourceName, const LineScan& 
   } while (!piece.ended);
   // The line end only where the line had one: the last line of a file may lack it.
   if (piece.lineEnd) Write(out, "\n", 1);
+  if (piece.crEnd) {
+    Write(out, "\r", 1);
+    out->atLineStart = true;
+  }
 }
 
 void WriteNewLine(PassOutput* out, const char* line) {

@@ -28,6 +28,16 @@ struct Edit {
   int newLine;
 };
 
+// One text-mode line, as DOS lines: a CR with more text after it ends a line there.
+void AddLines(const std::string& line, Lines* lines) {
+  size_t begin = 0;
+  for (size_t cr = line.find('\r'); cr != std::string::npos && cr + 1 < line.size(); cr = line.find('\r', begin)) {
+    lines->push_back(line.substr(begin, cr - begin));
+    begin = cr + 1;
+  }
+  lines->push_back(line.substr(begin));
+}
+
 // The lines as the editing reads them: text mode (a CR before each LF dropped, a Ctrl-Z
 // ends the text), every line whole however long.
 void ReadLines(const char* name, Lines* lines) {
@@ -40,11 +50,11 @@ void ReadLines(const char* name, Lines* lines) {
     line.append(piece, length);
     if (length > 0 && piece[length - 1] == '\n') {
       line.pop_back();
-      lines->push_back(line);
+      AddLines(line, lines);
       line.clear();
     }
   }
-  if (!line.empty()) lines->push_back(line);
+  if (!line.empty()) AddLines(line, lines);
   bool failed = DosStreamError(stream);
   DosStreamClose(stream);
   if (failed) Quit(4, name);
