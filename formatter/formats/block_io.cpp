@@ -77,3 +77,10 @@ void CloseBlockGather(BlockGather* gather) {
   HeapRelease(gather->buffer);
   *gather = BlockGather{};
 }
+
+bool BlockIsZero(const uint8_t* block, uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i) {
+    if (block[i] != 0) return false;
+  }
+  return true;
+}

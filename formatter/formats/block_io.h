@@ -8,6 +8,9 @@
 uint16_t ReadOneBlock(uint16_t drive, uint32_t block, uint8_t* buffer);
 uint16_t WriteOneBlock(uint16_t drive, uint32_t block, uint8_t* buffer);
 
+// True when the `length` bytes of a block read all hold 0: nothing is written there.
+bool BlockIsZero(const uint8_t* block, uint32_t length);
+
 // The most blocks of `blockLength` bytes one request carries: the driver counts 512-byte
 // sectors, 65535 at most.
 uint32_t BlocksPerRequest(uint32_t blockLength);

@@ -1,8 +1,6 @@
 // Asking before a new partition layout erases a medium that holds something.
 #include "formatter/formats/erase_question.h"
 
-#include <algorithm>
-
 #include "formatter/core/current_unit.h"
 #include "formatter/core/format_codes.h"
 #include "formatter/core/format_ui.h"
@@ -12,16 +10,12 @@
 #include "formatter/formats/nsr_layout.h"
 
 namespace {
-bool AllZero(const uint8_t* bytes, uint32_t length) {
-  return std::all_of(bytes, bytes + length, [](uint8_t b) { return b == 0; });
-}
-
 // Reads `block` into `buffer` and sets *holds when it is not all zero (a medium shorter than
 // the block holds nothing there). Result 0 or 0xF002.
 uint16_t Probe(uint16_t drive, uint32_t block, uint8_t* buffer, bool* holds) {
   if (block >= CurrentUnit.blockCount) return kStatusOk;
   uint16_t status = ReadOneBlock(drive, block, buffer);
-  if (status == kStatusOk && !AllZero(buffer, CurrentUnit.blockLength)) *holds = true;
+  if (status == kStatusOk && !BlockIsZero(buffer, CurrentUnit.blockLength)) *holds = true;
   return status;
 }
 }  // namespace

@@ -50,13 +50,6 @@ const char* ReaderRefusal(uint16_t status) {
   }
 }
 
-bool AllZero(const uint8_t* block, uint32_t length) {
-  for (uint32_t i = 0; i < length; ++i) {
-    if (block[i] != 0) return false;
-  }
-  return true;
-}
-
 // What block 0 holds when detection took none of it: another tool's partition table, or
 // data; empty for a zero block.
 void DescribeBlockZero(const uint8_t* block, uint32_t length, char* text, size_t size) {
@@ -72,7 +65,7 @@ void DescribeBlockZero(const uint8_t* block, uint32_t length, char* text, size_t
       return;
     }
   }
-  if (!AllZero(block, length)) std::snprintf(text, size, "block 0 holds data of no format this program reads");
+  if (!BlockIsZero(block, length)) std::snprintf(text, size, "block 0 holds data of no format this program reads");
 }
 
 // The places other volume structures keep their marks: the recognition area from byte
@@ -88,7 +81,7 @@ void DescribeVolumeMarks(const uint8_t* block, uint32_t blockNumber, char* text,
   }
   if (blockNumber == kNsrAnchorBlock && ReadLe16(block) == kTagAnchor) {
     std::snprintf(text, size, "an anchor at block 256 of a volume this program does not write");
-  } else if (!AllZero(block, CurrentUnit.blockLength)) {
+  } else if (!BlockIsZero(block, CurrentUnit.blockLength)) {
     std::snprintf(text, size, "block %u holds data of no format this program reads", static_cast<unsigned>(blockNumber));
   }
 }

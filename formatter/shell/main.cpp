@@ -99,13 +99,13 @@ int SetUpPc(const HostOptions& options, std::vector<uint16_t>* keys) {
   return 0;
 }
 
+// The DOS drive number (1 = A:) of the stand-in's unit `index`: its first drive letter.
+uint16_t UnitDrive(size_t index) { return static_cast<uint16_t>(ModrvUnitAt(index)->firstLetter - 'A' + 1); }
+
 // --report: each unit's medium on stdout, read through the driver as the menu reads it.
 int Report(bool json) {
   std::vector<ReportUnit> units;
-  for (size_t i = 0; i < ModrvUnitCount(); ++i) {
-    const ModrvUnit* unit = ModrvUnitAt(i);
-    units.push_back(ReportUnit{static_cast<uint16_t>(unit->firstLetter - 'A' + 1), unit->path.c_str()});
-  }
+  for (size_t i = 0; i < ModrvUnitCount(); ++i) units.push_back(ReportUnit{UnitDrive(i), ModrvUnitAt(i)->path.c_str()});
   int status = RunReport(units.data(), units.size(), json, stdout);
   std::fflush(stdout);
   ModrvStop(true);
@@ -115,9 +115,7 @@ int Report(bool json) {
 // --format: each unit given, in the order given, by its first drive letter.
 int Batch(const BatchOptions& batch) {
   std::vector<uint16_t> drives;
-  for (size_t i = 0; i < ModrvUnitCount(); ++i) {
-    drives.push_back(static_cast<uint16_t>(ModrvUnitAt(i)->firstLetter - 'A' + 1));
-  }
+  for (size_t i = 0; i < ModrvUnitCount(); ++i) drives.push_back(UnitDrive(i));
   // Ctrl-C in the middle of a format: the units' devices flushed and the served files named.
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, EndOnSignal);
   int status = RunBatch(batch, drives.data(), drives.size());
