@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "installer/src/zepset/install_summary.h"
 #include "support/temp_tree.h"
 #include "zepset_fixture.h"
 
@@ -111,7 +112,8 @@ TEST_F(ZepsetScripted, YesGivesTheTreeThatEnterAndYesGive) {
   EXPECT_EQ(Snapshot(tree.Path("c")), typedTree);
   // The summary tells what was done.
   EXPECT_NE(yes.out.find("What the installation did:\n"
-                         "  Copied to C:\\MOTOOLS: README.TXT KVMODRV.SYS MOFORMAT.EXE MOINFO.EXE MOCACHE.EXE\n"
+                         "  Copied to C:\\MOTOOLS: README.TXT KVMODRV.SYS MOFORMAT.EXE MOINFO.EXE\n"
+                         "                        MOCACHE.EXE\n"
                          "  C:\\CONFIG.SYS changed; its old text is in C:\\CONFIG.ZEP.\n"
                          "  C:\\AUTOEXEC.BAT changed; its old text is in C:\\AUTOEXEC.ZEP.\n"),
             std::string::npos)
@@ -123,6 +125,77 @@ TEST_F(ZepsetScripted, YesGivesTheTreeThatEnterAndYesGive) {
   ZepsetRun file = RunZepset({"--drive", "C=" + tree.Path("c"), "--answers", tree.Path("answers.txt")}, "");
   EXPECT_EQ(file.status, 0) << file.out;
   EXPECT_EQ(Snapshot(tree.Path("c")), typedTree);
+}
+
+// The summary's list of copied files keeps to 79 columns (a DOS console breaks a line of
+// 80 itself) and breaks only between names, under its first name, or four columns in when
+// the installation directory leaves too little room beside it.
+TEST_F(ZepsetScripted, TheSummaryBreaksItsFileListBetweenNames) {
+  const std::string names = "README.TXT KVMODRV.SYS MOFORMAT.EXE MOINFO.EXE MOCACHE.EXE";
+  struct Case {
+    const char* directory;  // below C:, made beforehand but for its last part
+    int lines;
+    size_t indent;
+  } cases[] = {
+      {"MOTOOLS", 2, 24},
+      {"MOTL", 1, 0},   // the line is 79 characters long
+      {"MOTLS", 2, 22}, // 80 would fill the line
+      {"MOTOOLS/DRIVERS/KORVANE/VERSION1/FILES", 2, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    std::filesystem::remove_all(tree.Path("c"));
+    SetUp();
+    std::string dos = c.directory;
+    for (char& ch : dos) ch = ch == '/' ? '\\' : ch;
+    std::filesystem::path parent = std::filesystem::path(tree.Path("c")) / c.directory;
+    std::filesystem::create_directories(parent.parent_path());
+    ZepsetRun run = Run("2\nC:\\" + dos + "\n\ny\n\n\n\n\n\ny\n3\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::string head = "  Copied to C:\\" + dos + ": ";
+    size_t at = run.out.find(head);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    size_t end = run.out.find("\n  C:\\CONFIG.SYS", at);
+    ASSERT_NE(end, std::string::npos) << run.out;
+    std::string block = run.out.substr(at, end - at);
+    std::string joined;
+    size_t lineStart = 0;
+    int lines = 0;
+    while (lineStart <= block.size()) {
+      size_t lineEnd = block.find('\n', lineStart);
+      if (lineEnd == std::string::npos) lineEnd = block.size();
+      std::string line = block.substr(lineStart, lineEnd - lineStart);
+      EXPECT_LE(line.size(), 79u) << line;
+      std::string list = lines == 0 ? line.substr(head.size()) : line;
+      if (lines > 0) {
+        EXPECT_EQ(list.find_first_not_of(' '), c.indent) << line;
+        list = list.substr(c.indent);
+      }
+      joined += (joined.empty() ? "" : " ") + list;
+      ++lines;
+      lineStart = lineEnd + 1;
+    }
+    EXPECT_EQ(lines, c.lines) << block;
+    EXPECT_EQ(joined, names) << block;
+  }
+}
+
+TEST(WrapListAtNames, KeepsNamesWholeAndLeavesOtherTextAlone) {
+  struct Case {
+    const char* what;
+    std::string shown, list;
+    size_t width;
+    std::string wrapped;
+  } cases[] = {
+      {"fits", "  Files: A B\n", "A B", 20, "  Files: A B\n"},
+      {"breaks under the first name", "  Files: AAA BBB CCC\n", "AAA BBB CCC", 18, "  Files: AAA BBB\n         CCC\n"},
+      {"a name longer than a line stays whole", "X: LONGNAME B\n", "LONGNAME B", 6, "X: LONGNAME\n   B\n"},
+      {"no list in the text", "  nothing\n", "A B", 5, "  nothing\n"},
+      {"the list on a later line", "head\n  - A B C\n", "A B C", 7, "head\n  - A B\n    C\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WrapListAtNames(c.shown, c.list, c.width), c.wrapped) << c.what;
+  }
 }
 
 TEST_F(ZepsetScripted, TheExitStatusTellsWhatHappened) {
