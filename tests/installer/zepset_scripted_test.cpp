@@ -127,6 +127,91 @@ TEST_F(ZepsetScripted, YesGivesTheTreeThatEnterAndYesGive) {
   EXPECT_EQ(Snapshot(tree.Path("c")), typedTree);
 }
 
+// The start names the danger in one line when the shipped stand-in package (A: by default,
+// or a copy given) would go into a tree that a real PC starts from; a tree without a system,
+// or a package with a real driver in it, gets no line.
+TEST_F(ZepsetScripted, TheStartWarnsOfTheStandInPackageInARealSystem) {
+  const std::string package = std::string(TEST_SOURCE_DIR) + "/installer/package";
+  struct Case {
+    const char* what;
+    const char* systemFile;  // made in the root of C:, none when null
+    const char* driver;      // the bytes of KVMODRV.SYS in a copy of the package given as A:; the shipped one when null
+    const char* sign;        // the file the line names; no line when null
+  } cases[] = {
+      {"COMMAND.COM", "COMMAND.COM", nullptr, "COMMAND.COM"},
+      {"io.sys in lower case", "io.sys", nullptr, "IO.SYS"},
+      {"MSDOS.SYS", "MSDOS.SYS", nullptr, "MSDOS.SYS"},
+      {"a tree without a system", nullptr, nullptr, nullptr},
+      {"a copy of the stand-in package", "COMMAND.COM", "", "COMMAND.COM"},
+      {"a package with a real driver", "COMMAND.COM", "\xFF\xFF\xFF\xFF\x13\x08 driver header", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(tree.Path("c"));
+    std::filesystem::remove_all(tree.Path("a"));
+    SetUp();
+    if (c.systemFile != nullptr) tree.Write(std::string("c/") + c.systemFile, "");
+    std::vector<std::string> extra;
+    if (c.driver != nullptr) {
+      std::filesystem::copy(package, tree.Path("a"));
+      if (c.driver[0] != '\0') tree.Write("a/KVMODRV.SYS", c.driver);
+      extra = {"--drive", "A=" + tree.Path("a")};
+    }
+    ZepsetRun run = Run("3\n", extra);
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (c.sign == nullptr) {
+      EXPECT_EQ(run.err.find("stand-in"), std::string::npos) << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.err, std::string("zepset: C: holds ") + c.sign +
+                           " as a real DOS system does, but A: is the shipped stand-in package, whose driver and "
+                           "programs are text files: installed there, CONFIG.SYS loads a text file as the MO "
+                           "driver at the next boot (give --drive A=DIR with the real package)\n");
+  }
+}
+
+// A run that would give each system file the text it holds asks nothing about them: it says
+// so, and leaves both files and their backups as they are; one file that changes brings the
+// question back.
+TEST_F(ZepsetScripted, NoUpdateQuestionWhenNothingWouldChange) {
+  const std::string question = "Update the system files (Y/N)?";
+  const std::string nothing = "The installation changes nothing in the system files: there is nothing to update.\n";
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<std::string> extra;
+    bool editAutoexec;  // the user took MOINFO out of AUTOEXEC.BAT after the first run
+    bool asked;
+  } cases[] = {
+      {"--yes", "", {"--yes"}, false, false},
+      {"typed, no answer for the question", "2\n\n\ny\n\n\n\n\n\n3\n", {}, false, false},
+      {"--dry-run", "2\n\n\ny\n\n\n\n\n\n3\n", {"--dry-run"}, false, false},
+      {"--yes, AUTOEXEC.BAT changes", "", {"--yes"}, true, true},
+      {"--dry-run, AUTOEXEC.BAT changes", kTypedDefaults, {"--dry-run"}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(tree.Path("c"));
+    SetUp();
+    ASSERT_EQ(Run("", {"--yes"}).status, 0);
+    if (c.editAutoexec) tree.Write("c/AUTOEXEC.BAT", "@ECHO OFF\r\nREM C:\\OLD\\MOCACHE.EXE /M:128\r\n");
+    std::map<std::string, std::string> before = Snapshot(tree.Path("c"));
+    ZepsetRun run = Run(c.input, c.extra);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find(question) != std::string::npos, c.asked) << run.out;
+    EXPECT_EQ(run.out.find(nothing) != std::string::npos, !c.asked) << run.out;
+    bool dry = !c.extra.empty() && c.extra[0] == "--dry-run";
+    if (!c.asked || dry) {
+      EXPECT_EQ(Snapshot(tree.Path("c")), before);
+    }
+    if (!c.asked) {
+      const char* told = dry ? "C:\\AUTOEXEC.BAT already holds these lines; it and C:\\AUTOEXEC.ZEP would be left as they are.\n"
+                             : "  C:\\AUTOEXEC.BAT already up to date; it and C:\\AUTOEXEC.ZEP are as they were.\n";
+      EXPECT_NE(run.out.find(told), std::string::npos) << run.out;
+    }
+  }
+}
+
 // The summary's list of copied files keeps to 79 columns (a DOS console breaks a line of
 // 80 itself) and breaks only between names, under its first name, or four columns in when
 // the installation directory leaves too little room beside it.
