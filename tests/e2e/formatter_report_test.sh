@@ -322,17 +322,21 @@ for options in "--json sf512.img" "--report" "--report --keys Enter sf512.img" "
   [ "$status" = 2 ] || fail "formatter $options exits $status"
 done
 
-# The README's example: its commands run as they stand, and the report equals its block but
-# for the serials, which come from the clock.
+# The README's example: its commands run as they stand, with the program under test first on
+# the search path and the new directory they make inside this test's; the report equals its
+# block but for the serials, which come from the clock.
 readme=$src/README.md
 awk '/^## A report of what a medium holds/ { on = 1; next } on && /^## / { exit } on' "$readme" > section
 [ -s section ] || fail "README.md has no section '## A report of what a medium holds'"
-awk '/^    / { print substr($0, 5); seen = 1; next } seen { exit }' section |
-  sed "s#build/formatter/formatter#$FORMATTER#g" > example.sh
-grep -q -- "--report disk.img" example.sh || fail "the README's example runs no report"
+awk '/^    / { print substr($0, 5); seen = 1; next } seen { exit }' section > example.sh
+grep -qx 'cd "$(mktemp -d)"' example.sh || fail "the README's example does not start in a new directory"
+grep -q -- "^formatter --report disk.img" example.sh || fail "the README's example runs no report"
 awk '/^```/ { n++; next } n == 1 { print }' section > expected
-rm -f disk.img
-bash -euo pipefail example.sh > shown 2> err || fail "the README's example failed"
+mkdir readme.tmp
+PATH="$(dirname "$FORMATTER"):$PATH" TMPDIR=$work/readme.tmp bash -euo pipefail example.sh > shown 2> err ||
+  fail "the README's example failed"
+made=$(echo "$work"/readme.tmp/tmp.*)
+[ -f "$made/disk.img" ] || fail "the README's example made no disk.img in a directory of its own"
 serials='s/[0-9A-F]\{4\}-[0-9A-F]\{4\}$/XXXX-XXXX/'
 diff <(sed "$serials" expected) <(sed "$serials" shown) > checker || fail "the report differs from the README's"
 # Its lines for other tools: the mdir line, at the offset the report printed, lists the volume
@@ -342,6 +346,6 @@ awk '/^```/ { fenced = !fenced; next } fenced { next }
 grep -q '^mdir -i disk.img@@[0-9]* ::$' tools.sh || fail "the section shows no mdir line for a volume: $(cat tools.sh)"
 offset=$(sed -n 's/^mdir -i disk.img@@\([0-9]*\) ::$/\1/p' tools.sh)
 grep -q "^ *5 .* $offset .* DATA " shown || fail "the mdir line's offset $offset is not the report's for DATA"
-bash -euo pipefail <(grep '^mdir ' tools.sh) > checker 2>&1 || fail "the README's mdir line failed: $(cat checker)"
+(cd "$made" && bash -euo pipefail <(grep '^mdir ' "$work/tools.sh")) > checker 2>&1 || fail "the README's mdir line failed: $(cat checker)"
 grep -q "^ Volume in drive : is DATA *$" checker || fail "the README's mdir line does not list DATA: $(cat checker)"
 echo "formatter_report_test: passed"
