@@ -77,7 +77,7 @@ grep -q 'Select the Format Type to Make' block1 || fail "the README's dump shows
 # The Super Floppy limit the section gives: each "N blocks of L bytes" (or "N of L") in the
 # sentence of the largest medium is formatted, and N + 1 blocks are refused before anything
 # is written, with the program's own message.
-limits=$(tr '\n' ' ' < section | grep -o 'the largest medium it takes[^(]*' |
+limits=$(tr '\n' ' ' < section | tr -s ' ' | grep -o 'the largest medium it takes[^(]*' |
   grep -oE '[0-9]+ (blocks )?of [0-9]+' | sed -E 's/ (blocks )?of / /')
 [ "$(echo "$limits" | wc -l)" = 3 ] || fail "the README names not a limit for each block length: $limits"
 while read -r blocks block; do
