@@ -236,6 +236,10 @@ uint32_t ReportMegabytes(uint32_t blocks, uint32_t blockLength) {
   return static_cast<uint32_t>(uint64_t{blocks} * blockLength >> 20);
 }
 
+uint64_t ReportVolumeOffset(const MediumReport& report, const ReportVolume& volume) {
+  return uint64_t{volume.start} * report.blockLength;
+}
+
 void ReadMediumReport(uint16_t drive, const char* path, MediumReport* report) {
   std::memset(report, 0, sizeof *report);
   report->letter = static_cast<char>('A' - 1 + drive);

@@ -64,3 +64,7 @@ void ReadMediumReport(uint16_t drive, const char* path, MediumReport* report);
 
 // Megabytes of `blocks` blocks of `blockLength` bytes, rounded down, as the screens count.
 uint32_t ReportMegabytes(uint32_t blocks, uint32_t blockLength);
+
+// Where a volume begins, in bytes from the start of the medium: its start block times the
+// block length, the figure that mdir -i IMAGE@@OFFSET and mount -o loop,offset= take.
+uint64_t ReportVolumeOffset(const MediumReport& report, const ReportVolume& volume);

@@ -76,6 +76,7 @@ void PrintVolume(const MediumReport& report, const ReportVolume& v, bool last, F
   text += "\"partition\": " + OrNull(v.partition >= 0, Number(static_cast<uint64_t>(v.partition < 0 ? 0 : v.partition)));
   text += ", \"type\": " + OrNull(at, Number(v.systemType));
   text += ", \"start\": " + Number(v.start);
+  text += ", \"offset\": " + Number(ReportVolumeOffset(report, v));
   text += ", \"blocks\": " + Number(v.blocks);
   text += ", \"megabytes\": " + Number(ReportMegabytes(v.blocks, report.blockLength));
   text += ", \"label\": " + OrNull(v.fat, Quoted(ReportLabelUtf8(v.label)));

@@ -7,12 +7,17 @@
 
 namespace {
 constexpr size_t kPictureWidth = 60;
-constexpr int kColumns = 10;
+constexpr int kColumns = 11;
 constexpr int kRowPlaces = kReportVolumePlaces + 1;
+// The label column, where a volume without FAT figures says why, and the FAT figures after it.
+constexpr int kLabelColumn = 6;
+constexpr int kFatColumn = 7;
 
-const char* const kHeadings[kColumns] = {"part", "type", "start", "blocks", "MB", "label", "FAT", "cluster", "free", "serial"};
+// "offset" is the start in bytes, what mdir -i IMAGE@@OFFSET and mount -o offset= take.
+const char* const kHeadings[kColumns] = {"part", "type",  "start", "offset", "blocks", "MB",
+                                         "label", "FAT", "cluster", "free", "serial"};
 // Figures are set right, words left.
-const bool kRight[kColumns] = {false, false, true, true, true, false, false, true, true, false};
+const bool kRight[kColumns] = {false, false, true, true, true, true, false, false, true, true, false};
 
 const char* FormatName(ReportFormat format) {
   switch (format) {
@@ -46,18 +51,19 @@ void VolumeCells(const MediumReport& report, const ReportVolume& v, std::string*
     cells[1] = "-";
   }
   cells[2] = Number(v.start);
-  cells[3] = Number(v.blocks);
-  cells[4] = Number(ReportMegabytes(v.blocks, report.blockLength));
+  cells[3] = Number(ReportVolumeOffset(report, v));
+  cells[4] = Number(v.blocks);
+  cells[5] = Number(ReportMegabytes(v.blocks, report.blockLength));
   if (!v.fat) {
-    cells[5] = v.problem;
-    for (int c = 6; c < kColumns; ++c) cells[c] = "";
+    cells[kLabelColumn] = v.problem;
+    for (int c = kFatColumn; c < kColumns; ++c) cells[c] = "";
     return;
   }
-  cells[5] = v.label[0] == '\0' ? "-" : ReportLabelUtf8(v.label);
-  cells[6] = "FAT" + Number(v.fatBits);
-  cells[7] = Number(v.clusterBytes);
-  cells[8] = TenthsOfMegabytes(uint64_t{v.freeClusters} * v.clusterBytes);
-  cells[9] = v.hasSerial ? ReportSerialText(v.serial) : "-";
+  cells[kLabelColumn] = v.label[0] == '\0' ? "-" : ReportLabelUtf8(v.label);
+  cells[kFatColumn] = "FAT" + Number(v.fatBits);
+  cells[8] = Number(v.clusterBytes);
+  cells[9] = TenthsOfMegabytes(uint64_t{v.freeClusters} * v.clusterBytes);
+  cells[10] = v.hasSerial ? ReportSerialText(v.serial) : "-";
 }
 
 // The columns as wide as their widest cell, two blanks apart; a problem in the label
@@ -65,18 +71,18 @@ void VolumeCells(const MediumReport& report, const ReportVolume& v, std::string*
 void PrintTable(std::string (*rows)[kColumns], int rowCount, FILE* out) {
   size_t widths[kColumns] = {};
   for (int r = 0; r < rowCount; ++r) {
-    bool runsOn = r > 0 && rows[r][6].empty();
+    bool runsOn = r > 0 && rows[r][kFatColumn].empty();
     for (int c = 0; c < kColumns; ++c) {
-      if (runsOn && c == 5) continue;
+      if (runsOn && c == kLabelColumn) continue;
       if (rows[r][c].size() > widths[c]) widths[c] = rows[r][c].size();
     }
   }
   for (int r = 0; r < rowCount; ++r) {
     std::string line = " ";
-    bool runsOn = r > 0 && rows[r][6].empty();
+    bool runsOn = r > 0 && rows[r][kFatColumn].empty();
     for (int c = 0; c < kColumns; ++c) {
       const std::string& cell = rows[r][c];
-      if (runsOn && c == 5) {
+      if (runsOn && c == kLabelColumn) {
         line += "  " + cell;
         break;
       }

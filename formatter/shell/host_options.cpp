@@ -168,7 +168,7 @@ const char* HostUsage() {
 }
 
 const char* HostHelp() {
-  return "The Magneto-optical Disk Formatter on a stand-in PC. The options set up that PC:\n"
+  return "The Magneto-optical Disk Formatter, run on a stand-in PC that the options below set up.\n"
          "  IMAGE               an MO unit served from the image file or block device IMAGE\n"
          "                      (the same as --unit path=IMAGE), which must exist (to make a new\n"
          "                      one, give its size: --unit path=IMAGE,blocks=N); with no unit at\n"
@@ -192,7 +192,7 @@ const char* HostHelp() {
          "                      serial); the images are opened read-only, never made or\n"
          "                      extended\n"
          "  --json              with --report: the report as one JSON document, of the shape\n"
-         "                      that formatter(1) and README give\n"
+         "                      that formatter(1) and share/doc/mo-tools/README.md give\n"
          "  --clock YYYY-MM-DDTHH:MM:SS  the DOS date and time stand still at this moment (the\n"
          "                      volume serials come from it: the same clock, the same bytes)\n"
          "  --help, --version\n"
@@ -222,15 +222,20 @@ const char* HostHelp() {
          "                        Esc ends the program\n"
          "  Format Type menu      Up, Down and Enter, or the hot keys: S Super Floppy, N NSR,\n"
          "                        A AT HDD Type, 1 Low Level Formatting; 2 or Esc go back to\n"
-         "                        the unit list\n"
+         "                        the unit list; a low-level format's result comes back here\n"
          "  Execute/Abort, Yes/No\n"
          "                        Up and Down choose, Enter answers, Esc is Abort or No\n"
          "  Volume label          letters, digits and _, Backspace; Enter takes it (at once:\n"
          "                        no label)\n"
-         "  Partition table       Up and Down choose a row, Enter creates or deletes, Del\n"
-         "                        deletes, Esc or Done leaves; capacity: digits, A for all\n"
-         "                        the free space, Enter, Esc\n"
-         "  Message boxes         any key\n"
+         "  Partition table       Up and Down choose a row, Enter creates; on a used row Enter\n"
+         "                        or Del asks \"Delete the partition?\" (Yes chosen); Esc or\n"
+         "                        Done leaves, asking Register/Abort after a change, else\n"
+         "                        Yes/No (No goes back to the table); capacity: digits, A for\n"
+         "                        all the free space, Enter, Esc\n"
+         "  Low level format      Now Time is the time taken so far; the 8 to 12 minutes the\n"
+         "                        question names are a real drive's (an image: format-seconds)\n"
+         "  Message boxes         any key; after \"Push any Key, and Quit.\" the unit list\n"
+         "                        comes back\n"
          "  Critical error        I ignores the error, R retries\n"
          "  Ctrl-C                ends the program at once; the files served are named as\n"
          "                        after a normal quit\n"
@@ -250,5 +255,7 @@ const char* HostHelp() {
          "A batch format exits 0 when every unit was formatted, 1 when a unit was refused before\n"
          "anything was written, 4 when a format failed while writing, 2 for bad options.\n"
          "A report exits 0 when it read every medium, 1 when a medium or a volume on it could\n"
-         "not be read, 2 for bad options or a unit that cannot be opened.\n";
+         "not be read, 2 for bad options or a unit that cannot be opened.\n"
+         "Ended by a signal (Ctrl-C's SIGINT, a kill's SIGTERM) the program, in any of its\n"
+         "ways, ends by that signal, which a shell shows as 130 or 143 (128 + its number).\n";
 }

@@ -241,6 +241,10 @@ void DosConsoleFlush() {
   if (sink == nullptr) std::fflush(stdout);
 }
 
-void DosSetConsoleSink(DosConsoleSink newSink) { sink = newSink; }
+DosConsoleSink DosSetConsoleSink(DosConsoleSink newSink) {
+  DosConsoleSink old = sink;
+  sink = newSink;
+  return old;
+}
 
 bool DosConsoleOutputIsDevice() { return sink == nullptr && isatty(STDOUT_FILENO); }

@@ -43,5 +43,6 @@ void DosConsoleFlush();
 void DosHostNote(const char* text);
 
 // Tests and tools may take the output instead of standard output (null puts it back).
+// Returns the sink it replaces, so that one taken for a while can be put back.
 using DosConsoleSink = void (*)(const char* bytes, size_t length);
-void DosSetConsoleSink(DosConsoleSink sink);
+DosConsoleSink DosSetConsoleSink(DosConsoleSink sink);

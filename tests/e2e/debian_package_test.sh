@@ -45,6 +45,8 @@ want=(
   "-rw-r--r-- ./usr/share/man/man1/zepset.1.gz"
   "-rw-r--r-- ./usr/share/doc/$name/copyright"
   "-rw-r--r-- ./usr/share/doc/$name/changelog.gz"
+  "-rw-r--r-- ./usr/share/doc/$name/README.md"
+  "-rw-r--r-- ./usr/share/doc/$name/README.TXT"
 )
 package_dir=usr/share/mo_tools/package
 for file in "$SOURCE_DIR"/installer/package/*; do want+=("-rw-r--r-- ./$package_dir/${file##*/}"); done
@@ -79,6 +81,16 @@ for page in formatter zepset; do
   done
 done
 zcat "$root/usr/share/man/man1/formatter.1.gz" | grep -qx '\.SH "SCREENS AND KEYS"' || fail "formatter(1) has no keys of the screens"
+# The read-me files the pages point to are where they say, as the source tree has them.
+cmp -s "$SOURCE_DIR/README.md" "$root/usr/share/doc/$name/README.md" || fail "the packaged README.md is not the source tree's"
+cmp -s "$SOURCE_DIR/installer/package/README.TXT" "$root/usr/share/doc/$name/README.TXT" || fail "the packaged README.TXT differs"
+for page in formatter zepset; do
+  for doc in $(zcat "$root/usr/share/man/man1/$page.1.gz" | sed 's/\\-/-/g' | grep -o '/usr/share/doc/[^ ,]*'); do
+    [ -f "$root$doc" ] || fail "$page(1) points to $doc, which the package does not hold"
+  done
+  zcat "$root/usr/share/man/man1/$page.1.gz" | sed 's/\\-/-/g' | grep -q "/usr/share/doc/$name/README" ||
+    fail "$page(1) does not point to the packaged README"
+done
 # man -l, as a user reads a page file, says nothing on stderr either.
 if command -v man > /dev/null; then
   for page in formatter zepset; do

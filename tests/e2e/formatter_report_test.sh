@@ -44,14 +44,15 @@ report_volumes() {
 }
 
 # check_fat IMAGE BLOCK INDEX: the report's FAT figures of volume INDEX against the checkers
-# of the volume at its offset: minfo (sector and cluster size, label, serial, size), mdir
-# (bytes free) and fsck.fat on a copy (clusters in all and in use).
+# of the volume at the byte offset the report gives: minfo (sector and cluster size, label,
+# serial, size), mdir (bytes free) and fsck.fat on a copy (clusters in all and in use).
 check_fat() {
   local image=$1 block=$2 i=$3
-  local start blocks label fat cluster clusters free serial
-  read -r start blocks label fat cluster clusters free serial < <(field \
-    "' '.join(str(v[$i][k]) for k in ('start','blocks','label','fatType','clusterBytes','clusters','freeClusters','serial'))")
-  local at="$image@@$((start * block))"
+  local start offset blocks label fat cluster clusters free serial
+  read -r start offset blocks label fat cluster clusters free serial < <(field \
+    "' '.join(str(v[$i][k]) for k in ('start','offset','blocks','label','fatType','clusterBytes','clusters','freeClusters','serial'))")
+  [ "$offset" = $((start * block)) ] || fail "$image@$start: offset $offset, not $start blocks of $block bytes"
+  local at="$image@@$offset"
   minfo -i "$at" :: > checker 2>&1 || fail "minfo refused the volume at $start of $image"
   grep -q "^sector size: $block bytes$" checker || fail "$image@$start: minfo's sector size is not $block"
   local spc
@@ -210,6 +211,25 @@ for block in 512 1024 2048; do
   check_fat "nsr$block.img" "$block" 1
 done
 
+# The text report's offset column is where another tool finds each volume: mdir at that byte
+# offset names the volume the row names. The table holds a volume past 4 GiB (its offset no
+# longer fits 32 bits) and volumes of the three block lengths.
+"$FORMATTER" --format at --partition 1000 --partition 1000 --partition 1000 --partition 1000 --partition 1000 \
+  --partition 1000:far --unit path=far.img,blocks=3100000,block=2048 > out 2> err || fail "far.img: $(cat err)"
+for image in far.img at512.img at1024.img nsr2048.img; do
+  "$FORMATTER" --report "$image" > text 2> err || fail "formatter --report $image: $(cat err)"
+  awk '$1 == "part" { on = 1; next } on { print $4, $7 }' text > "rows.$image"
+  [ -s "rows.$image" ] || fail "the text report of $image shows no volume: $(cat text)"
+  while read -r offset label; do
+    mdir -i "$image@@$offset" :: > checker 2>&1 || fail "$image: mdir finds no volume at offset $offset"
+    if [ "$label" = - ]; then label_line="has no label"; else label_line="is $label"; fi
+    grep -q "^ Volume in drive : $label_line *$" checker || fail "$image@@$offset: not $label: $(head -n 1 checker)"
+  done < "rows.$image"
+done
+[ "$(awk '$2 == "FAR" && $1 > 4294967296 { print "past" }' rows.far.img)" = past ] ||
+  fail "far.img's last volume does not lie past 4 GiB: $(cat rows.far.img)"
+rm -f far.img
+
 # The JSON's shape, once: every key of a unit and of a volume, of the documented kinds.
 report at512.img blank.img
 python3 - <<'EOF' || fail "the report's JSON has not its documented shape"
@@ -217,7 +237,7 @@ import json
 doc = json.load(open("report.json"))
 assert list(doc) == ["units"] and len(doc["units"]) == 2
 unit_keys = ["drive", "path", "blockLength", "blocks", "megabytes", "format", "problem", "layout", "volumes"]
-volume_keys = ["partition", "type", "start", "blocks", "megabytes", "label", "fatType", "clusterBytes",
+volume_keys = ["partition", "type", "start", "offset", "blocks", "megabytes", "label", "fatType", "clusterBytes",
                "clusters", "freeClusters", "freeBytes", "serial", "problem"]
 for u in doc["units"]:
     assert list(u) == unit_keys, list(u)
@@ -225,7 +245,7 @@ for u in doc["units"]:
     assert isinstance(u["layout"], str) and u["layout"].startswith("[") and u["layout"].endswith("]")
     for v in u["volumes"]:
         assert list(v) == volume_keys, list(v)
-        assert all(isinstance(v[k], int) for k in ("partition", "type", "start", "blocks", "clusters", "freeClusters"))
+        assert all(isinstance(v[k], int) for k in ("partition", "type", "start", "offset", "blocks", "clusters", "freeClusters"))
         assert v["problem"] is None and v["freeBytes"] == v["freeClusters"] * v["clusterBytes"]
 at, blank = doc["units"]
 assert (at["drive"], blank["drive"]) == ("D:", "E:")
@@ -302,17 +322,30 @@ for options in "--json sf512.img" "--report" "--report --keys Enter sf512.img" "
   [ "$status" = 2 ] || fail "formatter $options exits $status"
 done
 
-# The README's example: its commands run as they stand, and the report equals its block but
-# for the serials, which come from the clock.
+# The README's example: its commands run as they stand, with the program under test first on
+# the search path and the new directory they make inside this test's; the report equals its
+# block but for the serials, which come from the clock.
 readme=$src/README.md
 awk '/^## A report of what a medium holds/ { on = 1; next } on && /^## / { exit } on' "$readme" > section
 [ -s section ] || fail "README.md has no section '## A report of what a medium holds'"
-awk '/^    / { print substr($0, 5); seen = 1; next } seen { exit }' section |
-  sed "s#build/formatter/formatter#$FORMATTER#g" > example.sh
-grep -q -- "--report disk.img" example.sh || fail "the README's example runs no report"
+awk '/^    / { print substr($0, 5); seen = 1; next } seen { exit }' section > example.sh
+grep -qx 'cd "$(mktemp -d)"' example.sh || fail "the README's example does not start in a new directory"
+grep -q -- "^formatter --report disk.img" example.sh || fail "the README's example runs no report"
 awk '/^```/ { n++; next } n == 1 { print }' section > expected
-rm -f disk.img
-bash -euo pipefail example.sh > shown 2> err || fail "the README's example failed"
+mkdir readme.tmp
+PATH="$(dirname "$FORMATTER"):$PATH" TMPDIR=$work/readme.tmp bash -euo pipefail example.sh > shown 2> err ||
+  fail "the README's example failed"
+made=$(echo "$work"/readme.tmp/tmp.*)
+[ -f "$made/disk.img" ] || fail "the README's example made no disk.img in a directory of its own"
 serials='s/[0-9A-F]\{4\}-[0-9A-F]\{4\}$/XXXX-XXXX/'
 diff <(sed "$serials" expected) <(sed "$serials" shown) > checker || fail "the report differs from the README's"
+# Its lines for other tools: the mdir line, at the offset the report printed, lists the volume
+# labelled DATA (the mount line needs root and the kernel's vfat, and is not run here).
+awk '/^```/ { fenced = !fenced; next } fenced { next }
+     /^    / { if (!group) count++; group = 1; if (count == 2) print substr($0, 5); next } { group = 0 }' section > tools.sh
+grep -q '^mdir -i disk.img@@[0-9]* ::$' tools.sh || fail "the section shows no mdir line for a volume: $(cat tools.sh)"
+offset=$(sed -n 's/^mdir -i disk.img@@\([0-9]*\) ::$/\1/p' tools.sh)
+grep -q "^ *5 .* $offset .* DATA " shown || fail "the mdir line's offset $offset is not the report's for DATA"
+(cd "$made" && bash -euo pipefail <(grep '^mdir ' "$work/tools.sh")) > checker 2>&1 || fail "the README's mdir line failed: $(cat checker)"
+grep -q "^ Volume in drive : is DATA *$" checker || fail "the README's mdir line does not list DATA: $(cat checker)"
 echo "formatter_report_test: passed"

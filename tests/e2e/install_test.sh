@@ -51,4 +51,45 @@ status=0
 printf '3\n' | "$prefix/bin/zepset" --drive "C=$work/c" > "$work/out" 2>&1 || status=$?
 [ "$status" != 0 ] || fail "the installed zepset did not read its message file from the installed package"
 
+# The README's install line works after the run command of the set-up, which builds the
+# programs and their pages alone: a build directory of its own gets the targets that
+# scripts/run.sh builds, and the line, run as it stands with that directory for build and a
+# prefix for DIR, installs everything, the change log and the read-me files among them.
+readme=$SOURCE_DIR/README.md
+line=$(grep -o 'cmake --install build --prefix DIR' "$readme" | head -n 1)
+[ -n "$line" ] || fail "README.md shows no line 'cmake --install build --prefix DIR'"
+targets=$(sed -n 's/.*cmake --build .* --target \(.*\)$/\1/p' "$SOURCE_DIR/scripts/run.sh")
+[ -n "$targets" ] || fail "scripts/run.sh builds no targets that this test can name"
+fresh=$work/fresh
+cmake -S "$SOURCE_DIR" -B "$fresh" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$work/out" 2>&1 || fail "configuring $fresh failed"
+# shellcheck disable=SC2086
+cmake --build "$fresh" -j4 --target $targets > "$work/out" 2>&1 || fail "building the run command's targets failed"
+[ ! -e "$fresh/packaging/changelog.gz" ] || fail "the run command's targets made the change log: the test shows nothing"
+readme_prefix=$work/readme-prefix
+line=${line/ build / $fresh }
+${line/DIR/$readme_prefix} > "$work/out" 2>&1 || fail "'$line' after the run command's build failed"
+for file in bin/formatter bin/zepset share/man/man1/formatter.1.gz share/man/man1/zepset.1.gz \
+            share/doc/mo-tools/copyright share/doc/mo-tools/changelog.gz share/doc/mo-tools/README.md \
+            share/doc/mo-tools/README.TXT share/mo_tools/package/ZEPSET.MSG; do
+  [ -s "$readme_prefix/$file" ] || fail "the README's install line after the run command put no $file"
+done
+cmp -s "$readme" "$readme_prefix/share/doc/mo-tools/README.md" || fail "the installed README.md is not the source tree's"
+cmp -s "$SOURCE_DIR/installer/package/README.TXT" "$readme_prefix/share/doc/mo-tools/README.TXT" ||
+  fail "the installed README.TXT is not the package's"
+rm -rf "$fresh"
+
+# The README's lines that run one test or one group name a build directory that holds the
+# tests after the test command: the one scripts/test.sh builds its normal configuration in,
+# and there each line finds tests to run (listed with -N, not run again here).
+awk '/^## Where things live/ { on = 1; next } on && /^## / { exit } on' "$readme" | grep '^    ctest ' > "$work/ctest"
+[ -s "$work/ctest" ] || fail "README.md's 'Where things live' shows no ctest line"
+grep -q 'dir="$src/build-test-$name"' "$SOURCE_DIR/scripts/test.sh" && grep -q 'normal:OFF' "$SOURCE_DIR/scripts/test.sh" ||
+  fail "scripts/test.sh no longer builds build-test-normal"
+while read -r _ _ dir rest; do
+  [ "$dir" = build-test-normal ] || fail "the README's ctest line names $dir, where the test command builds no tests"
+  pattern=$(echo "$rest" | sed -n "s/^-R '\{0,1\}\([^' ]*\)'\{0,1\}.*/\1/p")
+  ctest --test-dir "$BUILD_DIR" -N -R "$pattern" > "$work/out" 2>&1 || fail "ctest -N -R '$pattern' failed"
+  grep -q '^Total Tests: [1-9]' "$work/out" || fail "the README's ctest line -R '$pattern' finds no test"
+done < <(sed 's/^    //; s/ *#.*$//' "$work/ctest")
+
 echo "install checks passed"

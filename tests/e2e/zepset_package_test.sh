@@ -318,7 +318,7 @@ function check_messages() {
   check_subs("SystemFileDrive", "InputPrompt=c", "DefaultDrive", "")
   check_subs("PathInputForAutoexec", "InputPrompt=ss", "ApplyExeFile", "")
   check_subs("UpdateGuide", "BackUp=ss Sample=ss Created=s Unchanged=ss", "", "Created Unchanged")
-  check_subs("UpdatePreview", "Heading=s NoChange=s", "", "")
+  check_subs("UpdatePreview", "Heading=s NoChange=s NothingChanges=", "", "")
   check_subs("DryRun", "Copy=ss BackUp=ss Sample=ss Created=s Unchanged=ss End=", "", "")
   check_subs("Summary", "Heading= Copied=ss NotCopied=s Replaced=ss Created=s Example=ss Unchanged=ss", "", "")
   check_single("Summary", "Replaced")

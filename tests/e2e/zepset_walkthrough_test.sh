@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's walk-through of a whole installation, replayed: its commands are run as they
-# stand (the scratch directory made a fresh one), zepset with the shipped package in a real
-# terminal (tmux) answering as the walk-through does, and what the terminal shows and the
+# stand (zepset under test first on the search path, the new directory they make inside this
+# test's own), zepset with the shipped package in a real terminal (tmux) answering as the
+# walk-through does, and what the terminal shows and the
 # files it leaves are compared with the README's blocks. Then its scripted run (the second
 # block of commands) runs over the same tree, and what it prints is compared with the block
 # marked ```text. WALKTHROUGH_PRINT=1 prints the terminal's text instead, for writing the
@@ -10,6 +11,9 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 : "${ZEPSET:?ZEPSET must name the zepset program}"
 [ -x "$ZEPSET" ] || { echo "no zepset program at $ZEPSET" >&2; exit 1; }
+ZEPSET=$(cd "$(dirname "$ZEPSET")" && pwd)/$(basename "$ZEPSET")
+PATH="$(dirname "$ZEPSET"):$PATH"
+export PATH
 src=${SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
 readme=$src/README.md
 
@@ -32,17 +36,23 @@ awk '/^```/ { fenced = !fenced; next } fenced { next }
 [ -s "$work/scripted" ] && [ -f "$work/scripted_block" ] || fail "the section shows no scripted run with its output (a block marked \`\`\`text)"
 [ -f "$work/block1" ] || fail "the section shows no terminal block"
 
-scratch=$(grep -o '/tmp/[A-Za-z0-9_]*' "$work/commands" | head -n 1)
-[ -n "$scratch" ] || fail "the commands name no scratch directory under /tmp"
-grep -q 'build/installer/zepset' "$work/commands" || fail "the commands do not run build/installer/zepset"
-sed -e "s#$scratch#$work/dosc#g" -e "s#build/installer/zepset#$ZEPSET#" "$work/commands" > "$work/commands.run"
-grep -v "$ZEPSET" "$work/commands.run" > "$work/prepare.sh"
-grep "$ZEPSET" "$work/commands.run" > "$work/zepset.sh"
-(cd "$work" && bash prepare.sh)
+grep -q '^cd "$(mktemp -d)"' "$work/commands" || fail "the commands do not start in a new directory"
+grep -q '^zepset ' "$work/commands" || fail "the commands do not run zepset"
+[ "$(command -v zepset)" = "$ZEPSET" ] || fail "the zepset found by name is not $ZEPSET"
+grep -v '^zepset ' "$work/commands" > "$work/prepare.sh"
+grep '^zepset ' "$work/commands" > "$work/zepset.sh"
+mkdir "$work/tmp"
+(cd "$work" && TMPDIR=$work/tmp bash -euo pipefail prepare.sh) || fail "the commands before zepset failed"
+made=$(echo "$work"/tmp/tmp.*)
+[ -d "$made" ] || fail "the commands made no directory of their own"
+# C: of the walk-through, as its zepset line maps it.
+drive_c=$made/$(sed -n 's/.*--drive C=\([^ ]*\).*/\1/p' "$work/zepset.sh")
+[ -d "$drive_c" ] || fail "the zepset line maps C: to no directory the commands made"
 
 # zepset in a terminal of its own; the screen is read with what has scrolled off it.
 {
-  echo "cd '$work'"
+  echo "cd '$made'"
+  echo "export PATH='$PATH'"
   echo "LANG=C.UTF-8 $(cat "$work/zepset.sh") 2> '$work/stderr'"
   echo "echo \$? > '$work/exit'"
   echo 'sleep 60'
@@ -96,7 +106,7 @@ capture
 
 if [ "${WALKTHROUGH_PRINT:-}" = 1 ]; then
   cat "$work/screen"
-  for f in CONFIG.SYS AUTOEXEC.BAT; do echo "== $f"; tr -d '\r' < "$work/dosc/$f"; done
+  for f in CONFIG.SYS AUTOEXEC.BAT; do echo "== $f"; tr -d '\r' < "$drive_c/$f"; done
   exit 0
 fi
 
@@ -115,7 +125,7 @@ while [ "$n" -lt "$scripted_block" ]; do
                         inside { next } /^$/ { if (text != "") last = text; text = ""; next } { text = text " " $0; last = text }' "$work/section" |
          grep -o 'C:\\[A-Z0-9\\.]*[A-Z0-9]' | tail -n 1)
   [ -n "$name" ] || fail "README block $n names no file of C:"
-  host=$work/dosc/$(echo "${name#C:\\}" | tr '\\' '/')
+  host=$drive_c/$(echo "${name#C:\\}" | tr '\\' '/')
   [ -f "$host" ] || fail "$name is not on C:"
   # The README shows the text; the file has CR LF after every line.
   if ! cmp -s <(sed 's/$/\r/' "$work/block$n") "$host"; then
@@ -125,11 +135,10 @@ while [ "$n" -lt "$scripted_block" ]; do
   n=$((n + 1))
 done
 [ "$n" -gt 3 ] || fail "README.md shows fewer than two of the files"
-[ ! -e "$work/dosc/\$ZP_T1\$\$.\$\$\$" ] || fail "a work file was left"
+[ ! -e "$drive_c/\$ZP_T1\$\$.\$\$\$" ] || fail "a work file was left"
 
 # The scripted run, over the tree the installation left.
-sed -e "s#$scratch#$work/dosc#g" -e "s#build/installer/zepset#$ZEPSET#" "$work/scripted" > "$work/scripted.sh"
-(cd "$work" && LANG=C.UTF-8 bash "$work/scripted.sh") > "$work/scripted.out" 2> "$work/stderr" ||
+(cd "$made" && LANG=C.UTF-8 bash "$work/scripted") > "$work/scripted.out" 2> "$work/stderr" ||
   fail "the scripted run failed: $(cat "$work/stderr")"
 if ! cmp -s <(sed -e 's/[ ]*$//' "$work/block$scripted_block") <(sed -e 's/[ ]*$//' "$work/scripted.out"); then
   diff -u <(sed -e 's/[ ]*$//' "$work/block$scripted_block") <(sed -e 's/[ ]*$//' "$work/scripted.out") >&2 || true

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "installer/src/zepset/install_summary.h"
 #include "support/temp_tree.h"
 #include "zepset_fixture.h"
 
@@ -111,7 +112,8 @@ TEST_F(ZepsetScripted, YesGivesTheTreeThatEnterAndYesGive) {
   EXPECT_EQ(Snapshot(tree.Path("c")), typedTree);
   // The summary tells what was done.
   EXPECT_NE(yes.out.find("What the installation did:\n"
-                         "  Copied to C:\\MOTOOLS: README.TXT KVMODRV.SYS MOFORMAT.EXE MOINFO.EXE MOCACHE.EXE\n"
+                         "  Copied to C:\\MOTOOLS: README.TXT KVMODRV.SYS MOFORMAT.EXE MOINFO.EXE\n"
+                         "                        MOCACHE.EXE\n"
                          "  C:\\CONFIG.SYS changed; its old text is in C:\\CONFIG.ZEP.\n"
                          "  C:\\AUTOEXEC.BAT changed; its old text is in C:\\AUTOEXEC.ZEP.\n"),
             std::string::npos)
@@ -123,6 +125,162 @@ TEST_F(ZepsetScripted, YesGivesTheTreeThatEnterAndYesGive) {
   ZepsetRun file = RunZepset({"--drive", "C=" + tree.Path("c"), "--answers", tree.Path("answers.txt")}, "");
   EXPECT_EQ(file.status, 0) << file.out;
   EXPECT_EQ(Snapshot(tree.Path("c")), typedTree);
+}
+
+// The start names the danger in one line when the shipped stand-in package (A: by default,
+// or a copy given) would go into a tree that a real PC starts from; a tree without a system,
+// or a package with a real driver in it, gets no line.
+TEST_F(ZepsetScripted, TheStartWarnsOfTheStandInPackageInARealSystem) {
+  const std::string package = std::string(TEST_SOURCE_DIR) + "/installer/package";
+  struct Case {
+    const char* what;
+    const char* systemFile;  // made in the root of C:, none when null
+    const char* driver;      // the bytes of KVMODRV.SYS in a copy of the package given as A:; the shipped one when null
+    const char* sign;        // the file the line names; no line when null
+  } cases[] = {
+      {"COMMAND.COM", "COMMAND.COM", nullptr, "COMMAND.COM"},
+      {"io.sys in lower case", "io.sys", nullptr, "IO.SYS"},
+      {"MSDOS.SYS", "MSDOS.SYS", nullptr, "MSDOS.SYS"},
+      {"a tree without a system", nullptr, nullptr, nullptr},
+      {"a copy of the stand-in package", "COMMAND.COM", "", "COMMAND.COM"},
+      {"a package with a real driver", "COMMAND.COM", "\xFF\xFF\xFF\xFF\x13\x08 driver header", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(tree.Path("c"));
+    std::filesystem::remove_all(tree.Path("a"));
+    SetUp();
+    if (c.systemFile != nullptr) tree.Write(std::string("c/") + c.systemFile, "");
+    std::vector<std::string> extra;
+    if (c.driver != nullptr) {
+      std::filesystem::copy(package, tree.Path("a"));
+      if (c.driver[0] != '\0') tree.Write("a/KVMODRV.SYS", c.driver);
+      extra = {"--drive", "A=" + tree.Path("a")};
+    }
+    ZepsetRun run = Run("3\n", extra);
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (c.sign == nullptr) {
+      EXPECT_EQ(run.err.find("stand-in"), std::string::npos) << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.err, std::string("zepset: C: holds ") + c.sign +
+                           " as a real DOS system does, but A: is the shipped stand-in package, whose driver and "
+                           "programs are text files: installed there, CONFIG.SYS loads a text file as the MO "
+                           "driver at the next boot (give --drive A=DIR with the real package)\n");
+  }
+}
+
+// A run that would give each system file the text it holds asks nothing about them: it says
+// so, and leaves both files and their backups as they are; one file that changes brings the
+// question back.
+TEST_F(ZepsetScripted, NoUpdateQuestionWhenNothingWouldChange) {
+  const std::string question = "Update the system files (Y/N)?";
+  const std::string nothing = "The installation changes nothing in the system files: there is nothing to update.\n";
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<std::string> extra;
+    bool editAutoexec;  // the user took MOINFO out of AUTOEXEC.BAT after the first run
+    bool asked;
+  } cases[] = {
+      {"--yes", "", {"--yes"}, false, false},
+      {"typed, no answer for the question", "2\n\n\ny\n\n\n\n\n\n3\n", {}, false, false},
+      {"--dry-run", "2\n\n\ny\n\n\n\n\n\n3\n", {"--dry-run"}, false, false},
+      {"--yes, AUTOEXEC.BAT changes", "", {"--yes"}, true, true},
+      {"--dry-run, AUTOEXEC.BAT changes", kTypedDefaults, {"--dry-run"}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(tree.Path("c"));
+    SetUp();
+    ASSERT_EQ(Run("", {"--yes"}).status, 0);
+    if (c.editAutoexec) tree.Write("c/AUTOEXEC.BAT", "@ECHO OFF\r\nREM C:\\OLD\\MOCACHE.EXE /M:128\r\n");
+    std::map<std::string, std::string> before = Snapshot(tree.Path("c"));
+    ZepsetRun run = Run(c.input, c.extra);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find(question) != std::string::npos, c.asked) << run.out;
+    EXPECT_EQ(run.out.find(nothing) != std::string::npos, !c.asked) << run.out;
+    bool dry = !c.extra.empty() && c.extra[0] == "--dry-run";
+    if (!c.asked || dry) {
+      EXPECT_EQ(Snapshot(tree.Path("c")), before);
+    }
+    if (!c.asked) {
+      const char* told = dry ? "C:\\AUTOEXEC.BAT already holds these lines; it and C:\\AUTOEXEC.ZEP would be left as they are.\n"
+                             : "  C:\\AUTOEXEC.BAT already up to date; it and C:\\AUTOEXEC.ZEP are as they were.\n";
+      EXPECT_NE(run.out.find(told), std::string::npos) << run.out;
+    }
+  }
+}
+
+// The summary's list of copied files keeps to 79 columns (a DOS console breaks a line of
+// 80 itself) and breaks only between names, under its first name, or four columns in when
+// the installation directory leaves too little room beside it.
+TEST_F(ZepsetScripted, TheSummaryBreaksItsFileListBetweenNames) {
+  const std::string names = "README.TXT KVMODRV.SYS MOFORMAT.EXE MOINFO.EXE MOCACHE.EXE";
+  struct Case {
+    const char* directory;  // below C:, made beforehand but for its last part
+    int lines;
+    size_t indent;
+  } cases[] = {
+      {"MOTOOLS", 2, 24},
+      {"MOTL", 1, 0},   // the line is 79 characters long
+      {"MOTLS", 2, 22}, // 80 would fill the line
+      {"MOTOOLS/DRIVERS/KORVANE/VERSION1/FILES", 2, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    std::filesystem::remove_all(tree.Path("c"));
+    SetUp();
+    std::string dos = c.directory;
+    for (char& ch : dos) ch = ch == '/' ? '\\' : ch;
+    std::filesystem::path parent = std::filesystem::path(tree.Path("c")) / c.directory;
+    std::filesystem::create_directories(parent.parent_path());
+    ZepsetRun run = Run("2\nC:\\" + dos + "\n\ny\n\n\n\n\n\ny\n3\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::string head = "  Copied to C:\\" + dos + ": ";
+    size_t at = run.out.find(head);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    size_t end = run.out.find("\n  C:\\CONFIG.SYS", at);
+    ASSERT_NE(end, std::string::npos) << run.out;
+    std::string block = run.out.substr(at, end - at);
+    std::string joined;
+    size_t lineStart = 0;
+    int lines = 0;
+    while (lineStart <= block.size()) {
+      size_t lineEnd = block.find('\n', lineStart);
+      if (lineEnd == std::string::npos) lineEnd = block.size();
+      std::string line = block.substr(lineStart, lineEnd - lineStart);
+      EXPECT_LE(line.size(), 79u) << line;
+      std::string list = lines == 0 ? line.substr(head.size()) : line;
+      if (lines > 0) {
+        EXPECT_EQ(list.find_first_not_of(' '), c.indent) << line;
+        list = list.substr(c.indent);
+      }
+      joined += (joined.empty() ? "" : " ") + list;
+      ++lines;
+      lineStart = lineEnd + 1;
+    }
+    EXPECT_EQ(lines, c.lines) << block;
+    EXPECT_EQ(joined, names) << block;
+  }
+}
+
+TEST(WrapListAtNames, KeepsNamesWholeAndLeavesOtherTextAlone) {
+  struct Case {
+    const char* what;
+    std::string shown, list;
+    size_t width;
+    std::string wrapped;
+  } cases[] = {
+      {"fits", "  Files: A B\n", "A B", 20, "  Files: A B\n"},
+      {"breaks under the first name", "  Files: AAA BBB CCC\n", "AAA BBB CCC", 18, "  Files: AAA BBB\n         CCC\n"},
+      {"a name longer than a line stays whole", "X: LONGNAME B\n", "LONGNAME B", 6, "X: LONGNAME\n   B\n"},
+      {"no list in the text", "  nothing\n", "A B", 5, "  nothing\n"},
+      {"the list on a later line", "head\n  - A B C\n", "A B C", 7, "head\n  - A B\n    C\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WrapListAtNames(c.shown, c.list, c.width), c.wrapped) << c.what;
+  }
 }
 
 TEST_F(ZepsetScripted, TheExitStatusTellsWhatHappened) {

@@ -321,6 +321,16 @@ void TellCommit() {
   }
 }
 
+// Every system file would take the very text it holds: the update question has nothing to
+// decide, so it is not asked.
+bool NothingChanges() {
+  MarkUnchangedFiles();
+  for (const PendingFile& file : Pending) {
+    if (file.active && !file.unchanged) return false;
+  }
+  return true;
+}
+
 // Before the question: what each new text changes, against the file as it stands.
 void PreviewSystemFiles() {
   for (PendingFile& file : Pending) {
@@ -386,7 +396,15 @@ void SysFileUpdate() {
     SysFileUpdateClose(batch);
   }
   PreviewSystemFiles();
-  SystemFileUpdate = GetYesNo(0, "ConfigUpdateConfirm", nullptr, MsgImage{}, MsgImage{});
+  if (NothingChanges()) {
+    // Taken as a yes, so that each file is told (and noted for the summary) as already up to
+    // date, its backup left alone, rather than as an example written beside the package.
+    MessageDisplayOr("\nThe installation changes nothing in the system files: there is nothing to update.\n",
+                     "UpdatePreview", "NothingChanges");
+    SystemFileUpdate = 1;
+  } else {
+    SystemFileUpdate = GetYesNo(0, "ConfigUpdateConfirm", nullptr, MsgImage{}, MsgImage{});
+  }
   CommitSystemFiles();
   DosConsoleWrite("\n", 1);
 }

@@ -74,7 +74,9 @@ const char* HostUsage() {
          "written (DOS version refused, N to the install question), 12 when copying the files\n"
          "failed; 0 when no installation was run. The installer's quit codes 1 to 10 and 99 (no\n"
          "usable message file) for faults of its message file and the system files; 2 for\n"
-         "unusable host options; 100 when the answers end while one is awaited.\n";
+         "unusable host options too (one line on stderr names the option), while quit code 2\n"
+         "says the message file has no driver line; 100 when the answers end while one is\n"
+         "awaited.\n";
 }
 
 bool ParseHostOptions(int argc, char** argv, HostOptions* options, std::string* error) {

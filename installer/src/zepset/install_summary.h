@@ -39,3 +39,9 @@ void NoteSystemFile(int index, SystemFileOutcome outcome, const char* name, cons
 
 // Shows the notes: a heading, the copied files, one line per system file.
 void ShowInstallSummary();
+
+// `shown` with the blank-separated names of `list` in it (its last occurrence) broken into
+// lines of at most `width` characters, only between names; further lines are indented to the
+// column where the list began (4 when that is past the middle of the line). A name longer
+// than a line is kept whole. Without the list in it, `shown` is returned as it is.
+std::string WrapListAtNames(const std::string& shown, const std::string& list, size_t width);

@@ -12,6 +12,7 @@
 
 #include "installer/src/lib/answers.h"
 #include "installer/src/zepset/host_options.h"
+#include "installer/src/zepset/stand_in_notice.h"
 #include "installer/src/zepset/zepset_main.h"
 #include "installer/src/zepset/zepset_state.h"
 #include "pc/dos/console.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zepset: %s\n", error.c_str());
     return 2;
   }
+  NoteStandInPackage(options);
   SetTakeDefaults(options.takeDefaults);
   char* dosArgv[] = {options.program.data(), nullptr};
   int status = ZepsetMain(1, dosArgv);
