@@ -775,13 +775,47 @@ TEST_F(ZepsetSystemFiles, AnswersAndMessageFilesCheckedBeforeAnythingIsWritten) 
 }
 
 TEST_F(ZepsetSystemFiles, InstallationIntoTheRootUsesOneBackslash) {
+  // Answered N, the examples would take the backups' names in the root: they take a "$"
+  // for the suffix's last character, and the guide lines name them.
   tree.Write("c/CONFIG.SYS", "FILES=30\r\n");
   WriteMessages(SystemFileMessages() + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n");
   ZepsetRun run = Run(Answers("n", "", "C:\\"));
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "FILES=30\r\n");
-  EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), "FILES=30\r\nDEVICE=C:\\KVMODRV.SYS /V\r\n");
-  EXPECT_EQ(tree.Read("c/AUTOEXEC.ZEP"), "C:\\TOOL.EXE /Q\r\n");
+  EXPECT_EQ(tree.Read("c/CONFIG.ZE$"), "FILES=30\r\nDEVICE=C:\\KVMODRV.SYS /V\r\n");
+  EXPECT_EQ(tree.Read("c/AUTOEXEC.ZE$"), "C:\\TOOL.EXE /Q\r\n");
+  EXPECT_NE(run.out.find("C:\\CONFIG.SYS KEPT, NEW IN C:\\CONFIG.ZE$\n"), std::string::npos) << run.out;
+  EXPECT_FALSE(tree.Exists("c/CONFIG.ZEP"));
+}
+
+TEST_F(ZepsetSystemFiles, ExamplesInTheRootLeaveTheBackupsOfAnEarlierInstallation) {
+  // Installed with Y, then again into C:\ with N: the backups keep the texts from before the
+  // first installation.
+  const std::string config = "FILES=30\r\n";
+  const std::string autoexec = "C:\\OLD\\TOOL.EXE\r\n";
+  tree.Write("c/CONFIG.SYS", config);
+  tree.Write("c/AUTOEXEC.BAT", autoexec);
+  WriteMessages(SystemFileMessages() + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n");
+  ASSERT_EQ(Run(Answers("y")).status, 0);
+  const std::string installed = tree.Read("c/CONFIG.SYS");
+  for (const char* suffix : {"ZEP", "ZE$"}) {
+    SCOPED_TRACE(suffix);
+    WriteMessages(SystemFileMessages(suffix) + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n");
+    if (std::string(suffix) == "ZE$") {
+      tree.Write("c/CONFIG.ZE$", config);
+      tree.Write("c/AUTOEXEC.ZE$", autoexec);
+    }
+    ZepsetRun run = Run(Answers("n", "", "C:\\"));
+    EXPECT_EQ(run.status, 0) << run.out;
+    std::string example = std::string(suffix) == "ZEP" ? "ZE$" : "$$$";
+    EXPECT_EQ(tree.Read("c/CONFIG." + std::string(suffix)), config);
+    EXPECT_EQ(tree.Read("c/AUTOEXEC." + std::string(suffix)), autoexec);
+    EXPECT_EQ(tree.Read("c/CONFIG.SYS"), installed);
+    EXPECT_EQ(tree.Read("c/CONFIG." + example), "FILES=30\r\nDEVICE=C:\\KVMODRV.SYS /V\r\n");
+    EXPECT_EQ(tree.Read("c/AUTOEXEC." + example), "C:\\TOOL.EXE /Q\r\n");
+    EXPECT_NE(run.out.find("C:\\AUTOEXEC.BAT KEPT, NEW IN C:\\AUTOEXEC." + example + "\n"), std::string::npos)
+        << run.out;
+  }
 }
 
 TEST_F(ZepsetSystemFiles, DirectoryAnswersForListedPrograms) {
