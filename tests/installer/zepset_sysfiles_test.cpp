@@ -592,6 +592,11 @@ TEST_F(ZepsetSystemFiles, ABlockThatLoadedOnlyTheDriverKeepsTheHeadersAfterIt) {
       {"the driver lines at the end, a named block after the emptied one",
        "[menu]\r\nmenuitem=A\r\nmenuitem=B\r\n[A]\r\nDEVICE=C:\\OLD\\KVMODRV.SYS\r\n[B]\r\nFILES=30\r\n",
        "[menu]\r\nmenuitem=A\r\nmenuitem=B\r\n[A]\r\n[B]\r\nFILES=30\r\n[COMMON]\r\n" + kDriver},
+      {"the [COMMON] block an earlier installation put inside [NOEMS]: one [NOEMS] header stays",
+       "[menu]\r\nmenuitem=EMS\r\nmenuitem=NOEMS\r\n[common]\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n[NOEMS]\r\n[COMMON]\r\n"
+       "DEVICE=C:\\OLD\\KVMODRV.SYS\r\n[NOEMS]\r\nDOS=UMB\r\n",
+       "[menu]\r\nmenuitem=EMS\r\nmenuitem=NOEMS\r\n[common]\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n" + kDriver +
+           "[NOEMS]\r\nDOS=UMB\r\n"},
   };
   RunEditCases(SystemFileMessages() + kDirections, cases);
   for (const EditCase& c : cases) {
