@@ -182,6 +182,7 @@ bool DosMapDrive(char letter, const char* hostDirectory, std::string* error) {
 void DosUnmapDrives() {
   for (DriveEntry& entry : drives) entry = DriveEntry{};
   currentDrive = 3;
+  unseenTwins.clear();
 }
 
 bool DosDriveMapped(uint8_t drive) { return drive >= 1 && drive <= kDosDriveCount && drives[drive].mapped; }
