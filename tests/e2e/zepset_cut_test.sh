@@ -80,7 +80,7 @@ sweep() {
     status=$(run "$tree" "$answers")
     [ "$status" = 0 ] || fail "$name: the run after cut $n ended with $status: $(tail -5 "$tree.out")"
     if [ "$had_record" = 1 ]; then
-      grep -q -e 'that update is completed now' -e 'nothing had been replaced' "$tree.out" ||
+      grep -q -e 'that an earlier run was cut in is completed\.' -e 'before it replaced any system file; none is changed\.' "$tree.out" ||
         fail "$name: the run after cut $n did not say what it made of the record"
     fi
     diff -r "$after" "$tree" > "$work/diff" || fail "$name: after cut $n and a second run: $(cat "$work/diff")"
@@ -100,8 +100,11 @@ cmp -s "$work/upgrade.after/CONFIG.ZEP" "$work/installed/CONFIG.SYS" || fail "th
 
 # The order of the flushes, from the calls themselves.
 cp -a "$work/installed" "$work/traced"
-printf "$upgrade_answers" | strace -f -y -o "$work/trace" -e trace=fsync,fdatasync,renameat2,rename,unlink,unlinkat \
-  "$ZEPSET" --drive "C=$work/traced" > /dev/null 2>&1 || fail "the traced run failed"
+# A sanitizer build's leak check cannot run under ptrace: it is left out of this one run.
+printf "$upgrade_answers" | ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  strace -f -y -o "$work/trace" -e trace=fsync,fdatasync,renameat2,rename,unlink,unlinkat \
+  "$ZEPSET" --drive "C=$work/traced" > /dev/null 2> "$work/traced.err" ||
+  fail "the traced run failed: $(tail -3 "$work/traced.err")"
 root=$(realpath "$work/traced")
 awk -v root="$root" '
   function base(path) { sub(".*/", "", path); return path }

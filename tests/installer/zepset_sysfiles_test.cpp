@@ -905,9 +905,9 @@ TEST_F(ZepsetSystemFiles, ACommitCutShortIsSettledBeforeTheNextRunReadsTheFiles)
     std::string config;           // C:\CONFIG.SYS after that run, answered N
     bool backup;                  // CONFIG.ZEP holds the old text
   } cases[] = {
-      {"the commit is completed", [] {}, "that update is completed now.", newConfig, true},
+      {"the commit is completed", [] {}, "The update of the system files that an earlier run was cut in is completed.\n", newConfig, true},
       {"the new text is lost: every file put back", [&] { std::filesystem::remove(tree.Path("c/$ZP_N1$$.$$$")); },
-       "that update cannot be completed, and every file is back as it was before it.", config, false},
+       "The update that an earlier run was cut in cannot be completed; all is put back.\n", config, false},
       {"the record was cut while written: nothing had been replaced",
        [&] {
          // No rename had been done yet when its END line was missing.
@@ -915,7 +915,7 @@ TEST_F(ZepsetSystemFiles, ACommitCutShortIsSettledBeforeTheNextRunReadsTheFiles)
          std::string text = tree.Read(record);
          tree.Write(record, text.substr(0, text.find("END")));
        },
-       "nothing had been replaced.", config, false},
+       "An earlier run was cut before it replaced any system file; none is changed.\n", config, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -926,7 +926,6 @@ TEST_F(ZepsetSystemFiles, ACommitCutShortIsSettledBeforeTheNextRunReadsTheFiles)
     // Answered N, the run changes nothing of its own: what it settled shows.
     ZepsetRun run = Run(Answers("n"));
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("An earlier run was cut "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
     // Settled before the run read the files: its preview is against the settled text.
     EXPECT_LT(run.out.find(c.says), run.out.find("Changes to C:\\CONFIG.SYS"));

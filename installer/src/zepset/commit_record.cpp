@@ -202,7 +202,7 @@ void SettleEarlierCommit() {
   RecordRead found = ReadRecord(&plan);
   if (found == RecordRead::kNone) return;
   if (DryRun) {
-    MessageDisplayOr("An earlier run was cut while it replaced the system files; a real run completes that first.\n",
+    MessageDisplayOr("An earlier run was cut while it replaced the system files; a run completes it.\n",
                      kSection, "DryRun");
     return;
   }
@@ -210,7 +210,7 @@ void SettleEarlierCommit() {
     // Cut while the record was written: nothing was renamed yet, and the new texts it would
     // have named are work files that the update removes.
     RemoveRecord();
-    MessageDisplayOr("An earlier run was cut before it replaced the system files; nothing had been replaced.\n",
+    MessageDisplayOr("An earlier run was cut before it replaced any system file; none is changed.\n",
                      kSection, "NothingReplaced");
     return;
   }
@@ -218,7 +218,7 @@ void SettleEarlierCommit() {
   int failed = RunSteps(plan, DoneSteps(plan));
   if (failed == kCommitDone) {
     RemoveRecord();
-    MessageDisplayOr("An earlier run was cut while it replaced the system files; that update is completed now.\n",
+    MessageDisplayOr("The update of the system files that an earlier run was cut in is completed.\n",
                      kSection, "Completed");
     return;
   }
@@ -227,7 +227,6 @@ void SettleEarlierCommit() {
   // The asides came back by their renames; the new texts are work files again.
   RemoveRecord();
   MessageDisplayOr(
-      "An earlier run was cut while it replaced the system files; that update cannot be completed, and every file is "
-      "back as it was before it.\n",
+      "The update that an earlier run was cut in cannot be completed; all is put back.\n",
       kSection, "PutBack");
 }

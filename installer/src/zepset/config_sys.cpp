@@ -261,8 +261,8 @@ void CheckReplaceable() {
 void CheckUnchangedSincePreview() {
   for (const PendingFile& file : Pending) {
     if (!file.active || SamePrint(file.print, PrintOf(file.systemName))) continue;
-    MessageDisplayOr("\a\n%s was changed after its changes were listed; nothing is replaced. Run the "
-                     "installation again to see the changes against the file as it stands now.\n",
+    MessageDisplayOr("\a\n%s was changed after its changes were listed; nothing is replaced.\n"
+                     "Install again to see the changes against the file as it stands now.\n",
                      "UpdateGuide", "ChangedMeanwhile", TextImage(file.systemName));
     Quit(5, file.systemName);
   }
