@@ -5,8 +5,9 @@
 # What it compares, each copying SRC into a fresh, empty directory:
 #   FFCopy  bench/ffcopy_run: a program that maps two DOS drives and makes one FFCopy, as the
 #           installer makes it (work file given its length first, data in 32 KB DOS reads and
-#           writes, date and time, attributes, put in place under the final name);
-#   cp      "cp SRC DIR/BIG.DAT", plain cp as a user runs it. Where the file system lets it,
+#           writes, date and time, attributes, committed to the disk (fsync), put in place
+#           under the final name and the directory committed);
+#   cp      "cp SRC DIR/BIG.DAT", plain cp as a user runs it (it flushes nothing). Where the file system lets it,
 #           cp copies inside the kernel (copy_file_range, or a reflink that copies no data at
 #           all); the script says which it saw.
 # For reference, two copies through a program's buffer, as every DOS program must make them:

@@ -5,11 +5,14 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
+#include "pc/dos/console.h"
 #include "pc/dos/dos_errors.h"
 
 namespace {
@@ -57,22 +60,37 @@ bool IsDeviceName(const std::string& base) {
   return false;
 }
 
-// The entry of `directory` that `name` means: an exact match first, else the first that
-// differs only in case. Empty when there is none.
+// Host entries that DOS does not see. A Linux directory may hold names that differ only in
+// case (CONFIG.SYS and config.sys); a DOS directory holds one entry per name. Of such twins
+// DOS sees the first in byte order (upper case before lower case, so CONFIG.SYS before
+// Config.sys before config.sys), whatever spelling the program gives; the others stay
+// unseen for the rest of the run, also once the one seen is renamed or deleted, so that a
+// file renamed away and back always reaches the same host file, and a new file of that name
+// is created beside them. Standard error says so once for each, in a line.
+std::set<std::string> unseenTwins;  // host paths
+
+// The entry of `directory` that `name` means, matched without regard to case; empty when
+// there is none.
 std::string MatchEntry(const std::string& directory, const std::string& name) {
   DIR* listing = opendir(directory.c_str());
   if (listing == nullptr) return {};
-  std::string found;
+  std::vector<std::string> found;
   while (dirent* entry = readdir(listing)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    if (name == entry->d_name) {
-      found = entry->d_name;
-      break;
-    }
-    if (found.empty() && SameNameIgnoringCase(name.c_str(), entry->d_name)) found = entry->d_name;
+    if (!SameNameIgnoringCase(name.c_str(), entry->d_name)) continue;
+    if (unseenTwins.count(directory + "/" + entry->d_name) != 0) continue;
+    found.push_back(entry->d_name);
   }
   closedir(listing);
-  return found;
+  if (found.empty()) return {};
+  std::sort(found.begin(), found.end());
+  for (size_t i = 1; i < found.size(); ++i) {
+    unseenTwins.insert(directory + "/" + found[i]);
+    DosHostNote((directory + " holds " + found[0] + " and " + found[i] +
+                 ", one name to DOS: DOS sees " + found[0] + ", and " + found[i] + " is left as it is")
+                    .c_str());
+  }
+  return found[0];
 }
 
 bool InsideRoot(const std::string& root, const std::string& realPath) {
@@ -164,6 +182,7 @@ bool DosMapDrive(char letter, const char* hostDirectory, std::string* error) {
 void DosUnmapDrives() {
   for (DriveEntry& entry : drives) entry = DriveEntry{};
   currentDrive = 3;
+  unseenTwins.clear();
 }
 
 bool DosDriveMapped(uint8_t drive) { return drive >= 1 && drive <= kDosDriveCount && drives[drive].mapped; }

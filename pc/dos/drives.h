@@ -4,7 +4,9 @@
 // A DOS path names a drive (or the current one), then components separated by "\" or "/".
 // Each component is taken as DOS takes a name: trailing blanks and dots dropped, the name cut
 // to 8 characters and the extension to 3. Components are matched case-insensitively against
-// what exists; a name that does not exist yet keeps the spelling it was given (so cut). The
+// what exists; a name that does not exist yet keeps the spelling it was given (so cut). Of host
+// names that differ only in case DOS sees one, the first in byte order (upper case first),
+// and not the others for the rest of the run. The
 // device names (CON, NUL, AUX, PRN, COM1-COM4, LPT1-LPT3, with or without an extension) are
 // no files: the stand-in has no character devices, so a path ending in one is refused with
 // access denied and never becomes a host file, and one used as a directory is not found. ".." never climbs above a drive's root, and nothing a
@@ -22,7 +24,8 @@ constexpr uint8_t kDosDriveCount = 26;
 // one-line reason when the letter or the directory is unusable or the drive is already mapped.
 bool DosMapDrive(char letter, const char* hostDirectory, std::string* error);
 
-// Forgets every mapping and every current directory; the current drive becomes C:.
+// Forgets every mapping, every current directory and which host names DOS did not see; the
+// current drive becomes C:.
 void DosUnmapDrives();
 
 bool DosDriveMapped(uint8_t drive);

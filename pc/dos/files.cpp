@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,17 @@ OpenFile* FindHandle(uint16_t handle) {
   if (handle < kFirstFileHandle || static_cast<size_t>(handle - kFirstFileHandle) >= kHandleCount) return nullptr;
   OpenFile& file = handles[handle - kFirstFileHandle];
   return file.used ? &file : nullptr;
+}
+
+// The fault setting PC_DOS_CUT_BEFORE_CHANGE (files.h): called before each call that changes
+// a disk.
+void BeforeChange() {
+  static const long cutAt = [] {
+    const char* setting = std::getenv("PC_DOS_CUT_BEFORE_CHANGE");
+    return setting != nullptr ? std::strtol(setting, nullptr, 10) : 0L;
+  }();
+  static long changes = 0;
+  if (cutAt > 0 && ++changes == cutAt) kill(getpid(), SIGKILL);
 }
 
 bool ReadOnlyMode(mode_t mode) { return (mode & 0222) == 0; }
@@ -149,6 +161,7 @@ uint16_t DosCreateFile(const char* path, uint16_t attributes, uint16_t* handle) 
   uint16_t status = DosResolvePath(path, true, &resolved);
   if (status != kDosOk) return status;
   if (resolved.components.empty()) return kDosAccessDenied;
+  BeforeChange();
   int fd;
   if (resolved.exists) {
     struct stat info{};
@@ -176,6 +189,7 @@ uint16_t DosCloseFile(uint16_t handle) {
   OpenFile* file = FindHandle(handle);
   if (file == nullptr) return kDosInvalidHandle;
   uint16_t status = kDosOk;
+  if (file->written || file->timeSet) BeforeChange();
   if (file->written) StoreAttributes(file->host, StoredAttributes(file->host) | kDosAttributeArchive);
   if (file->timeSet) status = ApplyTime(*file);
   if (close(file->fd) != 0 && status == kDosOk) status = DosErrorFromErrno(errno);
@@ -204,6 +218,7 @@ uint16_t DosWriteFile(uint16_t handle, const void* buffer, uint16_t count, uint1
   OpenFile* file = FindHandle(handle);
   if (file == nullptr) return kDosInvalidHandle;
   if (file->access == kDosOpenRead) return kDosAccessDenied;
+  BeforeChange();
   file->written = true;
   if (count == 0) {
     // A write of no bytes sets the file's length to the current position, as in DOS.
@@ -254,6 +269,7 @@ uint16_t DosGetFileTime(uint16_t handle, uint16_t* date, uint16_t* time) {
 uint16_t DosSetFileTime(uint16_t handle, uint16_t date, uint16_t time) {
   OpenFile* file = FindHandle(handle);
   if (file == nullptr) return kDosInvalidHandle;
+  BeforeChange();
   file->timeSet = true;
   file->words = DosDateTime{date, time};
   return ApplyTime(*file);
@@ -277,6 +293,7 @@ uint16_t DosSetAttributes(const char* path, uint16_t attributes) {
   struct stat info{};
   uint16_t status = ResolveExisting(path, &resolved, &info);
   if (status != kDosOk) return status;
+  BeforeChange();
   mode_t mode = info.st_mode & 07777;
   if (attributes & kDosAttributeReadOnly) {
     mode &= ~static_cast<mode_t>(0222);
@@ -298,6 +315,7 @@ uint16_t DosDeleteFile(const char* path) {
   uint16_t status = ResolveExisting(path, &resolved, &info);
   if (status != kDosOk) return status;
   if (S_ISDIR(info.st_mode) || ReadOnlyMode(info.st_mode)) return kDosAccessDenied;
+  BeforeChange();
   if (unlink(resolved.host.c_str()) != 0) return DosErrorFromErrno(errno);
   return kDosOk;
 }
@@ -313,6 +331,7 @@ uint16_t DosRenameFile(const char* oldPath, const char* newPath) {
   if (status != kDosOk) return status;
   if (to.drive != from.drive) return kDosNotSameDevice;
   if (to.exists || to.components.empty()) return kDosAccessDenied;
+  BeforeChange();
   // The new name is taken only while it is still free, so a file made meanwhile is never replaced.
   if (renameat2(AT_FDCWD, from.host.c_str(), AT_FDCWD, to.host.c_str(), RENAME_NOREPLACE) != 0) {
     return DosErrorFromErrno(errno);
@@ -325,6 +344,7 @@ uint16_t DosMakeDirectory(const char* path) {
   uint16_t status = DosResolvePath(path, true, &resolved);
   if (status != kDosOk) return status;
   if (resolved.exists || resolved.components.empty()) return kDosAccessDenied;
+  BeforeChange();
   if (mkdir(resolved.host.c_str(), 0777) != 0) return DosErrorFromErrno(errno);
   return kDosOk;
 }
@@ -338,6 +358,7 @@ uint16_t DosRemoveDirectory(const char* path) {
   if (!S_ISDIR(info.st_mode)) return kDosPathNotFound;
   if (resolved.components.empty()) return kDosAccessDenied;
   if (IsSomeCurrentDirectory(resolved)) return kDosRemoveCurrentDirectory;
+  BeforeChange();
   if (rmdir(resolved.host.c_str()) != 0) return DosErrorFromErrno(errno);
   return kDosOk;
 }
@@ -348,6 +369,27 @@ uint16_t DosTakeHostPermissions(const char* path, const char* modelPath) {
   uint16_t status = ResolveExisting(path, &target, &targetInfo);
   if (status == kDosOk) status = ResolveExisting(modelPath, &model, &modelInfo);
   if (status != kDosOk) return status;
+  BeforeChange();
   if (chmod(target.host.c_str(), modelInfo.st_mode & 07777) != 0) return DosErrorFromErrno(errno);
   return kDosOk;
+}
+
+uint16_t DosCommitFile(uint16_t handle) {
+  OpenFile* file = FindHandle(handle);
+  if (file == nullptr) return kDosInvalidHandle;
+  if (fsync(file->fd) != 0) return DosErrorFromErrno(errno);
+  return kDosOk;
+}
+
+uint16_t DosCommitDirectory(const char* path) {
+  DosResolvedPath resolved;
+  struct stat info{};
+  uint16_t status = ResolveExisting(path, &resolved, &info);
+  if (status != kDosOk) return status;
+  if (!S_ISDIR(info.st_mode)) return kDosPathNotFound;
+  int fd = open(resolved.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  status = fsync(fd) == 0 ? static_cast<uint16_t>(kDosOk) : DosErrorFromErrno(errno);
+  close(fd);
+  return status;
 }

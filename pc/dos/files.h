@@ -60,6 +60,16 @@ uint16_t DosSetFileTime(uint16_t handle, uint16_t date, uint16_t time);
 uint16_t DosGetAttributes(const char* path, uint16_t* attributes);
 uint16_t DosSetAttributes(const char* path, uint16_t attributes);
 
+// AH=68h (DOS 3.3 and later), "commit file": writes out everything of the file that the
+// system still holds (the host's fsync), so that its data outlives a power cut.
+uint16_t DosCommitFile(uint16_t handle);
+
+// Stand-in only, no DOS call: writes out the directory `path` names (a drive's root "C:\" or
+// a directory), so that the names renames, creations and deletions gave or took there outlive
+// a power cut. DOS writes a directory's sectors as it changes them; a host file system may
+// keep them in memory until asked (fsync of the directory).
+uint16_t DosCommitDirectory(const char* path);
+
 // AH=41h: deletes a file (not a directory, not a read-only file).
 uint16_t DosDeleteFile(const char* path);
 
@@ -73,6 +83,13 @@ uint16_t DosMakeDirectory(const char* path);
 
 // AH=3Ah: removes an empty directory; not a drive's root nor a drive's current directory.
 uint16_t DosRemoveDirectory(const char* path);
+
+// A fault setting for tests of cuts: with PC_DOS_CUT_BEFORE_CHANGE=N in the environment the
+// process is killed (SIGKILL, as a power cut or a kill leaves it) just before the Nth call of
+// this file service that changes a disk: a create, a write, a close of a written file, a
+// change of time, attributes or host permissions, a delete, a rename, a directory made or
+// removed.
+// Counting starts at 1 with the process; 0 or no setting never cuts.
 
 // Stand-in only, no DOS call: gives `path` the host permission bits of `modelPath`. DOS knows
 // no such bits; a program that puts a new file in the place of an old one by renaming calls

@@ -317,7 +317,8 @@ function check_messages() {
   check_subs("PauseReadMe", "More= EndWait=", "", "")
   check_subs("SystemFileDrive", "InputPrompt=c", "DefaultDrive", "")
   check_subs("PathInputForAutoexec", "InputPrompt=ss", "ApplyExeFile", "")
-  check_subs("UpdateGuide", "BackUp=ss Sample=ss Created=s Unchanged=ss", "", "Created Unchanged")
+  check_subs("UpdateGuide", "BackUp=ss Sample=ss Created=s Unchanged=ss ChangedMeanwhile=s", "", "Created Unchanged")
+  check_subs("UpdateRecord", "Completed= PutBack= NothingReplaced= DryRun= NotPutBack=ss", "", "")
   check_subs("UpdatePreview", "Heading=s NoChange=s NothingChanges=", "", "")
   check_subs("DryRun", "Copy=ss BackUp=ss Sample=ss Created=s Unchanged=ss End=", "", "")
   check_subs("Summary", "Heading= Copied=ss NotCopied=s Replaced=ss Created=s Example=ss Unchanged=ss", "", "")
@@ -489,7 +490,7 @@ function check_every_section_read(    i, fixed) {
     "CancelMessage CopySkip CopyStart CopyEnd CopyError ConfigUpdateConfirm ErrorMessage " \
     "PauseReadMe SystemFileDrive PathInputForAutoexec UpdateGuide ReadMeFileName InstallPath " \
     "DOSVerDirection DeviceEquPrototype TransferFiles OtherTransferFiles SaveFileSuffixName " \
-    "ConfigSysEditDirection ReplaceAutoexec RemarkAutoexec UpdatePreview DryRun Summary", fixed, " ")
+    "ConfigSysEditDirection ReplaceAutoexec RemarkAutoexec UpdatePreview DryRun Summary UpdateRecord", fixed, " ")
   for (i in fixed) read_by[fixed[i]] = 1
 
   for (i = 1; i <= sections; i++)

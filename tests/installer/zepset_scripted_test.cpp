@@ -2,8 +2,10 @@
 // that keeps the options of the driver line in use, a dry run that leaves the tree as it was,
 // --yes against the same answers typed, and the exit status of each way an installation ends.
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -71,6 +73,84 @@ TEST_F(ZepsetScripted, AnUpgradeOffersTheOptionsOfTheDriverLineInUse) {
   EXPECT_NE(run.out.find("Set the number of sector buffers (Y/N) [N]? \n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Verify every write (Y/N) [Y]? \n"), std::string::npos) << run.out;
   EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "DEVICE=C:\\MOTOOLS\\KVMODRV.SYS /V\r\n");
+
+  // A remark is no line in use: its options are not offered.
+  tree.Write("c/CONFIG.SYS", "REM DEVICE=C:\\OLD\\KVMODRV.SYS /L:F\r\nFILES=30\r\n");
+  run = Run("2\n\n\ny\n\n\n\n\n\ny\n3\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("Choose the first drive letter (Y/N) [N]? \n"), std::string::npos) << run.out;
+  EXPECT_EQ(tree.Read("c/CONFIG.SYS"),
+            "REM DEVICE=C:\\OLD\\KVMODRV.SYS /L:F\r\nFILES=30\r\nDEVICE=C:\\MOTOOLS\\KVMODRV.SYS /V\r\n");
+}
+
+TEST_F(ZepsetScripted, AfterAnInstallationTheNewFilesAndTheNextRunsSaySo) {
+  ASSERT_EQ(Run(kTypedDefaults).status, 0);
+  // The new CONFIG.SYS is marked for the next backup, as DOS marks a file it writes; its
+  // backup keeps the attributes the old file had (none).
+  unsigned char bits = 0;
+  if (getxattr(tree.Path("c/CONFIG.SYS").c_str(), "user.dos.attrib", &bits, 1) == 1) {
+    EXPECT_EQ(bits & 0x20, 0x20) << "archive";
+    unsigned char old = 0;
+    getxattr(tree.Path("c/CONFIG.ZEP").c_str(), "user.dos.attrib", &old, 1);
+    EXPECT_EQ(old & 0x20, 0) << "the backup's archive bit";
+  }
+  std::map<std::string, std::string> installed = Snapshot(tree.Path("c"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> extra;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"a dry run", {"--dry-run"},
+       {"C:\\CONFIG.SYS already holds these lines; it and C:\\CONFIG.ZEP would be left as they are.\n",
+        "C:\\AUTOEXEC.BAT already holds these lines; it and C:\\AUTOEXEC.ZEP would be left as they are.\n"}},
+      {"a second run", {},
+       {"  C:\\CONFIG.SYS already up to date; it and C:\\CONFIG.ZEP are as they were.\n",
+        "  C:\\AUTOEXEC.BAT already up to date; it and C:\\AUTOEXEC.ZEP are as they were.\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZepsetRun run = Run(kTypedDefaults, c.extra);
+    EXPECT_EQ(run.status, 0) << run.out;
+    for (const std::string& line : c.says) EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin\n" << run.out;
+    EXPECT_EQ(Snapshot(tree.Path("c")), installed);
+  }
+}
+
+TEST_F(ZepsetScripted, ADryRunFailsWhereTheInstallationWould) {
+  // The package without MOINFO.EXE, or a file where the installation directory would go.
+  std::string package = tree.Dir("a");
+  std::filesystem::copy(std::string(TEST_SOURCE_DIR) + "/installer/package", package);
+  std::filesystem::remove(package + "/MOINFO.EXE");
+  struct Case {
+    const char* what;
+    std::vector<std::string> extra;
+    std::function<void()> prepare;
+    std::string says;  // the copy's error
+  } cases[] = {
+      {"a package file missing", {"--drive", "A=" + package}, [] {}, "\n\aCannot copy MOINFO.EXE to C:\\MOTOOLS\\MOINFO.EXE.\n"},
+      {"the installation directory is a file", {}, [&] { tree.Write("c/MOTOOLS", "a file"); },
+       "\n\aCannot copy README.TXT to C:\\MOTOOLS\\README.TXT.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool dry : {false, true}) {
+      SCOPED_TRACE(dry ? "dry run" : "real run");
+      std::filesystem::remove_all(tree.Path("c"));
+      SetUp();
+      c.prepare();
+      std::map<std::string, std::string> before = Snapshot(tree.Path("c"));
+      std::vector<std::string> extra = c.extra;
+      extra.push_back("--yes");
+      if (dry) extra.push_back("--dry-run");
+      ZepsetRun run = Run("", extra);
+      EXPECT_EQ(run.status, kInstallFailedStatus) << run.out;
+      EXPECT_NE(run.out.find(c.says + "\n"), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find("The installation directory cannot be created"), std::string::npos) << run.out;
+      if (dry) {
+        EXPECT_EQ(Snapshot(tree.Path("c")), before);
+      }
+    }
+  }
 }
 
 TEST_F(ZepsetScripted, ADryRunWritesNothing) {

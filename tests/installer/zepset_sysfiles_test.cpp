@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -591,6 +592,11 @@ TEST_F(ZepsetSystemFiles, ABlockThatLoadedOnlyTheDriverKeepsTheHeadersAfterIt) {
       {"the driver lines at the end, a named block after the emptied one",
        "[menu]\r\nmenuitem=A\r\nmenuitem=B\r\n[A]\r\nDEVICE=C:\\OLD\\KVMODRV.SYS\r\n[B]\r\nFILES=30\r\n",
        "[menu]\r\nmenuitem=A\r\nmenuitem=B\r\n[A]\r\n[B]\r\nFILES=30\r\n[COMMON]\r\n" + kDriver},
+      {"the [COMMON] block an earlier installation put inside [NOEMS]: one [NOEMS] header stays",
+       "[menu]\r\nmenuitem=EMS\r\nmenuitem=NOEMS\r\n[common]\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n[NOEMS]\r\n[COMMON]\r\n"
+       "DEVICE=C:\\OLD\\KVMODRV.SYS\r\n[NOEMS]\r\nDOS=UMB\r\n",
+       "[menu]\r\nmenuitem=EMS\r\nmenuitem=NOEMS\r\n[common]\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n" + kDriver +
+           "[NOEMS]\r\nDOS=UMB\r\n"},
   };
   RunEditCases(SystemFileMessages() + kDirections, cases);
   for (const EditCase& c : cases) {
@@ -775,13 +781,47 @@ TEST_F(ZepsetSystemFiles, AnswersAndMessageFilesCheckedBeforeAnythingIsWritten) 
 }
 
 TEST_F(ZepsetSystemFiles, InstallationIntoTheRootUsesOneBackslash) {
+  // Answered N, the examples would take the backups' names in the root: they take a "$"
+  // for the suffix's last character, and the guide lines name them.
   tree.Write("c/CONFIG.SYS", "FILES=30\r\n");
   WriteMessages(SystemFileMessages() + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n");
   ZepsetRun run = Run(Answers("n", "", "C:\\"));
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "FILES=30\r\n");
-  EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), "FILES=30\r\nDEVICE=C:\\KVMODRV.SYS /V\r\n");
-  EXPECT_EQ(tree.Read("c/AUTOEXEC.ZEP"), "C:\\TOOL.EXE /Q\r\n");
+  EXPECT_EQ(tree.Read("c/CONFIG.ZE$"), "FILES=30\r\nDEVICE=C:\\KVMODRV.SYS /V\r\n");
+  EXPECT_EQ(tree.Read("c/AUTOEXEC.ZE$"), "C:\\TOOL.EXE /Q\r\n");
+  EXPECT_NE(run.out.find("C:\\CONFIG.SYS KEPT, NEW IN C:\\CONFIG.ZE$\n"), std::string::npos) << run.out;
+  EXPECT_FALSE(tree.Exists("c/CONFIG.ZEP"));
+}
+
+TEST_F(ZepsetSystemFiles, ExamplesInTheRootLeaveTheBackupsOfAnEarlierInstallation) {
+  // Installed with Y, then again into C:\ with N: the backups keep the texts from before the
+  // first installation.
+  const std::string config = "FILES=30\r\n";
+  const std::string autoexec = "C:\\OLD\\TOOL.EXE\r\n";
+  tree.Write("c/CONFIG.SYS", config);
+  tree.Write("c/AUTOEXEC.BAT", autoexec);
+  WriteMessages(SystemFileMessages() + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n");
+  ASSERT_EQ(Run(Answers("y")).status, 0);
+  const std::string installed = tree.Read("c/CONFIG.SYS");
+  for (const char* suffix : {"ZEP", "ZE$"}) {
+    SCOPED_TRACE(suffix);
+    WriteMessages(SystemFileMessages(suffix) + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n");
+    if (std::string(suffix) == "ZE$") {
+      tree.Write("c/CONFIG.ZE$", config);
+      tree.Write("c/AUTOEXEC.ZE$", autoexec);
+    }
+    ZepsetRun run = Run(Answers("n", "", "C:\\"));
+    EXPECT_EQ(run.status, 0) << run.out;
+    std::string example = std::string(suffix) == "ZEP" ? "ZE$" : "$$$";
+    EXPECT_EQ(tree.Read("c/CONFIG." + std::string(suffix)), config);
+    EXPECT_EQ(tree.Read("c/AUTOEXEC." + std::string(suffix)), autoexec);
+    EXPECT_EQ(tree.Read("c/CONFIG.SYS"), installed);
+    EXPECT_EQ(tree.Read("c/CONFIG." + example), "FILES=30\r\nDEVICE=C:\\KVMODRV.SYS /V\r\n");
+    EXPECT_EQ(tree.Read("c/AUTOEXEC." + example), "C:\\TOOL.EXE /Q\r\n");
+    EXPECT_NE(run.out.find("C:\\AUTOEXEC.BAT KEPT, NEW IN C:\\AUTOEXEC." + example + "\n"), std::string::npos)
+        << run.out;
+  }
 }
 
 TEST_F(ZepsetSystemFiles, DirectoryAnswersForListedPrograms) {
@@ -818,6 +858,205 @@ TEST_F(ZepsetSystemFiles, DirectoryAnswersForListedPrograms) {
                            "UPDATE? C:\\CONFIG.SYS UPDATED, OLD IN C:\\CONFIG.ZEP\nC:\\AUTOEXEC.BAT UPDATED"),
               std::string::npos)
         << run.out;
+  }
+}
+// The names a run left in the root of C: that are none of the user's.
+std::vector<std::string> WorkFilesIn(const std::string& dir) {
+  std::vector<std::string> left;
+  for (const std::string& name : RootNames(dir)) {
+    if (name.rfind("$ZP_", 0) == 0 || name.rfind("ZEPCOPY", 0) == 0 || name.rfind("ZEPOLD", 0) == 0) left.push_back(name);
+  }
+  return left;
+}
+
+// Runs with the stand-in's cut setting, so a test can stop the real program before its Nth
+// change of the tree.
+struct CutSetting {
+  explicit CutSetting(int n) { setenv("PC_DOS_CUT_BEFORE_CHANGE", std::to_string(n).c_str(), 1); }
+  ~CutSetting() { unsetenv("PC_DOS_CUT_BEFORE_CHANGE"); }
+};
+
+TEST_F(ZepsetSystemFiles, ACommitCutShortIsSettledBeforeTheNextRunReadsTheFiles) {
+  const std::string config = "DEVICE=C:\\DOS\\HIMEM.SYS\r\nFILES=30\r\n";
+  const std::string autoexec = "C:\\OLD\\TOOL.EXE\r\n";
+  const std::string newConfig = config + kDriver;
+  const std::string messages = SystemFileMessages() + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n";
+  // The first cut that leaves no CONFIG.SYS: it has become CONFIG.ZEP, and the record names
+  // the new text that takes its place.
+  auto cutWithoutConfig = [&] {
+    for (int n = 1; n < 400; ++n) {
+      std::filesystem::remove_all(tree.Path("c"));
+      tree.Dir("c/MO");
+      tree.Write("c/CONFIG.SYS", config);
+      tree.Write("c/AUTOEXEC.BAT", autoexec);
+      WriteMessages(messages);
+      CutSetting cut(n);
+      ZepsetRun run = Run(Answers("y"));
+      if (run.status == 0) break;
+      if (!tree.Exists("c/CONFIG.SYS")) return true;
+    }
+    return false;
+  };
+  const std::string record = "c/$ZP_RC$$.$$$";
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;  // done to the tree the cut left
+    std::string says;             // the line of the run after it
+    std::string config;           // C:\CONFIG.SYS after that run, answered N
+    bool backup;                  // CONFIG.ZEP holds the old text
+  } cases[] = {
+      {"the commit is completed", [] {}, "The update of the system files that an earlier run was cut in is completed.\n", newConfig, true},
+      {"the new text is lost: every file put back", [&] { std::filesystem::remove(tree.Path("c/$ZP_N1$$.$$$")); },
+       "The update that an earlier run was cut in cannot be completed; all is put back.\n", config, false},
+      {"the record was cut while written: nothing had been replaced",
+       [&] {
+         // No rename had been done yet when its END line was missing.
+         std::filesystem::rename(tree.Path("c/CONFIG.ZEP"), tree.Path("c/CONFIG.SYS"));
+         std::string text = tree.Read(record);
+         tree.Write(record, text.substr(0, text.find("END")));
+       },
+       "An earlier run was cut before it replaced any system file; none is changed.\n", config, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(cutWithoutConfig());
+    ASSERT_TRUE(tree.Exists(record));
+    EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), config);
+    c.spoil();
+    // Answered N, the run changes nothing of its own: what it settled shows.
+    ZepsetRun run = Run(Answers("n"));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+    // Settled before the run read the files: its preview is against the settled text.
+    EXPECT_LT(run.out.find(c.says), run.out.find("Changes to C:\\CONFIG.SYS"));
+    EXPECT_EQ(tree.Read("c/CONFIG.SYS"), c.config);
+    EXPECT_EQ(tree.Exists("c/CONFIG.ZEP"), c.backup);
+    if (c.backup) {
+      EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), config);
+    }
+    EXPECT_EQ(WorkFilesIn(tree.Path("c")), std::vector<std::string>{});
+  }
+}
+
+TEST_F(ZepsetSystemFiles, AFileThatCannotBePutBackIsNamedAndTheRecordStays) {
+  // A record whose first rename cannot be undone (the directory of its old name is gone) and
+  // whose second cannot be done (its new text is gone).
+  tree.Write("c/CONFIG.ZEP", "FILES=30\r\n");
+  const std::string record =
+      "ZEPSET COMMIT 1\r\nRENAME C:\\GONE\\CONFIG.SYS C:\\CONFIG.ZEP\r\nRENAME C:\\$ZP_N1$$.$$$ C:\\CONFIG.SYS\r\nEND\r\n";
+  tree.Write("c/$ZP_RC$$.$$$", record);
+  WriteMessages(SystemFileMessages());
+  ZepsetRun run = Run(Answers("y"));
+  EXPECT_EQ(run.status, 5) << run.out;
+  EXPECT_NE(run.out.find("C:\\GONE\\CONFIG.SYS cannot be put back; its text is in C:\\CONFIG.ZEP.\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("cannot write C:\\$ZP_RC$$.$$$\n"), std::string::npos) << run.out;
+  EXPECT_EQ(tree.Read("c/$ZP_RC$$.$$$"), record);
+  EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), "FILES=30\r\n");
+  EXPECT_FALSE(tree.Exists("c/CONFIG.SYS"));
+}
+
+TEST_F(ZepsetSystemFiles, CopiesCutShortAreRemovedByTheNextRun) {
+  // Ten of each: today's copies find free names again.
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    for (const char* dir : {"c/", "c/MO/"}) {
+      tree.Write(std::string(dir) + "ZEPCOPY" + digit + ".$$$", "cut");
+      tree.Write(std::string(dir) + "ZEPOLD" + digit + ".$$$", "cut");
+    }
+  }
+  tree.Write("a/KVMODRV.SYS", "driver");
+  tree.Write("c/CONFIG.SYS", "FILES=30\r\n");
+  WriteMessages(SystemFileMessages() + "*[TransferFiles]\nKVMODRV.SYS\n*[CopyError]\nCOPY ERROR\\n\n");
+  ZepsetRun run = Run(Answers("y"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(tree.Read("c/MO/KVMODRV.SYS"), "driver");
+  EXPECT_EQ(RootNames(tree.Path("c/MO")), std::vector<std::string>{"KVMODRV.SYS"});
+  EXPECT_EQ(WorkFilesIn(tree.Path("c")), std::vector<std::string>{});
+}
+
+TEST_F(ZepsetSystemFiles, TwoHostNamesOfOneDosNameReachOneFile) {
+  // A Linux tree may hold CONFIG.SYS and config.sys: DOS sees the first in byte order, the
+  // upper-case one, and the other stays as it is; standard error says so.
+  const std::string config = "FILES=30\r\n";
+  const std::string lower = "FILES=99\r\n";
+  tree.Write("c/CONFIG.SYS", config);
+  tree.Write("c/config.sys", lower);
+  WriteMessages(SystemFileMessages());
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    ZepsetRun installed = Run(Answers("y"));
+    EXPECT_EQ(installed.status, 0) << installed.out << installed.err;
+    EXPECT_EQ(tree.Read("c/CONFIG.SYS"), config + kDriver);
+    EXPECT_EQ(tree.Read("c/CONFIG.ZEP"), config);
+    EXPECT_EQ(tree.Read("c/config.sys"), lower);
+    EXPECT_NE(installed.err.find("holds CONFIG.SYS and config.sys, one name to DOS: DOS sees CONFIG.SYS, and "
+                                 "config.sys is left as it is\n"),
+              std::string::npos)
+        << installed.err;
+    EXPECT_EQ(RootNames(tree.Path("c")), (std::vector<std::string>{"CONFIG.SYS", "CONFIG.ZEP", "MO", "config.sys"}));
+  }
+}
+
+TEST_F(ZepsetSystemFiles, LinesUnchangedAsDosReadsThemLeaveTheFileAndItsBackup) {
+  // After an installation an editor gave the file LF line ends or a closing Ctrl-Z: the
+  // lines DOS reads are the same, so the file and the backup of the text from before the
+  // first installation stay.
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string (*edit)(const std::string&);
+  } cases[] = {
+      {"LF line ends in CONFIG.SYS", "CONFIG.SYS",
+       [](const std::string& t) { std::string out; for (char c : t) if (c != '\r') out += c; return out; }},
+      {"a Ctrl-Z after CONFIG.SYS", "CONFIG.SYS", [](const std::string& t) { return t + "\x1a"; }},
+      {"LF line ends and a Ctrl-Z in AUTOEXEC.BAT", "AUTOEXEC.BAT",
+       [](const std::string& t) { std::string out; for (char c : t) if (c != '\r') out += c; return out + "\x1a"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string config = "FILES=30\r\n";
+    const std::string autoexec = "C:\\OLD\\TOOL.EXE\r\n";
+    tree.Write("c/CONFIG.SYS", config);
+    tree.Write("c/AUTOEXEC.BAT", autoexec);
+    std::filesystem::remove(tree.Path("c/CONFIG.ZEP"));
+    std::filesystem::remove(tree.Path("c/AUTOEXEC.ZEP"));
+    WriteMessages(SystemFileMessages() + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n");
+    ASSERT_EQ(Run(Answers("y")).status, 0);
+    const std::string file = std::string("c/") + c.file;
+    const std::string backup = file.substr(0, file.find('.')) + ".ZEP";
+    const std::string before = tree.Read(backup);
+    const std::string edited = c.edit(tree.Read(file));
+    tree.Write(file, edited);
+    ZepsetRun run = Run(Answers("y"));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find(std::string("C:\\") + c.file + " stays as it is."), std::string::npos) << run.out;
+    EXPECT_EQ(tree.Read(file), edited);
+    EXPECT_EQ(tree.Read(backup), before);
+    ExpectNoWorkFiles();
+  }
+}
+
+TEST_F(ZepsetSystemFiles, AFileEditedWhileTheQuestionWaitsIsNotReplaced) {
+  const std::string config = "FILES=30\r\n";
+  const std::string autoexec = "C:\\OLD\\TOOL.EXE\r\n";
+  for (const char* edited : {"c/CONFIG.SYS", "c/AUTOEXEC.BAT"}) {
+    SCOPED_TRACE(edited);
+    tree.Write("c/CONFIG.SYS", config);
+    tree.Write("c/AUTOEXEC.BAT", autoexec);
+    WriteMessages(SystemFileMessages() + "*[ReplaceAutoexec]\nTOOL.EXE /Q\n");
+    std::string name = edited;
+    ZepsetRun run = RunZepsetDialogue(DriveArgs(), {{"MENU\n", nullptr, "2\nC:\\MO\n\ny\n"},
+                                                    {"UPDATE? ", [&] { tree.Write(name, tree.Read(name) + "REM mine\r\n"); }, "y\n3\n"}});
+    EXPECT_EQ(run.status, 5) << run.out;
+    std::string dos = "C:\\" + name.substr(2);
+    EXPECT_NE(run.out.find(dos + " was changed after its changes were listed; nothing is replaced."), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("cannot write " + dos + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(tree.Read("c/CONFIG.SYS"), config + (name == "c/CONFIG.SYS" ? "REM mine\r\n" : ""));
+    EXPECT_EQ(tree.Read("c/AUTOEXEC.BAT"), autoexec + (name == "c/AUTOEXEC.BAT" ? "REM mine\r\n" : ""));
+    EXPECT_FALSE(tree.Exists("c/CONFIG.ZEP"));
+    EXPECT_FALSE(tree.Exists("c/AUTOEXEC.ZEP"));
+    EXPECT_EQ(WorkFilesIn(tree.Path("c")), std::vector<std::string>{});
   }
 }
 }  // namespace

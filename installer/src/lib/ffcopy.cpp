@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "pc/dos/dos_errors.h"
@@ -49,6 +50,9 @@ std::string DirectoryOf(const char* name) {
   return cut == nullptr ? std::string() : std::string(name, static_cast<size_t>(cut - name));
 }
 
+constexpr const char* kWorkStem = "ZEPCOPY";
+constexpr const char* kAsideStem = "ZEPOLD";
+
 // A name in `directory` that names no file yet and is not the destination itself, such as
 // "ZEPCOPY0.$$$"; false when all ten are taken.
 bool FreeNameBeside(const std::string& directory, const char* stem, const char* DstFile, std::string* name) {
@@ -77,21 +81,31 @@ bool MayCreate(const char* DstFile) {
   return status == kDosOk && (attributes & (kDosAttributeReadOnly | kDosAttributeDirectory)) == 0;
 }
 
+// The new name written out. A host file system that cannot commit a directory still has the
+// rename in hand; the copy is not failed for it.
+void CommitDirectoryOf(const char* DstFile) {
+  std::string directory = DirectoryOf(DstFile);
+  DosCommitDirectory(directory.empty() ? "." : directory.c_str());
+}
+
 // Puts the whole work file in the destination's place. DOS renames only onto a free name, so
 // the old file is first moved aside and removed only once the new one stands in its place;
 // when that fails the old file is put back.
 bool PutInPlace(const std::string& workName, const char* DstFile) {
   uint16_t attributes = 0;
   if (DosGetAttributes(DstFile, &attributes) == kDosFileNotFound) {
-    return DosRenameFile(workName.c_str(), DstFile) == kDosOk;
+    if (DosRenameFile(workName.c_str(), DstFile) != kDosOk) return false;
+    CommitDirectoryOf(DstFile);
+    return true;
   }
   std::string asideName;
-  if (!FreeNameBeside(DirectoryOf(DstFile), "ZEPOLD", DstFile, &asideName)) return false;
+  if (!FreeNameBeside(DirectoryOf(DstFile), kAsideStem, DstFile, &asideName)) return false;
   if (DosRenameFile(DstFile, asideName.c_str()) != kDosOk) return false;
   if (DosRenameFile(workName.c_str(), DstFile) != kDosOk) {
     DosRenameFile(asideName.c_str(), DstFile);
     return false;
   }
+  CommitDirectoryOf(DstFile);
   DiscardFile(asideName);
   return true;
 }
@@ -178,6 +192,12 @@ uint16_t CopyIntoWorkFile(uint16_t InFileHandle, uint16_t OutFileHandle) {
     FFC_Close(Buff, InFileHandle, OutFileHandle);
     return kFFCopyWriteError;
   }
+  // Committed before it takes the destination's name: renamed first and written out later,
+  // a power cut could leave the destination's name on an empty file.
+  if (DosCommitFile(OutFileHandle) != kDosOk) {
+    FFC_Close(Buff, InFileHandle, OutFileHandle);
+    return kFFCopyWriteError;
+  }
   // The work file's close is looked at: what it could not write out is a failed copy.
   uint16_t closed = DosCloseFile(OutFileHandle);
   FFC_Close(Buff, InFileHandle, kFFCopyNoHandle);
@@ -191,13 +211,31 @@ void FFC_Close(void* Buff, uint16_t InFileHandle, uint16_t OutFileHandle) {
   if (OutFileHandle != kFFCopyNoHandle) DosCloseFile(OutFileHandle);
 }
 
+void FFCopyRemoveLeftovers(const char* directory) {
+  // By its text in upper case: another spelling of the same directory costs one more look.
+  std::string key = directory;
+  for (char& c : key) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  static std::set<std::string> cleaned;
+  if (!cleaned.insert(key).second) return;
+  for (const char* stem : {kWorkStem, kAsideStem}) {
+    for (char digit = '0'; digit <= '9'; ++digit) {
+      std::string name = std::string(directory) + stem + digit + ".$$$";
+      uint16_t attributes = 0;
+      if (DosGetAttributes(name.c_str(), &attributes) == kDosOk && (attributes & kDosAttributeDirectory) == 0) {
+        DiscardFile(name);
+      }
+    }
+  }
+}
+
 uint16_t FFCopy(const char* DstFile, const char* SrcFile) {
   uint16_t InFileHandle = kFFCopyNoHandle;
   if (DosOpenFile(SrcFile, kDosOpenRead, &InFileHandle) != kDosOk) return kFFCopySourceOpenError;
+  FFCopyRemoveLeftovers(DirectoryOf(DstFile).c_str());
   std::string workName;
   uint16_t OutFileHandle = kFFCopyNoHandle;
   if (SameFile(DstFile, SrcFile) || !MayCreate(DstFile) ||
-      !FreeNameBeside(DirectoryOf(DstFile), "ZEPCOPY", DstFile, &workName) ||
+      !FreeNameBeside(DirectoryOf(DstFile), kWorkStem, DstFile, &workName) ||
       DosCreateFile(workName.c_str(), 0, &OutFileHandle) != kDosOk) {
     FFC_Close(nullptr, InFileHandle, kFFCopyNoHandle);
     return kFFCopyCreateError;

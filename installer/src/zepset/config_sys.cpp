@@ -9,6 +9,7 @@
 #include "installer/src/lib/msgf_if.h"
 #include "installer/src/lib/quit.h"
 #include "installer/src/zepset/autoexec_bat.h"
+#include "installer/src/zepset/commit_record.h"
 #include "installer/src/zepset/file_update.h"
 #include "installer/src/zepset/install_summary.h"
 #include "installer/src/zepset/update_preview.h"
@@ -53,6 +54,22 @@ bool SameFile(const char* a, const char* b) {
   return *a == *b;
 }
 
+// Installed into the root of the system drive, the example would take the backup's name and
+// write a new text over the old one an earlier installation kept there. It takes the
+// backup's name with a "$" for the suffix's last character instead (CONFIG.ZE$ beside
+// CONFIG.ZEP), which the guide line and the summary name; a suffix that already ends in "$"
+// gives "$$$".
+void AvoidBackUpName() {
+  if (!SameFile(ExampleSystemFileName, BackUpSystemFileName)) return;
+  size_t length = std::strlen(ExampleSystemFileName);
+  size_t suffix = std::strlen(BackUpFileExtName);
+  if (suffix == 0 || ExampleSystemFileName[length - 1] == '$') {
+    std::strcpy(std::strrchr(ExampleSystemFileName, '.') + 1, "$$$");
+  } else {
+    ExampleSystemFileName[length - 1] = '$';
+  }
+}
+
 // SystemFileName and the names of its backup, example and work files, for `FileName`.
 // Every part is at most 255 characters, so each name fits its 578 bytes.
 void FormFileNames(const char* FileName) {
@@ -65,6 +82,7 @@ void FormFileNames(const char* FileName) {
   std::strcpy(ExampleSystemFileName, InstallToPath);
   if (!EndsWithBackslash(InstallToPath)) std::strcat(ExampleSystemFileName, "\\");
   std::strcat(ExampleSystemFileName, std::strrchr(BackUpSystemFileName, '\\') + 1);
+  AvoidBackUpName();
   std::strcpy(WorkFile1Name, WorkFileDrive());
   std::strcat(WorkFile1Name, "\\$ZP_T1$$.$$$");
   std::strcpy(WorkFile2Name, WorkFileDrive());
@@ -127,6 +145,40 @@ constexpr const char* kNewTextNames[kSystemFiles] = {"\\$ZP_N1$$.$$$", "\\$ZP_N2
 constexpr const char* kAsideNames[kSystemFiles] = {"\\$ZP_B1$$.$$$", "\\$ZP_B2$$.$$$"};
 constexpr const char* kEmptyTextName = "\\$ZP_T0$$.$$$";
 
+// What a system file held when its new text was made from it: looked at again just before
+// the commit, so that an edit made meanwhile (while the question waited) is never dropped.
+struct TextPrint {
+  bool present = false;
+  uint32_t length = 0;
+  uint64_t hash = 0;  // FNV-1a of the bytes
+};
+
+TextPrint PrintOf(const char* name) {
+  TextPrint print;
+  uint16_t handle = 0;
+  if (DosOpenFile(name, kDosOpenRead, &handle) != kDosOk) return print;
+  print.present = true;
+  print.hash = 0xcbf29ce484222325ULL;
+  static uint8_t buffer[4096];
+  for (;;) {
+    uint16_t got = 0;
+    if (DosReadFile(handle, buffer, sizeof buffer, &got) != kDosOk) {
+      print.hash = 0;  // unreadable now: never equal to a print of bytes
+      print.length = UINT32_MAX;
+      break;
+    }
+    if (got == 0) break;
+    for (uint16_t i = 0; i < got; ++i) print.hash = (print.hash ^ buffer[i]) * 0x100000001b3ULL;
+    print.length += got;
+  }
+  DosCloseFile(handle);
+  return print;
+}
+
+bool SamePrint(const TextPrint& a, const TextPrint& b) {
+  return a.present == b.present && a.length == b.length && a.hash == b.hash;
+}
+
 // A system file whose new text is made and waits to be put in place.
 struct PendingFile {
   bool active = false;
@@ -136,11 +188,13 @@ struct PendingFile {
   char exampleName[kPathBufferSize] = {};
   char newTextName[kPathBufferSize] = {};
   char asideName[kPathBufferSize] = {};
-  bool unchanged = false;  // the new text is the file as it stands, byte for byte
+  bool unchanged = false;  // the new text has the lines of the file as it stands, as DOS reads them
+  TextPrint print;         // the file as its new text was made from it
 };
 
 PendingFile Pending[kSystemFiles];
 bool SystemFileExisted = false;  // of the system file SysFileUpdateOpen opened last
+TextPrint SystemFilePrint;       // of the system file SysFileUpdateOpen opened last
 
 // The lines of the package's drivers that an edit by direction took out, so that the new
 // lines keep the user's keyword (DEVICEHIGH and its options).
@@ -157,50 +211,19 @@ void Discard(const char* name) {
   DosDeleteFile(name);
 }
 
-// Every work file of the update, on every path: none is left behind.
+// Every work file of the update, on every path: none is left behind, but for the new texts
+// a commit record names while it stands: the next run completes that commit with them.
 void DeleteWorkFiles() {
   Discard(OnWorkDrive("\\$ZP_T1$$.$$$").c_str());
   Discard(OnWorkDrive("\\$ZP_T2$$.$$$").c_str());
   Discard(OnWorkDrive(kEmptyTextName).c_str());
+  if (CommitRecordStands()) return;
   for (int i = 0; i < kSystemFiles; ++i) Discard(OnWorkDrive(kNewTextNames[i]).c_str());
 }
 
 bool Exists(const char* name) {
   uint16_t attributes = 0;
   return DosGetAttributes(name, &attributes) == kDosOk;
-}
-
-// Two readable files of the same bytes.
-bool SameBytes(const char* first, const char* second) {
-  uint16_t a = 0, b = 0;
-  if (DosOpenFile(first, kDosOpenRead, &a) != kDosOk) return false;
-  if (DosOpenFile(second, kDosOpenRead, &b) != kDosOk) {
-    DosCloseFile(a);
-    return false;
-  }
-  bool same = true;
-  static uint8_t x[4096], y[4096];
-  for (;;) {
-    uint16_t nx = 0, ny = 0;
-    if (DosReadFile(a, x, sizeof x, &nx) != kDosOk || DosReadFile(b, y, sizeof y, &ny) != kDosOk || nx != ny ||
-        std::memcmp(x, y, nx) != 0) {
-      same = false;
-      break;
-    }
-    if (nx == 0) break;
-  }
-  DosCloseFile(a);
-  DosCloseFile(b);
-  return same;
-}
-
-// A re-run that changes nothing in a system file leaves it and its backup as they are: were
-// it replaced, its backup (the text from before the first installation, with the old driver
-// options) would be overwritten by the text that is already there.
-void MarkUnchangedFiles() {
-  for (PendingFile& file : Pending) {
-    file.unchanged = file.active && file.existed && SameBytes(file.systemName, file.newTextName);
-  }
 }
 
 // A file that the update may put its text in place of: none yet, or one that is neither
@@ -210,25 +233,6 @@ bool MayReplace(const char* name) {
   uint16_t status = DosGetAttributes(name, &attributes);
   if (status == kDosFileNotFound) return true;
   return status == kDosOk && (attributes & (kDosAttributeReadOnly | kDosAttributeDirectory)) == 0;
-}
-
-// The renames done so far, undone in reverse when a later one fails.
-struct RenameLog {
-  const char* from[3 * kSystemFiles];
-  const char* to[3 * kSystemFiles];
-  int count = 0;
-};
-
-bool LoggedRename(RenameLog* log, const char* from, const char* to) {
-  if (DosRenameFile(from, to) != kDosOk) return false;
-  log->from[log->count] = from;
-  log->to[log->count] = to;
-  ++log->count;
-  return true;
-}
-
-void UndoRenames(const RenameLog& log) {
-  for (int i = log.count - 1; i >= 0; --i) DosRenameFile(log.to[i], log.from[i]);
 }
 
 // Before anything is replaced: each system file may take its new text, and so may its
@@ -250,28 +254,65 @@ void CheckReplaceable() {
   }
 }
 
+// Both system files as their new texts were made from them, or the run ends before anything
+// is replaced: the user or another program edited one while the question waited, and the
+// new text, made from the old one, would drop that edit. Asking again is left to a new run,
+// which lists the changes against the file as it stands then.
+void CheckUnchangedSincePreview() {
+  for (const PendingFile& file : Pending) {
+    if (!file.active || SamePrint(file.print, PrintOf(file.systemName))) continue;
+    MessageDisplayOr("\a\n%s was changed after its changes were listed; nothing is replaced.\n"
+                     "Install again to see the changes against the file as it stands now.\n",
+                     "UpdateGuide", "ChangedMeanwhile", TextImage(file.systemName));
+    Quit(5, file.systemName);
+  }
+}
+
+// Each new text committed to the disk before it is renamed into place.
+void CommitNewTexts() {
+  for (const PendingFile& file : Pending) {
+    if (!file.active || file.unchanged) continue;
+    uint16_t handle = 0;
+    bool committed = DosOpenFile(file.newTextName, kDosOpenRead, &handle) == kDosOk;
+    committed = committed && DosCommitFile(handle) == kDosOk;
+    if (handle != 0) DosCloseFile(handle);
+    if (!committed) Quit(5, file.newTextName);
+  }
+}
+
 // Puts every new text in place by renaming, which asks the disk for no space: an earlier
 // backup aside, the system file becomes its backup (its text, date, time, attributes and
-// host permission bits untouched), the new text becomes the system file. A rename that fails
-// undoes all before it, so both files are replaced or neither.
+// host permission bits untouched), the new text becomes the system file, the asides go. The
+// plan is recorded first (commit_record.h), so that a cut anywhere is completed by the next
+// run; a rename that fails puts back all before it, so both files are replaced or neither.
 void ReplaceSystemFiles() {
+  CheckUnchangedSincePreview();
   CheckReplaceable();
-  RenameLog log;
+  CommitNewTexts();
+  CommitPlan plan;
   for (PendingFile& file : Pending) {
     if (!file.active || file.unchanged) continue;
-    bool done = true;
     if (file.existed) {
-      if (Exists(file.backupName)) done = LoggedRename(&log, file.backupName, file.asideName);
-      done = done && LoggedRename(&log, file.systemName, file.backupName);
+      if (Exists(file.backupName)) PlanRename(&plan, file.backupName, file.asideName);
+      PlanRename(&plan, file.systemName, file.backupName);
     }
-    done = done && LoggedRename(&log, file.newTextName, file.systemName);
-    if (!done) {
-      UndoRenames(log);
-      Quit(5, file.systemName);
-    }
+    PlanRename(&plan, file.newTextName, file.systemName);
   }
   for (PendingFile& file : Pending) {
-    if (file.active && !file.unchanged) Discard(file.asideName);
+    if (file.active && !file.unchanged && file.existed && Exists(file.backupName)) PlanDelete(&plan, file.asideName);
+  }
+  int failed = CarryOutCommit(plan);
+  if (failed == kCommitNoRecord) Quit(5, (std::string(InstallToDrive) + kCommitRecordName).c_str());
+  if (failed != kCommitDone) {
+    // The system file whose rename failed: its aside, its backup or its new text.
+    const CommitStep& step = plan.steps[failed];
+    for (const PendingFile& file : Pending) {
+      if (std::strcmp(step.from, file.backupName) == 0 || std::strcmp(step.from, file.systemName) == 0 ||
+          std::strcmp(step.to, file.systemName) == 0) {
+        Quit(5, file.systemName);
+      }
+    }
+    Quit(5, step.from);
   }
   for (int i = 0; i < kSystemFiles; ++i) {
     PendingFile& file = Pending[i];
@@ -323,8 +364,8 @@ void TellCommit() {
 
 // Every system file would take the very text it holds: the update question has nothing to
 // decide, so it is not asked.
+// PreviewSystemFiles has judged each file by its lines.
 bool NothingChanges() {
-  MarkUnchangedFiles();
   for (const PendingFile& file : Pending) {
     if (file.active && !file.unchanged) return false;
   }
@@ -332,9 +373,13 @@ bool NothingChanges() {
 }
 
 // Before the question: what each new text changes, against the file as it stands.
+// A file whose lines the new text keeps, as DOS reads them (line ends, a closing Ctrl-Z), is
+// left as it is with its backup: the preview's judgement and the commit's are one.
 void PreviewSystemFiles() {
   for (PendingFile& file : Pending) {
-    if (file.active) ShowUpdatePreview(file.systemName, file.existed ? file.systemName : nullptr, file.newTextName);
+    if (!file.active) continue;
+    bool changed = ShowUpdatePreview(file.systemName, file.existed ? file.systemName : nullptr, file.newTextName);
+    file.unchanged = file.existed && !changed;
   }
 }
 
@@ -382,6 +427,7 @@ void SysFileUpdate() {
   DeleteWorkFiles();
   if (!DryRun) {
     for (const char* aside : kAsideNames) Discard(OnSystemDrive(aside).c_str());
+    FFCopyRemoveLeftovers(OnSystemDrive("\\").c_str());
   }
   SetQuitCleanup(DeleteWorkFiles);
 
@@ -413,6 +459,7 @@ DosStream* SysFileUpdateOpen(const char* FileName) {
   if (std::strcmp(FileName, kConfigSys) == 0) ReadEditDirections();
   FormFileNames(FileName);
   uint16_t error = kDosOk;
+  SystemFilePrint = PrintOf(SystemFileName);
   DosStream* stream = DosStreamOpen(SystemFileName, "r", &error);
   SystemFileExisted = stream != nullptr;
   // A file that is not there is read as an empty text and created only when the new text
@@ -432,6 +479,7 @@ void SysFileUpdateClose(DosStream* SystemFilePointer) {
   PendingFile& file = Pending[PendingIndex(SystemFileName)];
   file.active = true;
   file.existed = SystemFileExisted;
+  file.print = SystemFilePrint;
   std::strcpy(file.systemName, SystemFileName);
   std::strcpy(file.backupName, BackUpSystemFileName);
   std::strcpy(file.exampleName, ExampleSystemFileName);
@@ -442,7 +490,6 @@ void SysFileUpdateClose(DosStream* SystemFilePointer) {
 }
 
 void CommitSystemFiles() {
-  MarkUnchangedFiles();
   if (DryRun) {
     TellCommit();
   } else if (SystemFileUpdate == 1) {

@@ -55,16 +55,24 @@ void ShowCopyError() {
   LineEnd();
 }
 
-// The installation directory can be made or is there: its parent exists. What a dry run
-// checks in place of making it.
-bool DirectoryCanBeMade(const char* path) {
+// What making the installation directory would answer, for a dry run, which makes none: access
+// denied for any entry already there (a file too, as DOS answers), path not found without
+// its parent.
+uint16_t WouldMakeDirectory(const char* path) {
   DosResolvedPath resolved;
-  return DosResolvePath(path, true, &resolved) == kDosOk && (!resolved.exists || resolved.isDirectory);
+  uint16_t status = DosResolvePath(path, true, &resolved);
+  if (status != kDosOk) return status;
+  return resolved.exists ? static_cast<uint16_t>(kDosAccessDenied) : static_cast<uint16_t>(kDosOk);
 }
 
-// A dry run's copy: the source must be there to be read; the copy is only told.
+// A dry run's copy: the source must be there to be read, and the destination's directory a
+// directory (or one the run would make); the copy is only told. A file in the directory's
+// place fails the copy, as it fails the real one.
 int16_t TellOneFileCopy() {
-  if (!FileExists(InstallFromName)) {
+  DosResolvedPath directory;
+  bool noDirectory = DosResolvePath(InstallToPath, true, &directory) == kDosOk && directory.exists &&
+                     !directory.isDirectory;
+  if (!FileExists(InstallFromName) || noDirectory) {
     ShowCopyError();
     return 1;
   }
@@ -83,12 +91,7 @@ int16_t FileTransfer() {
   }
   // Access denied is how DOS reports a directory that is already there.
   // A dry run makes no directory: it looks whether one could be made.
-  uint16_t made = kDosOk;
-  if (!DryRun) {
-    made = DosMakeDirectory(InstallToPath);
-  } else if (!DirectoryCanBeMade(InstallToPath)) {
-    made = kDosPathNotFound;
-  }
+  uint16_t made = DryRun ? WouldMakeDirectory(InstallToPath) : DosMakeDirectory(InstallToPath);
   if (made != kDosOk && made != kDosAccessDenied) {
     MessageDisplay("ErrorMessage", "MakeDirectoryError");
     LineEnd();

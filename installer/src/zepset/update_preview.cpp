@@ -129,7 +129,7 @@ void ListLine(char sign, int number, const std::string& text) {
 }
 }  // namespace
 
-void ShowUpdatePreview(const char* systemName, const char* oldTextName, const char* newTextName) {
+bool ShowUpdatePreview(const char* systemName, const char* oldTextName, const char* newTextName) {
   Lines before, after;
   if (oldTextName != nullptr) ReadLines(oldTextName, &before);
   ReadLines(newTextName, &after);
@@ -139,7 +139,7 @@ void ShowUpdatePreview(const char* systemName, const char* oldTextName, const ch
   for (const Edit& edit : script) changed = changed || edit.op != '=';
   if (!changed) {
     MessageDisplayOr("\n%s stays as it is.\n", kSection, "NoChange", TextImage(systemName));
-    return;
+    return false;
   }
   MessageDisplayOr("\nChanges to %s (- old line, + new line, with its number):\n", kSection, "Heading",
                    TextImage(systemName));
@@ -159,4 +159,5 @@ void ShowUpdatePreview(const char* systemName, const char* oldTextName, const ch
     }
     i = end;
   }
+  return true;
 }

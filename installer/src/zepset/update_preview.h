@@ -9,4 +9,5 @@
 // every line is new), under a heading naming `systemName` ("UpdatePreview"/"Heading", or one
 // of the installer's own when the message file has none). An unchanged text says so
 // ("UpdatePreview"/"NoChange"). A text that cannot be read ends the run with quit code 4.
-void ShowUpdatePreview(const char* systemName, const char* oldTextName, const char* newTextName);
+// True when a line changes; the commit leaves a file whose lines do not change as it is.
+bool ShowUpdatePreview(const char* systemName, const char* oldTextName, const char* newTextName);

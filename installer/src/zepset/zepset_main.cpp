@@ -10,6 +10,7 @@
 #include "installer/src/lib/quit.h"
 #include "installer/src/lib/texttype.h"
 #include "installer/src/zepset/check_dos_version.h"
+#include "installer/src/zepset/commit_record.h"
 #include "installer/src/zepset/config_sys.h"
 #include "installer/src/zepset/dos_runtime.h"
 #include "installer/src/zepset/file_transfer.h"
@@ -149,6 +150,9 @@ int InstExcute() {
   if (CheckDOSVer() == 0) return kExitNotInstalled;
   GetInstallPathName();
   GetSystemDrive();
+  // A commit of the system files that an earlier run was cut in is settled before this run
+  // reads them.
+  SettleEarlierCommit();
   if (CheckAlreadyInstalled() != 0) return kExitNotInstalled;
   for (int16_t TableIndex = 0; TableIndex < kPrototypeEntries && DeviceDriverProttype[TableIndex][0] != '\0';
        ++TableIndex) {

@@ -267,6 +267,39 @@ TEST_F(DosFiles, AWriteOfNothingPastTheEndLengthensTheFileWithItsSpace) {
   EXPECT_EQ(info.st_size, 1 << 20);
 }
 
+TEST_F(DosFiles, OfHostNamesThatDifferInCaseDosSeesOneForTheWholeRun) {
+  tree.Write("c/config.sys", "lower");
+  tree.Write("c/Config.Sys", "mixed");
+  tree.Write("c/CONFIG.SYS", "upper");
+  auto read = [](const char* path) {
+    uint16_t handle = 0;
+    if (DosOpenFile(path, kDosOpenRead, &handle) != kDosOk) return std::string("(none)");
+    char bytes[16] = {};
+    uint16_t got = 0;
+    DosReadFile(handle, bytes, sizeof bytes, &got);
+    DosCloseFile(handle);
+    return std::string(bytes, got);
+  };
+  // Any spelling reaches the upper-case file.
+  EXPECT_EQ(read("C:\\config.sys"), "upper");
+  EXPECT_EQ(read("C:\\Config.Sys"), "upper");
+  // Renamed away, the name is free: the others stay unseen, and the name given back reaches
+  // the same host file.
+  ASSERT_EQ(DosRenameFile("C:\\CONFIG.SYS", "C:\\CONFIG.ZEP"), kDosOk);
+  EXPECT_EQ(read("C:\\CONFIG.SYS"), "(none)");
+  uint16_t attributes = 0;
+  EXPECT_EQ(DosGetAttributes("C:\\config.sys", &attributes), kDosFileNotFound);
+  ASSERT_EQ(DosRenameFile("C:\\CONFIG.ZEP", "C:\\CONFIG.SYS"), kDosOk);
+  EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "upper");
+  EXPECT_EQ(tree.Read("c/config.sys"), "lower");
+  EXPECT_EQ(tree.Read("c/Config.Sys"), "mixed");
+  EXPECT_FALSE(tree.Exists("c/CONFIG.ZEP"));
+  // Deleted, it is gone for DOS; the others are still not seen.
+  ASSERT_EQ(DosDeleteFile("C:\\CONFIG.SYS"), kDosOk);
+  EXPECT_EQ(read("C:\\config.sys"), "(none)");
+  EXPECT_EQ(tree.Read("c/config.sys"), "lower");
+}
+
 class DosTextStreams : public DosFiles {};
 
 TEST_F(DosTextStreams, CrBeforeLfIsDroppedAndCtrlZEndsTheFile) {
