@@ -10,6 +10,7 @@ test_pkgs+=(python3)  # the report test reads the JSON report
 # The Debian package test: cpack's dependency list (dpkg-shlibdeps, file), lintian, groff.
 test_pkgs+=(dpkg-dev file lintian groff-base)
 test_pkgs+=(busybox-static)  # the guest of tests/support/qemu_guest.sh runs on it
+test_pkgs+=(dmsetup)  # the real-drive guest makes a device-mapper volume with it (busybox has none)
 want=("${build_pkgs[@]}")
 [ "${1:-build}" = test ] && want+=("${test_pkgs[@]}")
 missing=()

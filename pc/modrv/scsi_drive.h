@@ -10,13 +10,6 @@
 #include "pc/dos/block_driver.h"
 #include "pc/modrv/modrv_unit.h"
 
-// DOS errors a drive's answers map to beyond the ones of pc/dos: an unknown command (22,
-// device error 3) and an invalid disk change (34, device error 0x0F).
-enum : uint16_t {
-  kDosUnknownCommand = 22,
-  kDosInvalidDiskChange = 34,
-};
-
 // Reads what sysfs says of the device open on unit->fd (unit->sysfs), and asks INQUIRY of
 // a whole disk or an sg node that takes SG_IO. False for a partition or a stacked volume
 // and for a device that does not answer, so that it is served as a block device; true
