@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -17,8 +18,6 @@
 #include "pc/modrv/device_checks.h"
 #include "pc/modrv/sg_io.h"
 #include "pc/modrv/sysfs_disk.h"
-#include <sys/ioctl.h>
-#include <linux/fs.h>
 
 namespace {
 constexpr uint32_t kShortTimeout = 30000;   // TEST UNIT READY, INQUIRY, ...: a spinning-up MO drive is slow

@@ -81,6 +81,8 @@ std::string WholeDir(const SysfsDisk& disk) {
 std::vector<std::string> DriveDevices(const SysfsDisk& disk) {
   std::vector<std::string> devices;
   if (disk.partition) return {"b" + FirstLine(disk.dir + "/dev")};
+  // A character device that is no SCSI device's node (a test's stand-in) reaches no drive.
+  if (disk.character && disk.drive.empty()) return devices;
   for (const std::string& device : DiskDevices(WholeDir(disk))) devices.push_back("b" + device);
   for (const std::string& sg : Entries(disk.drive + "/scsi_generic")) {
     devices.push_back("c" + FirstLine(disk.drive + "/scsi_generic/" + sg + "/dev"));
