@@ -178,10 +178,11 @@ void PrintFormatOutcome(const FormatOutcome& outcome, FILE* out) {
                outcome.type == kFormatLowLevel ? "" : " format");
   if (outcome.mediumChanged) {
     // The flow's message was about the failed request; what failed it is the change.
-    std::fprintf(out, ": The medium was changed while the unit was in use (the driver reports an invalid disk "
-                      "change). %s\n",
-                 outcome.wroteMedium ? "The medium taken out may be partly written; the one now in the drive was not written."
-                                     : "Nothing was written.");
+    const char* written = outcome.wroteMedium
+                              ? "The medium taken out may be partly written; the one now in the drive was not written."
+                              : "Nothing was written.";
+    std::fprintf(out, ": The medium was changed while the unit was in use (the driver reports an invalid disk change). %s\n",
+                 written);
     return;
   }
   if (text[0] != '\0') {

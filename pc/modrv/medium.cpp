@@ -150,7 +150,9 @@ bool OpenImage(ModrvUnit* unit, const struct stat& info, std::string* error) {
     if (blocks == 0) {
       return Refuse(error, *unit, "the image is smaller than one block of " + std::to_string(unit->blockLength) + " bytes");
     }
-    if (!ModrvBlocksAddressable(blocks, unit->blockLength)) return Refuse(error, *unit, ModrvTooLargeText(blocks, unit->blockLength));
+    if (!ModrvBlocksAddressable(blocks, unit->blockLength)) {
+      return Refuse(error, *unit, ModrvTooLargeText(blocks, unit->blockLength));
+    }
     unit->blockCount = static_cast<uint32_t>(blocks);
   }
   if (!CheckSectorLimit(*unit, error)) return false;

@@ -88,6 +88,13 @@ run sg --unit path=/dev/$sg --keys "Down Up"
 # A partition and a device-mapper volume are block devices over their own extents: the
 # Super Floppy and the low-level format (a clear from the host) stay inside them.
 run part --unit path=/dev/${part}1 --keys 'Enter s Enter "PARTVOL" Enter'
+# With that partition mounted, the disk and its sg node are refused naming the mount.
+part_sg=$(ls /sys/block/$part/device/scsi_generic)
+if mount -t vfat -o iocharset=iso8859-1 /dev/${part}1 /mnt; then
+  run mounted --unit path=/dev/$part --keys Esc
+  run mountedsg --unit path=/dev/$part_sg --keys Esc
+  umount /mnt
+fi
 run partlow --unit path=/dev/${part}2 --keys "Enter 1 Enter"
 if [ -n "$DMSETUP" ]; then
   DM_DISABLE_UDEV=1 $DMSETUP create movol --table "0 16384 linear /dev/$part 34816" || echo "dmsetup failed"
@@ -136,7 +143,8 @@ section() { tr -d "\r" < run/console | sed -n "/^=== $1 status/,/^=== end/p"; }
 status_of() { section "$1" | sed -n '1s/.* status \([0-9]*\).*/\1/p'; }
 fail_files="run/console run/qemu.log"
 
-guest_initramfs initrd.gz guest.sh "sd_mod sg virtio_scsi virtio_pci xhci_pci usb_storage virtio_blk sr_mod dm_mod" \
+guest_initramfs initrd.gz guest.sh \
+  "sd_mod sg virtio_scsi virtio_pci xhci_pci usb_storage virtio_blk sr_mod dm_mod vfat nls_cp437 nls_iso8859-1" \
   "$FORMATTER" $dmsetup
 # QEMU traces every command the drives are sent (qemu.log), to see what reached them.
 GUEST_DISKS=9 guest_start "$work/run" initrd.gz -trace scsi_req_parsed \
@@ -284,6 +292,10 @@ grep -q "MO unit D: served from /dev/sd[a-z]*1 (16384 blocks of 512 bytes)" <<< 
 dd if=part.img of=p1.img bs=512 skip=2048 count=16384 status=none
 fsck.fat -n p1.img > fsck.out 2>&1 || { cat fsck.out >&2; fail "fsck.fat refused the Super Floppy on the partition"; }
 grep -q 'disk label="PARTVOL    "' <<< "$(minfo -i p1.img ::)" || fail "no label PARTVOL on the partition"
+grep -q "formatter: /dev/sd[a-z]*: the device is in use (mounted on /mnt)" <<< "$(section mounted)" ||
+  fail "the disk of a mounted partition is not refused naming the mount: $(section mounted)"
+grep -q "formatter: /dev/sg[0-9]*: the drive's disk /dev/sd[a-z]* is in use (mounted on /mnt)" <<< "$(section mountedsg)" ||
+  fail "the sg node of a disk with a mounted partition is not refused naming the mount: $(section mountedsg)"
 grep -q "Low level format was successful!" <<< "$(section partlow)" || fail "the low-level format of a partition failed: $(section partlow)"
 [ -z "$(dd if=part.img bs=512 skip=18432 count=16384 status=none | tr -d '\0' | head -c 1)" ] ||
   fail "the second partition was not cleared by its low-level format"
