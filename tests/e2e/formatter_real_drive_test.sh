@@ -130,10 +130,13 @@ echo "=== end"
 read -r go < /dev/ttyS1
 exec 3<&-
 # A medium changed by force while its unit is chosen: the host ejects it and puts another in
-# between the choice and the format.
+# between the choice and the format. The disk is held open here as in the lock test, so that
+# only the formatter's lock and unlock move the door.
+exec 4< /dev/$swap
 echo "CHANGE-TEST"
 TERM=linux LINES=25 COLUMNS=80 ESCDELAY=25 setsid -c $F --unit path=/dev/$swap < /dev/ttyS1 > /dev/ttyS1 2> /tmp/change.err
 echo "=== change status $?"
+exec 4<&-
 cat /tmp/change.err
 echo "=== end"
 EOF
@@ -214,6 +217,8 @@ guest_send "go\n"
 # The medium change: the unit is chosen (its medium locked), the host forces the medium out
 # and puts another in, then the Super Floppy is asked for; Esc until the program ends.
 guest_wait "CHANGE-TEST" 120 || fail "the guest did not reach the medium change test"
+# Started: the formatter allows removal at the unit list; then the unit is chosen.
+wait_locked d3 false || fail "the medium to change is locked at the unit list"
 guest_send "\r"
 wait_locked d3 true || fail "choosing the unit to change did not lock its medium"
 reply=$(guest_qmp '{"execute":"eject","arguments":{"id":"swap0","force":true}}' \

@@ -3,6 +3,7 @@
 // write protection, a corrupted format, a format that runs, fails or is refused, a short
 // transfer), with every command block it was sent kept in order.
 #pragma once
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
