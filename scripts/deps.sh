@@ -11,6 +11,7 @@ test_pkgs+=(python3)  # the report test reads the JSON report
 test_pkgs+=(dpkg-dev file lintian groff-base)
 test_pkgs+=(busybox-static)  # the guest of tests/support/qemu_guest.sh runs on it
 test_pkgs+=(strace)  # the cut test of zepset reads the order of its flushes from the calls
+test_pkgs+=(dmsetup)  # the real-drive guest makes a device-mapper volume with it (busybox has none)
 want=("${build_pkgs[@]}")
 [ "${1:-build}" = test ] && want+=("${test_pkgs[@]}")
 missing=()

@@ -7,6 +7,7 @@
 #include "formatter/core/status.h"
 #include "formatter/device/request_codes.h"
 #include "formatter/device/requests.h"
+#include "pc/dos/dos_errors.h"
 #include "pc/dos/ioctl.h"
 
 namespace {
@@ -15,6 +16,8 @@ constexpr uint16_t kDriverIdentLength = kReplyData + kIdentBlockLength;
 constexpr uint8_t kLastDriveNumber = 25;
 // Every request's own reply length fits here.
 constexpr uint16_t kLocalReplyLength = 256;
+
+TransferWatch watch{};
 
 uint16_t StatusFromDosError(uint16_t error) {
   switch (error) {
@@ -38,12 +41,22 @@ uint16_t TransferLength(uint16_t driverLength, uint16_t defaultLength) {
 }  // namespace
 
 uint16_t IoctlReceive(uint8_t drive, uint8_t* buffer, uint16_t* length) {
-  return StatusFromDosError(DosIoctlReceive(drive, buffer, length));
+  uint16_t error = DosIoctlReceive(drive, buffer, length);
+  if (error == kDosInvalidDiskChange) watch.mediumChanged = true;
+  return StatusFromDosError(error);
 }
 
 uint16_t IoctlSend(uint8_t drive, uint8_t* buffer, uint16_t* length) {
-  return StatusFromDosError(DosIoctlSend(drive, buffer, length));
+  uint8_t code = buffer[0];
+  uint16_t error = DosIoctlSend(drive, buffer, length);
+  if (error == kDosInvalidDiskChange) watch.mediumChanged = true;
+  if (error == 0 && code == kSendWriteBlocks) watch.wroteBlocks = true;
+  return StatusFromDosError(error);
 }
+
+void ResetTransferWatch() { watch = TransferWatch{}; }
+
+TransferWatch CurrentTransferWatch() { return watch; }
 
 uint16_t GetReplyLength(uint8_t drive, uint8_t requestCode, uint16_t* length) {
   uint8_t packet[kUnnegotiatedLength] = {};

@@ -15,6 +15,17 @@ uint16_t IoctlReceive(uint8_t drive, uint8_t* buffer, uint16_t* length);
 // int 21h AX=4405h, the same for requests that give data or start an action.
 uint16_t IoctlSend(uint8_t drive, uint8_t* buffer, uint16_t* length);
 
+// What the requests met since the watch was reset: a medium change the driver reported (DOS
+// error 34, invalid disk change, which the status codes above fold into 0xFFFF) and whether
+// a block write went through. A flow's outcome tells from it whether the medium it failed
+// on was changed under it, and whether the one taken out got any of its blocks.
+struct TransferWatch {
+  bool mediumChanged;
+  bool wroteBlocks;
+};
+void ResetTransferWatch();
+TransferWatch CurrentTransferWatch();
+
 // Receive request 0: how many bytes the driver needs for the reply of `requestCode`.
 uint16_t GetReplyLength(uint8_t drive, uint8_t requestCode, uint16_t* length);
 

@@ -6,6 +6,7 @@
 
 #include "formatter/core/format_codes.h"
 #include "formatter/core/message_texts.h"
+#include "formatter/device/driver_io.h"
 
 namespace {
 constexpr uint16_t kDrives = 27;  // 1 = A: up to 26 = Z:
@@ -134,10 +135,19 @@ void BeginFormatOutcome(uint16_t drive, uint16_t type) {
   running.drive = drive;
   running.type = type;
   running.message = kNoOutcomeMessage;
+  ResetTransferWatch();
 }
 
 const FormatOutcome& EndFormatOutcome(uint16_t result) {
   running.result = result;
+  TransferWatch watch = CurrentTransferWatch();
+  if (FormatOutcomeFailed(running) && watch.mediumChanged) {
+    // The driver refuses every block request after the change until the medium is asked
+    // for again, so the medium now in the drive got nothing; the one taken out got what was
+    // written before.
+    running.mediumChanged = true;
+    running.wroteMedium = watch.wroteBlocks;
+  }
   if (result == kFlowDone && (running.type == kFormatAtHdd || running.type == kFormatNsr)) {
     TakeMadePartitions(&running);
   }
@@ -166,6 +176,15 @@ void PrintFormatOutcome(const FormatOutcome& outcome, FILE* out) {
   if (outcome.message != kNoOutcomeMessage) MessageLine(outcome.message, text, sizeof text);
   std::fprintf(out, "%c: %s%s failed", DriveLetter(outcome.drive), TypeName(outcome.type),
                outcome.type == kFormatLowLevel ? "" : " format");
+  if (outcome.mediumChanged) {
+    // The flow's message was about the failed request; what failed it is the change.
+    const char* written = outcome.wroteMedium
+                              ? "The medium taken out may be partly written; the one now in the drive was not written."
+                              : "Nothing was written.";
+    std::fprintf(out, ": The medium was changed while the unit was in use (the driver reports an invalid disk change). %s\n",
+                 written);
+    return;
+  }
   if (text[0] != '\0') {
     std::fprintf(out, ": %s", text);
   } else {

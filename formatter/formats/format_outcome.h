@@ -22,7 +22,10 @@ struct FormatOutcome {
   uint16_t drive;  // 1 = A:
   uint16_t type;   // the format-type code of the flow
   uint16_t result;  // the flow's result: 0 done, 1 left at the first question, else the failure
-  bool wroteMedium;  // the flow opened its progress (or the unit's low-level format began)
+  // The flow opened its progress (or the unit's low-level format began); for a flow that met
+  // a medium change, whether a block write went through before it (to the medium taken out).
+  bool wroteMedium;
+  bool mediumChanged;  // the flow failed on a medium changed under it (invalid disk change)
   uint16_t message;  // the last message the flow reported; kNoOutcomeMessage for none
   uint16_t freeMegabytes;  // the Super Floppy volume's
   MadePartition made[kPartitionRows];

@@ -20,11 +20,14 @@ enum : uint16_t {
   kDosNotSameDevice = 17,
   kDosWriteProtect = 19,  // a device error code reaches the caller as 19 + code
   kDosDriveNotReady = 21,
+  kDosUnknownCommand = 22,  // device error 3
   kDosSeekError = 25,
   kDosSectorNotFound = 27,
   kDosWriteFault = 29,
   kDosReadFault = 30,
   kDosGeneralFailure = 31,
+  // Device error 0x0F: the medium was changed under a request meant for the one before.
+  kDosInvalidDiskChange = 34,
   kDosFailOnInt24 = 83,
   kDosVolumeNotLocked = 0xB0,
   kDosLockCountExceeded = 0xB4,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pc/modrv/block_length_guess.h"
+#include "pc/modrv/device_checks.h"
 #include "pc/modrv/loop_devices.h"
 #include "pc/modrv/scsi_drive.h"
 
@@ -47,7 +48,7 @@ bool OpenDevice(ModrvUnit* unit, bool character, std::string* error) {
     unit->readOnly = fd >= 0;
   }
   if (fd < 0) {
-    if (errno == EBUSY) return Refuse(error, *unit, "the device is in use (mounted or opened by another program)");
+    if (errno == EBUSY) return Refuse(error, *unit, "the device is in use (" + ModrvInUseTextOf(unit->path) + ")");
     return Refuse(error, *unit, "cannot open the device: " + Errno(errno));
   }
   unit->fd = fd;
@@ -58,6 +59,7 @@ bool OpenDevice(ModrvUnit* unit, bool character, std::string* error) {
     return ModrvScsiStart(unit, error);
   }
   if (character) return Refuse(error, *unit, "not an image file, a block device or a SCSI generic node");
+  if (!ModrvCheckBlockDevice(unit, error)) return false;
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   uint64_t bytes = 0;
   int sectorSize = 0;
@@ -77,7 +79,10 @@ bool OpenDevice(ModrvUnit* unit, bool character, std::string* error) {
                                     std::to_string(unit->blockLength));
   }
   uint64_t available = bytes / length;
-  if (unit->blockCount == 0) unit->blockCount = static_cast<uint32_t>(std::min<uint64_t>(available, UINT32_MAX));
+  if (unit->blockCount == 0 && !ModrvBlocksAddressable(available, length)) {
+    return Refuse(error, *unit, ModrvTooLargeText(available, length));
+  }
+  if (unit->blockCount == 0) unit->blockCount = static_cast<uint32_t>(available);
   if (unit->blockCount == 0) return Refuse(error, *unit, "the device is empty");
   if (unit->blockCount > available) {
     return Refuse(error, *unit, "blocks=" + std::to_string(unit->blockCount) + " is beyond the device's size (" +
@@ -145,7 +150,10 @@ bool OpenImage(ModrvUnit* unit, const struct stat& info, std::string* error) {
     if (blocks == 0) {
       return Refuse(error, *unit, "the image is smaller than one block of " + std::to_string(unit->blockLength) + " bytes");
     }
-    unit->blockCount = static_cast<uint32_t>(std::min<uint64_t>(blocks, UINT32_MAX));
+    if (!ModrvBlocksAddressable(blocks, unit->blockLength)) {
+      return Refuse(error, *unit, ModrvTooLargeText(blocks, unit->blockLength));
+    }
+    unit->blockCount = static_cast<uint32_t>(blocks);
   }
   if (!CheckSectorLimit(*unit, error)) return false;
   if (unit->readOnlyRun && ModrvMediumBytes(*unit) > size) {
@@ -248,10 +256,7 @@ void ModrvCloseMedium(ModrvUnit* unit, bool undo) {
   if (unit->fd >= 0 && unit->isDevice && !unit->readOnly && !unit->scsi) fsync(unit->fd);
   if (unit->fd >= 0 && unit->scsi) {
     ModrvScsiRelease(unit);
-    // The blocks went to the drive past the kernel's cache of the disk: what it holds is
-    // dropped, and the partition table read again, so that the system sees the new medium.
-    ioctl(unit->fd, BLKFLSBUF, 0);
-    ioctl(unit->fd, BLKRRPART, 0);
+    ModrvScsiRereadPartitions(*unit);
   }
   if (unit->fd >= 0) close(unit->fd);  // also drops the flock
   unit->fd = -1;

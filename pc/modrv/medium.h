@@ -2,8 +2,9 @@
 // extended sparse to the unit's block count, locked while served, refused while a loop device
 // uses it) or a block device (sized from the device, opened exclusively). Reads, writes and
 // the clearing of a low-level format work on it in 512-byte sectors at their byte offsets.
-// A block device or sg node that answers SCSI commands is a drive instead (scsi_drive.h):
-// it is asked for its medium, and nothing here reads or writes it.
+// A whole-disk block device or sg node that answers SCSI commands is a drive instead
+// (scsi_drive.h): it is asked for its medium, and nothing here reads or writes it. A medium
+// whose size 32-bit block counts cannot carry is refused with its true size.
 #pragma once
 #include <cstdint>
 #include <string>

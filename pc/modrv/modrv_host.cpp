@@ -9,6 +9,7 @@
 
 #include "pc/dos/block_driver.h"
 #include "pc/dos/dos_system.h"
+#include "pc/modrv/device_checks.h"
 #include "pc/modrv/medium.h"
 #include "pc/modrv/modrv_unit.h"
 #include "pc/modrv/requests.h"
@@ -152,6 +153,13 @@ bool CheckDistinctMedia(std::string* error) {
         *error = units[j].path + ": given for two units";
         return false;
       }
+      // An sd node and the sg node of its drive, or a disk and a partition of it, are
+      // distinct files that reach the same blocks.
+      std::string sameDrive = firstExists ? ModrvSameDriveText(units[i].path, units[j].path) : "";
+      if (!sameDrive.empty()) {
+        *error = units[j].path + " " + sameDrive + ", given for two units";
+        return false;
+      }
     }
   }
   return true;
@@ -232,8 +240,9 @@ void ModrvSetReadOnlyRun() { readOnlyRun = true; }
 std::string ModrvStartText() {
   std::string text;
   for (const ModrvUnit& unit : units) {
-    if (!started || unit.lengthNote.empty()) continue;
-    text += "MO unit " + LettersText(unit) + " " + unit.path + " " + unit.lengthNote + "\n";
+    if (!started) continue;
+    if (!unit.lengthNote.empty()) text += "MO unit " + LettersText(unit) + " " + unit.path + " " + unit.lengthNote + "\n";
+    if (!unit.openersNote.empty()) text += "MO unit " + LettersText(unit) + " " + unit.path + " " + unit.openersNote + "\n";
   }
   return text;
 }

@@ -25,7 +25,9 @@ bool ModrvStart(std::string* error);
 
 // After a start, the lines that say what chose a unit's block length when its image's own
 // bytes did ("MO unit D: disk.img served as 512-byte blocks, as its boot sector says"), or
-// contradict the block= given; empty when there is nothing to say.
+// contradict the block= given, and that name other processes that have a device open
+// ("MO unit D: /dev/sdb is also open in process 812 (sh) ..."); empty when there is nothing
+// to say.
 std::string ModrvStartText();
 
 // Releases every unit and forgets the set-up (so the host can set up and start again);

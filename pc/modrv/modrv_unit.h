@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/modrv/sysfs_disk.h"
+
 enum ModrvKind : uint8_t {
   kModrvScsi = 1,
   kModrvIde = 2,
@@ -102,6 +104,16 @@ struct ModrvUnit {
   // What the start says of the block length when the image's own bytes chose it, or
   // contradict the one given ("served as 512-byte blocks, as its boot sector says").
   std::string lengthNote;
+
+  // What sysfs says of a device's node (filled for every device at open).
+  SysfsDisk sysfs;
+  // Other processes that have the device open, which the exclusive open does not keep
+  // out; said at start ("also open in process 812 (sh)"), empty when none.
+  std::string openersNote;
+  // The medium's size before it was found too large to serve (oversized): the medium info
+  // carries 32 bits and the requests 2^32 sectors of 512 bytes.
+  uint64_t trueBlockCount = 0;
+  bool oversized = false;
 
   // A drive that answers SCSI commands (SG_IO): medium state, size, lock and format come
   // from the drive itself, and the fields above follow what it reports.

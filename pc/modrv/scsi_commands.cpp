@@ -193,6 +193,21 @@ ScsiFormatAnswer ScsiDecodeFormatPoll(uint8_t status, const ScsiSense& sense) {
   return ScsiFormatAnswer{kScsiFormatFailed, -1};
 }
 
+bool ScsiServedType(uint8_t deviceType) {
+  return deviceType == kScsiTypeDisk || deviceType == kScsiTypeOptical || deviceType == kScsiTypeSimplifiedDisk;
+}
+
+std::string ScsiTypeName(uint8_t deviceType) {
+  // SPC's peripheral device types, as far as a drive on an MO user's bus might be one.
+  static const char* const kNames[] = {
+      "direct-access device", "tape drive", "printer", "processor device", "write-once drive",
+      "CD-ROM drive", "scanner", "optical memory device", "medium changer", "communications device",
+      "graphic arts device", "graphic arts device", "storage array controller", "enclosure",
+      "simplified direct-access device", "optical card drive"};
+  if (deviceType < sizeof kNames / sizeof kNames[0]) return kNames[deviceType];
+  return "device of an unknown type";
+}
+
 bool ScsiDecodeInquiry(const uint8_t* data, size_t length, ScsiIdentity* identity) {
   if (length < 36) return false;
   identity->deviceType = data[0] & 0x1F;

@@ -45,8 +45,17 @@ enum : uint8_t {
 // Peripheral device types of INQUIRY byte 0 that matter here.
 enum : uint8_t {
   kScsiTypeDisk = 0x00,
+  kScsiTypeCdRom = 0x05,
   kScsiTypeOptical = 0x07,
+  kScsiTypeSimplifiedDisk = 0x0E,
 };
+
+// A device whose blocks the driver can serve: direct access (0), optical memory (7), and the
+// simplified direct-access device (0x0E) of some USB bridges, which the kernel's sd driver
+// serves as a disk. A CD-ROM, a tape or a write-once drive is none.
+bool ScsiServedType(uint8_t deviceType);
+// "CD-ROM drive", "tape drive", ... for the refusal that names the type.
+std::string ScsiTypeName(uint8_t deviceType);
 
 struct ScsiCdb {
   uint8_t bytes[16];

@@ -7,14 +7,17 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
+#include "pc/modrv/device_checks.h"
 #include "pc/modrv/sg_io.h"
+#include "pc/modrv/sysfs_disk.h"
 
 namespace {
 constexpr uint32_t kShortTimeout = 30000;   // TEST UNIT READY, INQUIRY, ...: a spinning-up MO drive is slow
@@ -34,7 +37,6 @@ constexpr long kSpinUpPauseMillis = 250;
 // 36 bytes of INQUIRY, the standard data's fixed part: more makes some USB bridges hang,
 // and a SCSI-2 drive reads the length from byte 4 alone.
 constexpr uint8_t kInquiryLength = 36;
-constexpr uint64_t kMaxSectors = uint64_t{1} << 32;
 
 void Pause(long millis) {
   timespec pause{millis / 1000, (millis % 1000) * 1000000};
@@ -134,25 +136,14 @@ bool SysfsAddress(int fd, std::string* text, int numbers[4]) {
 }
 
 // An sg node does not keep its disk from being mounted: the disk's own node is opened
-// exclusively once, which fails while it is mounted or held.
-bool SgDiskInUse(int fd) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
-  std::string dir = "/sys/dev/char/" + std::to_string(major(info.st_rdev)) + ":" +
-                    std::to_string(minor(info.st_rdev)) + "/device/block/";
-  std::vector<std::string> names;
-  if (DIR* blocks = opendir(dir.c_str())) {
-    while (dirent* entry = readdir(blocks)) {
-      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-    }
-    closedir(blocks);
-  }
-  for (const std::string& name : names) {
-    int disk = open(("/dev/" + name).c_str(), O_RDONLY | O_EXCL | O_NONBLOCK | O_CLOEXEC);
-    if (disk < 0 && errno == EBUSY) return true;
-    if (disk >= 0) close(disk);
-  }
-  return false;
+// exclusively once, which fails while it is mounted or held. The holders found are named.
+bool SgDiskInUse(const ModrvUnit& unit, std::string* holders) {
+  if (!unit.sysfs.character || unit.sysfs.wholeDisk.empty()) return false;
+  int disk = open(("/dev/" + unit.sysfs.wholeDisk).c_str(), O_RDONLY | O_EXCL | O_NONBLOCK | O_CLOEXEC);
+  if (disk >= 0) close(disk);
+  if (disk >= 0 || errno != EBUSY) return false;
+  *holders = ModrvInUseText(unit.sysfs);
+  return true;
 }
 
 bool ReadCapacity(ModrvUnit* unit, ScsiCapacity* capacity) {
@@ -187,14 +178,17 @@ bool ReadWriteProtect(ModrvUnit* unit) {
   return false;  // a drive that tells nothing is taken as writable; its writes will say
 }
 
+// The medium as the drive tells it; blocks= limits it. A medium the requests cannot address
+// whole (2^32 sectors of 512 bytes) or whose count the medium info cannot carry (0xFFFFFFFF
+// reads as "unknown") is not cut down to what fits: it is marked oversized, with its true
+// count kept for the refusal that names it.
 void TakeCapacity(ModrvUnit* unit, const ScsiCapacity& capacity) {
   unit->blockLength = capacity.blockLength;
   uint64_t blocks = capacity.blocks;
   if (unit->givenBlockCount != 0) blocks = std::min<uint64_t>(blocks, unit->givenBlockCount);
-  // Requests address 2^32 sectors of 512 bytes; a larger medium is served up to there.
-  uint32_t perBlock = std::max<uint32_t>(1, capacity.blockLength / 512);
-  blocks = std::min<uint64_t>(blocks, std::min<uint64_t>(UINT32_MAX, kMaxSectors / perBlock));
-  unit->blockCount = static_cast<uint32_t>(blocks);
+  unit->trueBlockCount = blocks;
+  unit->oversized = !ModrvBlocksAddressable(blocks, capacity.blockLength);
+  unit->blockCount = unit->oversized ? 0 : static_cast<uint32_t>(blocks);
 }
 
 // Whole blocks of the medium, in commands the adapter takes.
@@ -231,6 +225,12 @@ bool RequestSense(ModrvUnit* unit, ScsiResult* into) {
 }  // namespace
 
 bool ModrvScsiIdentify(ModrvUnit* unit) {
+  struct stat info {};
+  unit->sysfs = fstat(unit->fd, &info) == 0 ? SysfsDescribe(info) : SysfsDisk{};
+  // The kernel passes a partition's or a stacked volume's SCSI commands on to the whole drive
+  // (as root): one is served as a block device over its own extent instead, and never sent
+  // a command, FORMAT UNIT least of all.
+  if (!SysfsTakesDriveCommands(unit->sysfs)) return false;
   if (!ScsiTakesSgIo(unit->fd)) return false;
   uint8_t data[kInquiryLength] = {};
   ScsiResult result = Run(unit, ScsiInquiryCdb(sizeof data), kScsiFromDrive, data, sizeof data, kShortTimeout);
@@ -246,12 +246,18 @@ bool ModrvScsiIdentify(ModrvUnit* unit) {
 }
 
 bool ModrvScsiStart(ModrvUnit* unit, std::string* error) {
+  if (!ScsiServedType(unit->scsiType)) {
+    *error = unit->path + " is a " + ScsiTypeName(unit->scsiType) + " (SCSI device type " +
+             std::to_string(unit->scsiType) + "), not a direct-access or optical memory device";
+    return false;
+  }
   if (!unit->scsiRemovable && unit->scsiType != kScsiTypeOptical && !unit->fixedAllowed) {
     *error = unit->path + " is a fixed disk; give fixed=1 to serve it anyway";
     return false;
   }
-  if (SgDiskInUse(unit->fd)) {
-    *error = unit->path + ": the drive's disk is in use (mounted or opened by another program)";
+  std::string holders;
+  if (SgDiskInUse(*unit, &holders)) {
+    *error = unit->path + ": the drive's disk /dev/" + unit->sysfs.wholeDisk + " is in use (" + holders + ")";
     return false;
   }
   int numbers[4] = {};
@@ -267,6 +273,10 @@ bool ModrvScsiStart(ModrvUnit* unit, std::string* error) {
   unit->changePending = false;
   ModrvScsiRefresh(unit);
   unit->driveChanges = 0;  // a change before the start is no change of this run
+  if (unit->oversized) {
+    *error = unit->path + ": " + ModrvTooLargeText(unit->trueBlockCount, unit->blockLength);
+    return false;
+  }
   if (unit->mediumPresent && !unit->needsFormat) {
     if (givenLength != 0 && givenLength != unit->blockLength) {
       *error = unit->path + ": the medium's block length is " + std::to_string(unit->blockLength) + ", not " +
@@ -280,6 +290,7 @@ bool ModrvScsiStart(ModrvUnit* unit, std::string* error) {
     }
   }
   if (unit->scsiRemovable) ModrvScsiSetRemoval(unit, false);
+  ModrvNoteOpeners(unit);
   return true;
 }
 
@@ -317,6 +328,14 @@ void ModrvScsiRefresh(ModrvUnit* unit) {
     return;
   }
   TakeCapacity(unit, capacity);
+  if (unit->oversized) {
+    // Put in during the run: nothing can lay it out or address all of it, so it is served
+    // as no medium, and the end of the run says why.
+    std::string line = "MO unit " + Letter(*unit) + " " + ModrvTooLargeText(unit->trueBlockCount, unit->blockLength) +
+                       "; it is served as no medium\n";
+    if (unit->notes.find(line) == std::string::npos) unit->notes += line;
+    return;
+  }
   unit->mediumPresent = true;
   unit->driveWriteProtected = ReadWriteProtect(unit);
 }
@@ -406,6 +425,20 @@ uint8_t ModrvScsiPollFormat(ModrvUnit* unit) {
 
 void ModrvScsiRelease(ModrvUnit* unit) {
   if (unit->fd >= 0 && unit->removalPrevented) ModrvScsiSetRemoval(unit, false);
+}
+
+void ModrvScsiRereadPartitions(const ModrvUnit& unit) {
+  if (unit.fd < 0) return;
+  // An sg node has no cache or table of its own: its disk's block device has them.
+  int disk = unit.fd;
+  if (unit.sysfs.character) {
+    if (unit.sysfs.wholeDisk.empty()) return;
+    disk = open(("/dev/" + unit.sysfs.wholeDisk).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (disk < 0) return;
+  }
+  ioctl(disk, BLKFLSBUF, 0);
+  ioctl(disk, BLKRRPART, 0);
+  if (disk != unit.fd) close(disk);
 }
 
 void ModrvScsiReleaseOnSignal(const ModrvUnit& unit) {

@@ -10,21 +10,17 @@
 #include "pc/dos/block_driver.h"
 #include "pc/modrv/modrv_unit.h"
 
-// DOS errors a drive's answers map to beyond the ones of pc/dos: an unknown command (22,
-// device error 3) and an invalid disk change (34, device error 0x0F).
-enum : uint16_t {
-  kDosUnknownCommand = 22,
-  kDosInvalidDiskChange = 34,
-};
-
-// Asks INQUIRY of the drive open on unit->fd (which takes SG_IO). False when it does not
-// answer, so the device is served as today's block device; true fills the identity.
+// Reads what sysfs says of the device open on unit->fd (unit->sysfs), and asks INQUIRY of
+// a whole disk or an sg node that takes SG_IO. False for a partition or a stacked volume
+// and for a device that does not answer, so that it is served as a block device; true
+// fills the identity.
 bool ModrvScsiIdentify(ModrvUnit* unit);
 
-// Everything else at start, once identified: refuses a fixed disk without fixed=1 and an sg
-// node whose disk is in use, takes the host adapter and SCSI ID from sysfs where they were
-// not given, reads the medium state and checks block= and blocks= against the medium, and
-// allows removal (the kernel locks the door on open; the formatter's lock is what holds it).
+// Everything else at start, once identified: refuses a device that is neither a disk nor an
+// optical memory device (a CD-ROM drive), a fixed disk without fixed=1, an sg node whose
+// disk is in use and a medium too large to address; takes the host adapter and SCSI ID from
+// sysfs where they were not given, reads the medium state and checks block= and blocks=
+// against the medium, and allows removal (the kernel locks the door on open; the formatter's lock is what holds it).
 bool ModrvScsiStart(ModrvUnit* unit, std::string* error);
 
 // Reads the medium state again: TEST UNIT READY through any unit attention, then READ
@@ -44,6 +40,10 @@ uint8_t ModrvScsiPollFormat(ModrvUnit* unit);
 
 // The unit is let go: removal allowed again if the lock holds it.
 void ModrvScsiRelease(ModrvUnit* unit);
+// The blocks went to the drive past the kernel's cache of its disk: the cache is dropped and
+// the partition table read again, through the disk's block device (an sg node's found by
+// sysfs), so that the system sees the new medium.
+void ModrvScsiRereadPartitions(const ModrvUnit& unit);
 // The same from a signal handler: nothing but the ioctl.
 void ModrvScsiReleaseOnSignal(const ModrvUnit& unit);
 

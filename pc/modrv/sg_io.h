@@ -31,8 +31,9 @@ inline bool ScsiGood(const ScsiResult& result) {
 ScsiResult ScsiRun(int fd, const ScsiCdb& cdb, ScsiDirection direction, void* data, uint32_t length,
                    uint32_t timeoutMillis);
 
-// True when the device behind `fd` takes SG_IO at all (sd, sr, sg; not loop, nbd, md, or a
-// partition, which the kernel keeps from commands meant for the whole drive).
+// True when the device behind `fd` takes SG_IO at all (sd, sr, sg; not loop, nbd, virtio).
+// A partition or a device-mapper volume may answer too, as root, passing the commands on to
+// the whole drive: sysfs tells those apart first (sysfs_disk.h).
 bool ScsiTakesSgIo(int fd);
 
 // The same command as ScsiRun with nothing but the ioctl: for a signal handler.

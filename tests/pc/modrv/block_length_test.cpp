@@ -78,6 +78,12 @@ TEST(ModrvBlockLength, EachSignAloneAndItsNearMisses) {
          (*i)[510] = 0;
        },
        0, false, ""},
+      {"boot sector with no reserved sector (no room for itself)",
+       [](Image* i) {
+         PutBootSector(i, 0, 512);
+         WriteLe16(i->data() + kFatBootReservedSectors, 0);
+       },
+       0, false, ""},
       {"boot sector of three sectors a cluster",
        [](Image* i) {
          PutBootSector(i, 0, 512);

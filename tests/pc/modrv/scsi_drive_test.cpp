@@ -10,140 +10,19 @@
 #include "support/modrv_fixture.h"
 #include "pc/modrv/scsi_commands.h"
 #include "pc/modrv/sg_io.h"
+#include "support/scripted_drive.h"
 
 namespace {
-// Fixed-format sense: key, ASC, ASCQ and, when progress >= 0, SKSV with the progress.
-std::vector<uint8_t> Sense(uint8_t key, uint8_t asc, uint8_t ascq, int progress = -1) {
-  std::vector<uint8_t> sense(18, 0);
-  sense[0] = 0x70;
-  sense[2] = key;
-  sense[7] = 10;
-  sense[12] = asc;
-  sense[13] = ascq;
-  if (progress >= 0) {
-    sense[15] = 0x80;
-    sense[16] = static_cast<uint8_t>(progress >> 8);
-    sense[17] = static_cast<uint8_t>(progress);
-  }
-  return sense;
-}
-
-uint32_t Be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
-
-// The drive: its identity, its medium and what the test wants it to answer.
-struct TestDrive {
-  uint8_t type = kScsiTypeOptical;
-  bool removable = true;
-  bool medium = true;
-  bool writeProtected = false;
-  bool corrupted = false;  // answers 03/31/00 until formatted
-  int spinningUp = 0;      // TEST UNIT READY answers 02/04/01 this many more times
-  uint32_t blockLength = 2048;
-  uint32_t blocks = 64;
-  std::vector<uint8_t> data = std::vector<uint8_t>(64 * 2048, 0x5A);
-  bool changePending = false;  // the next command meets 06/28/00
-  std::vector<uint8_t> formatRefusal;  // FORMAT UNIT's answer when set
-  std::vector<std::vector<uint8_t>> formatPolls;  // TEST UNIT READY while formatting; then GOOD
-  size_t pollsAnswered = 0;
-  bool formatting = false;
-  bool prevented = false;
-  std::vector<std::vector<uint8_t>> commands;  // every command block, in order
-  std::vector<uint8_t> formatHeader;
-};
-
-TestDrive drive;
-
-ScsiResult Check(const std::vector<uint8_t>& sense) {
-  ScsiResult result{};
-  result.status = kScsiStatusCheckCondition;
-  std::memcpy(result.sense, sense.data(), sense.size());
-  result.senseLength = static_cast<uint8_t>(sense.size());
-  result.decoded = ScsiDecodeSense(result.sense, result.senseLength);
-  return result;
-}
-
-ScsiResult Answer(const ScsiCdb& cdb, uint8_t* data, uint32_t length) {
-  const uint8_t* c = cdb.bytes;
-  if (drive.changePending && c[0] != kScsiInquiry && c[0] != kScsiRequestSense) {
-    drive.changePending = false;
-    return Check(Sense(kSenseUnitAttention, 0x28, 0));
-  }
-  bool noMedium = !drive.medium;
-  switch (c[0]) {
-    case kScsiInquiry:
-      std::memset(data, 0, length);
-      data[0] = drive.type;
-      data[1] = drive.removable ? 0x80 : 0;
-      data[2] = 5;
-      std::memcpy(data + 8, "KORVANE TEST DRIVE      1.00", 28);
-      return ScsiResult{};
-    case kScsiTestUnitReady:
-      if (drive.formatting) {
-        if (drive.pollsAnswered < drive.formatPolls.size()) return Check(drive.formatPolls[drive.pollsAnswered++]);
-        drive.formatting = false;
-        drive.corrupted = false;
-      }
-      if (noMedium) return Check(Sense(kSenseNotReady, 0x3A, 0));
-      if (drive.spinningUp > 0) {
-        --drive.spinningUp;
-        return Check(Sense(kSenseNotReady, 0x04, 0x01));
-      }
-      if (drive.corrupted) return Check(Sense(kSenseMediumError, 0x31, 0));
-      return ScsiResult{};
-    case kScsiReadCapacity10:
-      if (noMedium) return Check(Sense(kSenseNotReady, 0x3A, 0));
-      for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>((drive.blocks - 1) >> (24 - 8 * i));
-      for (int i = 0; i < 4; ++i) data[4 + i] = static_cast<uint8_t>(drive.blockLength >> (24 - 8 * i));
-      return ScsiResult{};
-    case kScsiModeSense6:
-      std::memset(data, 0, length);
-      data[0] = 3;
-      data[2] = drive.writeProtected ? 0x80 : 0;
-      return ScsiResult{};
-    case kScsiPreventAllow:
-      drive.prevented = (c[4] & 1) != 0;
-      return ScsiResult{};
-    case kScsiFormatUnit:
-      drive.formatHeader.assign(data, data + length);
-      if (!drive.formatRefusal.empty()) return Check(drive.formatRefusal);
-      drive.formatting = true;
-      drive.pollsAnswered = 0;
-      return ScsiResult{};
-    case kScsiRead10:
-    case kScsiWrite10: {
-      if (noMedium) return Check(Sense(kSenseNotReady, 0x3A, 0));
-      uint32_t lba = Be32(c + 2);
-      uint32_t count = uint32_t{c[7]} << 8 | c[8];
-      if (uint64_t{lba} + count > drive.blocks) return Check(Sense(kSenseIllegalRequest, 0x21, 0));
-      uint8_t* at = drive.data.data() + size_t{lba} * drive.blockLength;
-      if (c[0] == kScsiWrite10) {
-        if (drive.writeProtected) return Check(Sense(kSenseDataProtect, 0x27, 0));
-        std::memcpy(at, data, length);
-      } else {
-        std::memcpy(data, at, length);
-      }
-      return ScsiResult{};
-    }
-    default:
-      return Check(Sense(kSenseIllegalRequest, 0x20, 0));
-  }
-}
-
-ScsiResult Run(int, const ScsiCdb& cdb, ScsiDirection, void* data, uint32_t length, uint32_t) {
-  drive.commands.emplace_back(cdb.bytes, cdb.bytes + cdb.length);
-  return Answer(cdb, static_cast<uint8_t*>(data), length);
-}
-
-bool TakesCommands(int) { return true; }
-
-const ScsiTransport kTestTransport = {TakesCommands, Run};
+using scripted::Check;
+using scripted::drive;
+using scripted::Sense;
 
 class ModrvScsiDrive : public ModrvTest {
  protected:
   void SetUp() override {
     ModrvTest::SetUp();
-    drive = TestDrive{};
-    ScsiSetTransport(&kTestTransport);
+    drive = scripted::TestDrive{};
+    ScsiSetTransport(&scripted::kTransport);
   }
   void TearDown() override {
     ModrvTest::TearDown();
@@ -152,11 +31,7 @@ class ModrvScsiDrive : public ModrvTest {
   // The drive sits behind a character device that no program would take for an image.
   void StartDrive(const std::string& keys = "") { Start({"path=/dev/null" + keys}); }
 
-  static size_t Count(uint8_t opcode) {
-    size_t n = 0;
-    for (const std::vector<uint8_t>& cdb : drive.commands) n += cdb[0] == opcode;
-    return n;
-  }
+  static size_t Count(uint8_t opcode) { return scripted::Count(opcode); }
   // What the driver tells on stderr when it lets the units go.
   static std::string StopReport() {
     testing::internal::CaptureStderr();
@@ -295,12 +170,106 @@ TEST_F(ModrvScsiDrive, AFormatThatFailsOrIsRefusedEndsFailedWithItsSenseOnStderr
   std::string report = StopReport();
   EXPECT_NE(report.find("MO unit D: FORMAT UNIT failed: sense 03/31/01 (70 00 03 00"), std::string::npos) << report;
 
-  drive = TestDrive{};
+  drive = scripted::TestDrive{};
   drive.formatRefusal = Sense(kSenseIllegalRequest, 0x20, 0);
   StartDrive();
   EXPECT_EQ(Send(kDriveD, 2), 22) << "an unknown command, as DOS names it";
   EXPECT_EQ(Receive(kDriveD, 9, 256).bytes[6], 1) << "no format runs";
   report = StopReport();
   EXPECT_NE(report.find("MO unit D: FORMAT UNIT refused: sense 05/20/00"), std::string::npos) << report;
+}
+}  // namespace
+
+namespace {
+// What a drive is served as at start, by its INQUIRY type and its medium's size: only a disk
+// or an optical memory device, and only a medium whose count the medium info can carry and
+// whose sectors the requests can address (blocks= serves a part of a larger one).
+TEST_F(ModrvScsiDrive, OnlyADiskOrOpticalDriveWithAnAddressableMediumIsServed) {
+  struct Case {
+    const char* what;
+    uint8_t type;
+    uint64_t blocks;
+    uint32_t blockLength;
+    const char* keys;
+    const char* refusal;  // nullptr: served, with `served` blocks
+    uint32_t served;
+  };
+  const Case cases[] = {
+      {"optical memory", kScsiTypeOptical, 64, 2048, "", nullptr, 64},
+      {"removable direct access", kScsiTypeDisk, 64, 2048, "", nullptr, 64},
+      {"simplified direct access (USB bridges)", 0x0E, 64, 2048, "", nullptr, 64},
+      {"CD-ROM", kScsiTypeCdRom, 64, 2048, "",
+       "/dev/null is a CD-ROM drive (SCSI device type 5), not a direct-access or optical memory device", 0},
+      {"CD-ROM with fixed=1", kScsiTypeCdRom, 64, 2048, ",fixed=1", "is a CD-ROM drive (SCSI device type 5)", 0},
+      {"tape", 1, 64, 2048, "", "/dev/null is a tape drive (SCSI device type 1)", 0},
+      {"write-once", 4, 64, 2048, "", "is a write-once drive (SCSI device type 4)", 0},
+      {"the last count the medium info carries", kScsiTypeOptical, 0xFFFFFFFE, 512, "", nullptr, 0xFFFFFFFE},
+      {"all ones, which reads as unknown", kScsiTypeOptical, 0xFFFFFFFF, 512, "",
+       "/dev/null: the medium has 4294967295 blocks of 512 bytes (2048 GiB), more than the formats can lay out", 0},
+      {"3 TiB, told by READ CAPACITY(16)", kScsiTypeOptical, 6442450944, 512, "",
+       "the medium has 6442450944 blocks of 512 bytes (3072 GiB)", 0},
+      {"2 TiB of 2048-byte blocks and one more", kScsiTypeOptical, (uint64_t{1} << 30) + 1, 2048, "",
+       "the medium has 1073741825 blocks of 2048 bytes", 0},
+      {"3 TiB with blocks=", kScsiTypeOptical, 6442450944, 512, ",blocks=1000", nullptr, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drive = scripted::TestDrive{};
+    drive.type = c.type;
+    drive.blocks = c.blocks;  // nothing is read or written: the medium needs no bytes
+    drive.blockLength = c.blockLength;
+    drive.data.clear();
+    if (c.refusal != nullptr) {
+      std::string error = StartRefused({std::string("path=/dev/null") + c.keys});
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    } else {
+      StartDrive(c.keys);
+      EXPECT_EQ(ReadLe32(&Receive(kDriveD, 7, 16).bytes[8]), c.served);
+    }
+    ModrvStop(false);
+  }
+}
+
+// blocks= given for a drive is the medium the unit serves: its medium info and the end of
+// the block requests, though the drive has more.
+TEST_F(ModrvScsiDrive, BlocksGivenLimitTheMediumToThem) {
+  StartDrive(",blocks=32");
+  EXPECT_EQ(ReadLe32(&Receive(kDriveD, 7, 16).bytes[8]), 32u);
+  std::vector<uint8_t> back;
+  EXPECT_EQ(ReadSectors(kDriveD, 31 * 4, 4, &back), 0);
+  EXPECT_EQ(ReadSectors(kDriveD, 32 * 4, 4, &back), 27) << "block 32 is past the medium served";
+  EXPECT_EQ(WriteSectors(kDriveD, 32 * 4, Pattern(2048, 4)), 27);
+  EXPECT_EQ(drive.data[32 * 2048], 0x5A);
+}
+
+// A READ the drive answers GOOD but short (a residual) left part of the buffer unfilled:
+// the request fails rather than hand back bytes the drive never sent.
+TEST_F(ModrvScsiDrive, AShortReadFailsTheRequest) {
+  StartDrive();
+  drive.readResidual = 512;
+  std::vector<uint8_t> back;
+  EXPECT_EQ(ReadSectors(kDriveD, 0, 4, &back), 30);
+  EXPECT_EQ(ReadSectors(kDriveD, 1, 1, &back), 30) << "also a sector inside a block, read whole";
+  EXPECT_EQ(WriteSectors(kDriveD, 1, Pattern(512, 6)), 30) << "its block is not written back from a short read";
+  EXPECT_EQ(drive.data[0], 0x5A);
+  drive.readResidual = 0;
+  EXPECT_EQ(ReadSectors(kDriveD, 0, 4, &back), 0);
+}
+
+// A medium too large to serve put in during the run is served as no medium, and the end of
+// the run says why with its true size.
+TEST_F(ModrvScsiDrive, AMediumTooLargePutInDuringTheRunIsNoMedium) {
+  StartDrive();
+  drive.changePending = true;
+  drive.blocks = 6442450944;
+  drive.blockLength = 512;
+  drive.data.clear();
+  EXPECT_EQ(ReadLe16(&Receive(kDriveD, 7, 16).bytes[6]), 0xFF);
+  std::vector<uint8_t> back;
+  EXPECT_EQ(ReadSectors(kDriveD, 0, 1, &back), 21);
+  std::string report = StopReport();
+  EXPECT_NE(report.find("MO unit D: the medium has 6442450944 blocks of 512 bytes (3072 GiB)"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("served as no medium"), std::string::npos) << report;
 }
 }  // namespace
