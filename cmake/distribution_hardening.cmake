@@ -1,11 +1,12 @@
 # Release builds, the Debian package's among them, carry the distribution's hardening as its
 # own packages do: the flags that dpkg-buildflags gives with every hardening feature on
 # (fortified libc calls, stack protector, format checks, read-only relocations, immediate
-# binding), and position-independent programs. Its -g and -O levels are left out: the
-# build type decides those; so is its map of the configuring directory, which
-# reproducible_build.cmake makes for the source and build directories. The sanitizer and
-# fuzz configurations keep their own flags: fortified calls would hide overflows from the
-# sanitizers' own checks.
+# binding), and position-independent programs. Its -g and -O levels are left out (the build
+# type decides those), and so is its map of the configuring directory (reproducible_build.cmake
+# maps the source and build directories). Nothing is added to it: Debian 12's gives no
+# control-flow protection, which its C start files, lacking the CET marks, would deny any
+# program linked with them. The sanitizer and fuzz configurations keep their own flags:
+# fortified calls would hide overflows from the sanitizers' own checks.
 option(DISTRIBUTION_HARDENING "Release builds take the hardening flags of dpkg-buildflags" ON)
 if(NOT DISTRIBUTION_HARDENING OR SANITIZE OR FUZZ OR NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
   return()
@@ -43,22 +44,6 @@ distribution_flags(CPPFLAGS cppflags)
 distribution_flags(CFLAGS cflags)
 distribution_flags(CXXFLAGS cxxflags)
 distribution_flags(LDFLAGS ldflags)
-# Two features that Debian's later dpkg-buildflags adds for hardening=+all (stack clash
-# protection, and control-flow protection on x86) and this one may not give yet: taken where
-# the compiler knows them, so that hardening-check finds every feature it asks for.
-include(CheckCXXCompilerFlag)
-foreach(flag -fstack-clash-protection -fcf-protection)
-  string(MAKE_C_IDENTIFIER "HAVE${flag}" known)
-  string(FIND " ${cxxflags} " " ${flag}" given)
-  if(given EQUAL -1)
-    check_cxx_compiler_flag(${flag} ${known})
-    if(${known})
-      string(APPEND cflags " ${flag}")
-      string(APPEND cxxflags " ${flag}")
-    endif()
-  endif()
-endforeach()
-
 string(APPEND CMAKE_C_FLAGS " ${cppflags} ${cflags}")
 string(APPEND CMAKE_CXX_FLAGS " ${cppflags} ${cxxflags}")
 string(APPEND CMAKE_EXE_LINKER_FLAGS " ${ldflags}")
