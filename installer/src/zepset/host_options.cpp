@@ -181,7 +181,8 @@ bool ApplyHostOptions(const HostOptions& options, std::string* error) {
   }
   if (!aGiven) {
     std::string package = PackageDirectory();
-    // Without a package (or a known place for it) A: stays unmapped, and the missing message file ends the run.
+    // Without a package (or a known place for one) A: stays unmapped, and the missing message
+    // file ends the run.
     if (IsDirectory(package) && !DosMapDrive('A', package.c_str(), error)) return false;
   }
   DosSetVersion(options.version);
