@@ -9,6 +9,7 @@ test_pkgs+=(socat)  # the QEMU boot harness (tests/support/qemu_boot.sh) speaks 
 test_pkgs+=(python3)  # the report test reads the JSON report
 # The Debian package test: cpack's dependency list (dpkg-shlibdeps, file), lintian, groff.
 test_pkgs+=(dpkg-dev file lintian groff-base)
+test_pkgs+=(devscripts)  # hardening-check: the packaged programs carry the distribution's hardening
 test_pkgs+=(busybox-static)  # the guest of tests/support/qemu_guest.sh runs on it
 test_pkgs+=(strace)  # the cut test of zepset reads the order of its flushes from the calls
 test_pkgs+=(dmsetup)  # the real-drive guest makes a device-mapper volume with it (busybox has none)

@@ -5,12 +5,13 @@
 # error, and the package extracted into a scratch root, where the extracted programs run the
 # examples of their own manual pages: a Super Floppy and an AT image checked by fsck.fat,
 # mtools and sfdisk, and a scripted installation by zepset with the package it carries,
-# checked file by file. Both pages render without a groff warning.
+# checked file by file. Both pages render without a groff warning. Its copyright file gives
+# the MIT terms of LICENSE, and a release build's programs carry the distribution's hardening.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 : "${BUILD_DIR:?BUILD_DIR must name the build directory}"
 : "${SOURCE_DIR:?SOURCE_DIR must name the source directory}"
-for tool in cpack dpkg-deb dpkg-shlibdeps lintian groff fsck.fat sfdisk minfo; do
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian groff fsck.fat sfdisk minfo hardening-check; do
   command -v "$tool" > /dev/null || { echo "debian_package_test: $tool is missing; skipped"; exit 0; }
 done
 
@@ -61,6 +62,41 @@ grep '^W: ' "$work/out" >&2 || true
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+
+# The licence: the package's copyright file, in Debian's machine-readable format, gives every
+# file the MIT licence with the holder of LICENSE, and its text of the licence is LICENSE's.
+copyright=$root/usr/share/doc/$name/copyright
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+awk '/^Files: \*$/ { files = 1; next } files && /^$/ { exit } files' "$copyright" > "$work/files"
+grep -qx 'License: MIT' "$work/files" || { cp "$work/files" "$work/out"; fail "the copyright file gives Files: * no MIT licence"; }
+holder=$(sed -n 's/^Copyright (c) //p' "$SOURCE_DIR/LICENSE")
+[ -n "$holder" ] || fail "LICENSE has no copyright line"
+grep -qxF "Copyright: $holder" "$work/files" || { cp "$work/files" "$work/out"; fail "the copyright file does not name $holder"; }
+# The standalone "License: MIT" paragraph, unfolded: " ." is an empty line.
+awk '/^License: MIT$/ && prev == "" { inside = 1; next } inside && !/^ / { exit }
+     inside { line = substr($0, 2); print (line == ".") ? "" : line } { prev = $0 }' "$copyright" > "$work/terms"
+sed -n '/^Permission is hereby granted/,$p' "$SOURCE_DIR/LICENSE" > "$work/license"
+[ -s "$work/license" ] || fail "LICENSE holds no MIT terms"
+diff "$work/license" "$work/terms" > "$work/out" || fail "the copyright file's MIT text is not LICENSE's"
+grep -qF 'SPDX-License-Identifier: MIT' "$SOURCE_DIR/README.md" ||
+  fail "the README names no SPDX licence identifier"
+
+# A release build carries the distribution's hardening: lintian finds no hardening tag, not
+# even at the info level, and hardening-check passes both programs. The sanitizer
+# configuration goes without.
+cache=$BUILD_DIR/CMakeCache.txt
+if grep -qx 'SANITIZE:BOOL=ON' "$cache" || grep -qx 'DISTRIBUTION_HARDENING:BOOL=OFF' "$cache" ||
+   ! grep -Eqx 'CMAKE_BUILD_TYPE:STRING=(Release|RelWithDebInfo|MinSizeRel)' "$cache"; then
+  echo "debian_package_test: not a hardened release configuration; hardening not checked"
+else
+  lintian --display-info --pedantic "$deb" > "$work/out" 2>&1 || true
+  grep -q ' hardening-' "$work/out" && fail "lintian finds the programs without the distribution's hardening"
+  # Control-flow protection is not asked for: Debian 12's start files lack the CET marks that
+  # it needs, so that no program of the distribution has it (nor does dpkg-buildflags give it).
+  hardening-check --nocfprotection "$root/usr/bin/formatter" "$root/usr/bin/zepset" > "$work/out" 2>&1 ||
+    fail "hardening-check fails on the packaged programs"
+fi
 export PATH="$root/usr/bin:$PATH"
 [ "$(command -v formatter)" = "$root/usr/bin/formatter" ] || fail "the extracted formatter is not the one found"
 [ "$(formatter --version)" = "formatter $version" ] || fail "formatter --version: $(formatter --version)"

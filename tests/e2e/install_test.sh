@@ -2,7 +2,7 @@
 # "cmake --install" into a prefix: both programs land in PREFIX/bin and answer --help and
 # --version, their manual pages in PREFIX/share/man/man1, the installer's package beside
 # them, and the installed programs run from there (the installed zepset reads the installed
-# package, not the source tree's).
+# package, not the source tree's, also without /proc in a chroot).
 set -euo pipefail
 : "${BUILD_DIR:?BUILD_DIR must name the build directory}"
 : "${SOURCE_DIR:?SOURCE_DIR must name the source directory}"
@@ -91,5 +91,66 @@ while read -r _ _ dir rest; do
   ctest --test-dir "$BUILD_DIR" -N -R "$pattern" > "$work/out" 2>&1 || fail "ctest -N -R '$pattern' failed"
   grep -q '^Total Tests: [1-9]' "$work/out" || fail "the README's ctest line -R '$pattern' finds no test"
 done < <(sed 's/^    //; s/ *#.*$//' "$work/ctest")
+
+# Without /proc, as in a chroot, zepset knows its place only by the name it was started by.
+# The installed program takes its package from the prefix it lies in, however it is started,
+# and never a copy of the package where the sources were built (once the fallback built into
+# the program); the build-tree program, with its build tree's link, still reads the sources'.
+if [ "$(id -u)" != 0 ] || ! command -v chroot > /dev/null; then
+  echo "install_test: no chroot (needs root); the /proc-less runs were skipped"
+  echo "install checks passed"
+  exit 0
+fi
+# A sanitizer build cannot run without /proc: its runtime reads its options from
+# /proc/self/environ and its leak check needs /proc/PID/task. The normal configuration runs these.
+if grep -qx 'SANITIZE:BOOL=ON' "$BUILD_DIR/CMakeCache.txt"; then
+  echo "install_test: sanitizer configuration; the /proc-less runs were skipped"
+  echo "install checks passed"
+  exit 0
+fi
+chroot=$(command -v chroot)
+root=$work/root
+inside=/opt/mo-tools
+cmake --install "$BUILD_DIR" --prefix "$root$inside" > "$work/out" || fail "cmake --install into the chroot failed"
+for program in "$root$inside/bin/zepset" "$BUILD_DIR/installer/zepset"; do
+  for lib in $(ldd "$program" | grep -o '/[^ ]*'); do cp -L --parents "$lib" "$root"; done
+done
+# The sources' package as the chroot holds it, marked so that a run shows whether it read it.
+mkdir -p "$root$SOURCE_DIR/installer"
+cp -r "$SOURCE_DIR/installer/package" "$root$SOURCE_DIR/installer/package"
+LC_ALL=C sed -i 's/This program installs the KORVANE/This program installs the SOURCES/' \
+  "$root$SOURCE_DIR/installer/package/ZEPSET.MSG"
+mkdir -p "$root$BUILD_DIR/installer" "$root$BUILD_DIR/share/mo_tools" "$root/usr/bin" "$root/c"
+cp "$BUILD_DIR/installer/zepset" "$root$BUILD_DIR/installer/zepset"
+cp -P "$BUILD_DIR/share/mo_tools/package" "$root$BUILD_DIR/share/mo_tools/package"
+ln -s "$inside/bin/zepset" "$root/usr/bin/zepset"
+[ ! -e "$root/proc" ] || fail "the chroot has a /proc"
+
+# how | command in the chroot (from /, with PATH=/bin) | which package's message file it shows
+runs=(
+  "installed, by its full name|$inside/bin/zepset|installed"
+  "installed, by a name relative to /|${inside#/}/bin/zepset|installed"
+  "installed, found on PATH|zepset|installed"
+  "installed, through a symbolic link|/usr/bin/zepset|installed"
+  "build tree|$BUILD_DIR/installer/zepset|sources"
+)
+for run in "${runs[@]}"; do
+  IFS='|' read -r how command want <<< "$run"
+  path=/bin
+  [ "$command" = zepset ] && path=$inside/bin
+  status=0
+  printf '3\n' | env -i PATH="$path" LC_ALL=C "$chroot" "$root" "$command" --drive C=/c > "$work/out" 2>&1 || status=$?
+  [ "$status" = 0 ] || fail "without /proc, the $how zepset gave status $status at its menu"
+  shown=none
+  if LC_ALL=C grep -q 'installs the SOURCES' "$work/out"; then shown=sources
+  elif LC_ALL=C grep -q 'installs the KORVANE' "$work/out"; then shown=installed; fi
+  [ "$shown" = "$want" ] || fail "without /proc, the $how zepset showed the $shown package's message file, not the $want one"
+done
+# Without its installed message file the installed program cannot start: it has nowhere else to look.
+rm "$root$inside/share/mo_tools/package/ZEPSET.MSG"
+status=0
+printf '3\n' | env -i PATH=/bin LC_ALL=C "$chroot" "$root" "$inside/bin/zepset" --drive C=/c > "$work/out" 2>&1 || status=$?
+[ "$status" != 0 ] || fail "without /proc, the installed zepset started without its installed message file"
+LC_ALL=C grep -q 'installs the SOURCES' "$work/out" && fail "without /proc, the installed zepset read the sources' package"
 
 echo "install checks passed"

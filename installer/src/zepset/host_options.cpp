@@ -1,10 +1,12 @@
 // zepset's host options.
 #include "installer/src/zepset/host_options.h"
 
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "installer/src/zepset/zepset_state.h"
@@ -140,20 +142,36 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* options, std::string* 
   return true;
 }
 
-std::string PackageDirectory() {
+namespace {
+// The program's own file, with links resolved: /proc/self/exe, else (no /proc, as in a
+// chroot) the name the kernel was asked to start, which it hands every program (AT_EXECFN)
+// and which is made absolute against the directory the program started in. Empty when
+// neither names it.
+std::string OwnProgramFile() {
   char self[PATH_MAX];
   ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length > 0) {
     self[length] = '\0';
-    std::string exe(self);
-    // The program lies in PREFIX/bin; the package in PREFIX/ZEPSET_PACKAGE_INSTALL_DIR
-    // (share/, a folder of the project's name, package/), wherever PREFIX was put.
-    std::string bin = exe.substr(0, exe.rfind('/'));
-    std::string prefix = bin.substr(0, bin.rfind('/'));
-    std::string installed = prefix + "/" + ZEPSET_PACKAGE_INSTALL_DIR;
-    if (IsDirectory(installed)) return installed;
+    return self;
   }
-  return ZEPSET_PACKAGE_SOURCE_DIR;
+  const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (started != nullptr && realpath(started, self) != nullptr) return self;
+  return "";
+}
+}  // namespace
+
+std::string PackageDirectory() {
+  // The program lies in PREFIX/bin, the package in PREFIX/ZEPSET_PACKAGE_INSTALL_DIR
+  // (share/, a folder of the project's name, package/), wherever PREFIX was put. No
+  // absolute path is built in: the build tree links BUILD/ZEPSET_PACKAGE_INSTALL_DIR to its
+  // sources' package beside BUILD/installer/zepset, so that a program of the build tree
+  // finds it the same way, and an installed one never reaches a build tree.
+  std::string exe = OwnProgramFile();
+  size_t bin = exe.rfind('/');
+  if (bin == std::string::npos || bin == 0) return "";
+  size_t prefix = exe.rfind('/', bin - 1);
+  if (prefix == std::string::npos) return "";
+  return exe.substr(0, prefix) + "/" + ZEPSET_PACKAGE_INSTALL_DIR;
 }
 
 bool ApplyHostOptions(const HostOptions& options, std::string* error) {
@@ -165,7 +183,8 @@ bool ApplyHostOptions(const HostOptions& options, std::string* error) {
   }
   if (!aGiven) {
     std::string package = PackageDirectory();
-    // Without a package A: stays unmapped, and the missing message file ends the run.
+    // Without a package (or a known place for one) A: stays unmapped, and the missing message
+    // file ends the run.
     if (IsDirectory(package) && !DosMapDrive('A', package.c_str(), error)) return false;
   }
   DosSetVersion(options.version);

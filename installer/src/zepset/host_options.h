@@ -28,8 +28,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* options, std::string* 
 // directory and sets the DOS version. False with a one-line reason.
 bool ApplyHostOptions(const HostOptions& options, std::string* error);
 
-// The package directory that A: maps when no --drive names A:: the installed copy beside the
-// program's prefix when there is one, else the source tree's.
+// The package directory that A: maps when no --drive names A:: the one below the prefix the
+// program lies in (PREFIX/bin/zepset), which may not exist; empty when the program's own
+// place is unknown.
 std::string PackageDirectory();
 
 const char* HostUsage();
