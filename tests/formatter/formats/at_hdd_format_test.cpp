@@ -382,33 +382,55 @@ TEST_F(AtHddFormatTest, NsrAreaIsErasedFirstOnlyWhenExistingIsTwo) {
 }
 
 // A failure at any one request of a whole layout's run: a write shows message 8, a read
-// message 7, and neither ever notice 1; the medium-changed notice alone does not matter.
+// message 7, and neither ever notice 1; the medium-changed notice alone does not matter. The
+// reads of the stale-signature scan (after its probe, before the first write) are no
+// failure: the block that cannot be read is written with zeros, and the format ends well.
 TEST_F(AtHddFormatTest, AFailedRequestAnywhereShowsItsMessageNeverNotice1) {
   const std::string keys = CreateKeys({2, 1, 1}) + DoneKeys(2) + "Enter";
+  constexpr uint8_t kSignatureProbe = 32;
   StartUnit(20480);
   ScriptKeys(keys.c_str());
   ASSERT_EQ(AtHddFormat(kDriveD, 0), 0);
   std::vector<ModrvLogEntry> log(Unit()->log.begin(), Unit()->log.end());
   ASSERT_EQ(log.size(), Unit()->requestCount);
-  size_t writes = 0;
+  size_t lastProbe = 0, firstWrite = log.size() + 1;
+  for (size_t n = 1; n <= log.size(); ++n) {
+    if (!log[n - 1].send && log[n - 1].code == kSignatureProbe) lastProbe = n;
+    if (log[n - 1].send && log[n - 1].code == 5 && firstWrite > log.size()) firstWrite = n;
+  }
+  ASSERT_LT(lastProbe, firstWrite);
+  size_t writes = 0, scanReads = 0;
   for (size_t n = 1; n <= log.size(); ++n) {
     const ModrvLogEntry& request = log[n - 1];
     bool write = request.send && request.code == 5;
     bool read = !request.send && request.code == 10;
     if (!write && !read) continue;
     writes += write;
+    bool scanRead = read && n > lastProbe && n < firstWrite;
+    scanReads += scanRead;
     SCOPED_TRACE(testing::Message() << "request " << n << (write ? " (write)" : " (read)"));
     ModrvStop(false);
     unlink(Path("at.img").c_str());
     StartScreenTest();
     StartUnit(20480, 512, "scsi", "fail-request=" + std::to_string(n));
     ScriptKeys(keys.c_str());
-    EXPECT_EQ(AtHddFormat(kDriveD, 0), write ? kStatusWriteError : kStatusReadError);
+    uint32_t block = request.sector;  // 512-byte blocks: the sector is the block
+    EXPECT_EQ(AtHddFormat(kDriveD, 0), scanRead ? kStatusOk : write ? kStatusWriteError : kStatusReadError);
     EXPECT_EQ(KeysLeft(), 0u);
+    if (scanRead) {
+      EXPECT_TRUE(BoxIsShown(PageAtWait(WaitCount() - 1), kNotice1, 0x70)) << ShowPage(PageAtWait(WaitCount() - 1));
+      bool zeroed = false;
+      for (const ModrvLogEntry& entry : Unit()->log) {
+        zeroed = zeroed || (entry.send && entry.code == 5 && entry.sector <= block && entry.sector + entry.count > block);
+      }
+      EXPECT_TRUE(zeroed) << "the unreadable block " << block << " was not written";
+      continue;
+    }
     EXPECT_TRUE(BoxIsShown(PageAtWait(WaitCount() - 1), write ? kMessage8 : kMessage7, 0x4E))
         << ShowPage(PageAtWait(WaitCount() - 1));
     for (size_t w = 0; w < WaitCount(); ++w) EXPECT_FALSE(BoxIsShown(PageAtWait(w), kNotice1, 0x70)) << w;
   }
+  EXPECT_GT(scanReads, 0u);
   // The MBR and two EBRs, three requests for each volume (the old boot sector cleared, the
   // FATs and root directory, the new boot sector) and the boot code.
   EXPECT_EQ(writes, 13u);
