@@ -242,6 +242,13 @@ for c in dos:512 swap:512 swap:2048 minix:512 minix:2048 ext4:512 ext4:2048 gpt:
   grep -qF "About to format disk in drive D:" dump || fail "$image: the menu does not ask before A erases it"
 done
 
+# A driver without the probe request (a DOS driver's answer: invalid function) leaves the
+# formatter its own look: the swap area's header in block 0 of 2048 bytes is still data.
+make_tool swap2048.img swap 2048
+batch 1 swap2048.img ",block=2048,dos-error=r32:1" --format at
+grep -qxF "D: the medium holds data in its first blocks; nothing was written (give --yes to format it anyway)" err ||
+  fail "without the probe the swap area's first block is not seen: $(cat err)"
+
 # One byte in the second place of the recognition area (byte 32768 + 2048) is something on
 # the medium too: the batch refuses it, the menu asks.
 for block in 512 2048; do
