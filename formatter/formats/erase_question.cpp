@@ -48,12 +48,12 @@ uint16_t ReadMediumContents(uint16_t drive, uint16_t existing, MediumContents* c
   if (status != kStatusOk) return status;
   FoundWords(found, contents->words, sizeof contents->words);
   // Any detection bit is something on the medium, also the values that name no format.
-  bool signed_ = existing != 0 || FoundAnything(found);
-  contents->holds = signed_;
+  const bool marked = existing != 0 || FoundAnything(found);
+  contents->holds = marked;
   if (!contents->holds) status = FirstBlocksHoldData(drive, &contents->holds);
   // Plain data with no signature is no sign of a length either way; a table or a volume
   // laid out at one length is overwritten across at the other.
-  contents->lengthUnsure = found.lengthUnsure && signed_;
+  contents->lengthUnsure = found.lengthUnsure && marked;
   return status;
 }
 

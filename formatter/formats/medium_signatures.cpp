@@ -106,7 +106,11 @@ void SignatureWords(const FoundSignature& signature, char* text, size_t size) {
 void FoundWords(const MediumSignatures& found, char* text, size_t size) {
   text[0] = '\0';
   if (found.count == 0) {
-    if (found.tableType[0] != '\0') std::snprintf(text, size, "a %s partition table", found.tableType);
+    if (found.tableType[0] == '\0') return;
+    FoundSignature table{};
+    std::snprintf(table.type, sizeof table.type, "%s", found.tableType);
+    std::snprintf(table.usage, sizeof table.usage, "partition table");
+    SignatureWords(table, text, size);
     return;
   }
   // The table first: it is what the other tools show of a partitioned medium.

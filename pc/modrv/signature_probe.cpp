@@ -186,12 +186,9 @@ void ModrvProbeSignatures(const ModrvUnit& unit, uint8_t* table) {
   int fd = unit.fd;
   if (unit.scsi) {
     struct stat info {};
-    if (fstat(unit.fd, &info) != 0) return;
+    if (!unit.mediumPresent || fstat(unit.fd, &info) != 0) return;
     if (!S_ISBLK(info.st_mode)) fd = OpenDiskOfSgNode(unit.fd);
-    if (fd < 0 || (unit.scsi && !unit.mediumPresent)) {
-      if (fd >= 0 && fd != unit.fd) close(fd);
-      return;
-    }
+    if (fd < 0) return;
     ioctl(fd, BLKFLSBUF, 0);  // needs root; without it the probe may see what the cache kept
   }
   ProbeAll(fd, ModrvMediumBytes(unit), unit.blockLength, table);
