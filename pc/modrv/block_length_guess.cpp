@@ -14,6 +14,7 @@ constexpr size_t kLengthCount = sizeof kLengths / sizeof kLengths[0];
 // The partition table of a master boot record: four 16-byte entries at 0x1BE; an entry's
 // system type at 4 and its first block (relative to the table's sector) at 8.
 constexpr size_t kTableOffset = 0x1BE;
+constexpr size_t kEntryBootFlag = 0;
 constexpr size_t kEntryType = 4;
 constexpr size_t kEntryStart = 8;
 constexpr uint8_t kFatTypes[] = {0x01, 0x04, 0x06, 0x0B, 0x0C, 0x0E};
@@ -122,12 +123,15 @@ unsigned AnchorBits(int fd, uint64_t bytes) {
 // The lengths at which every used entry of a master boot record ends within the image: a
 // table made at 512 whose extended partition reaches the end of the medium overruns it at
 // 1024 and 2048. 0 when the table fits at every length (or at none), which tells nothing.
+// A FAT boot sector's code and messages fill the table's place, so block 0 must be no boot
+// sector and every entry's boot flag 0x00 or 0x80, as in any table.
 unsigned TableExtentBits(uint64_t bytes, const uint8_t* mbr) {
-  if (!HasMagic(mbr)) return 0;
+  if (!HasMagic(mbr) || FatBootSectorBit(mbr) != 0) return 0;
   unsigned fits = kAllLengths;
   bool used = false;
   for (size_t e = 0; e < kEntryCount; ++e) {
     const uint8_t* entry = mbr + kTableOffset + e * kEntrySize;
+    if (entry[kEntryBootFlag] != 0x00 && entry[kEntryBootFlag] != 0x80) return 0;
     uint64_t end = uint64_t{ReadLe32(entry + kEntryStart)} + ReadLe32(entry + kEntryBlocks);
     if (entry[kEntryType] == 0 || end == 0) continue;
     used = true;

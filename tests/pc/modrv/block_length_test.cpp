@@ -140,6 +140,16 @@ TEST(ModrvBlockLength, EachSignAloneAndItsNearMisses) {
        "the extent of its partition table fits 512 or 1024"},
       {"a table that fits at every length", [](Image* i) { PutExtents(i, {{0x06, 32, 400}}); }, 0, false, ""},
       {"a table that fits at none", [](Image* i) { PutExtents(i, {{0x06, 32, 5000}}); }, 0, false, ""},
+      {"a boot flag no table has", [](Image* i) {
+         PutExtents(i, {{0x01, 32, 992}, {0x05, 1024, 1024}});
+         (*i)[0x1BE] = 0x12;
+       }, 0, false, ""},
+      {"a FAT boot sector whose code lies where a table would",
+       [](Image* i) {
+         PutBootSector(i, 0, 1024);
+         PutExtents(i, {{0x01, 32, 992}, {0x05, 1024, 1024}});
+       },
+       1024, false, "its boot sector"},
       {"a boot sector the extents allow",
        [](Image* i) {
          PutExtents(i, {{0x06, 32, 700}});
