@@ -328,7 +328,8 @@ TEST_F(AtHddFormatTest, AReEditClearsStaleSignaturesOnlyOutsideKeptPartitions) {
 // 512-byte sectors in the last 512 bytes of a 2048-byte last block goes; a last block that
 // merely begins with 02 00 (its tag checksum wrong) is data and stays; a re-edit whose new
 // row takes all the free space to the end of the medium still clears the anchors at N - 1 and
-// N - 257, which lie in that new row.
+// N - 257, which lie in that new row; a block the clean-up cannot read is the new layout's,
+// and is written with zeros rather than ending the format.
 TEST_F(AtHddFormatTest, TheCleanUpTakesEachStaleMarkAndLeavesData) {
   struct Mark {
     uint32_t block;
@@ -348,19 +349,22 @@ TEST_F(AtHddFormatTest, TheCleanUpTakesEachStaleMarkAndLeavesData) {
     uint32_t blocks;
     bool reEdit;  // a 10 MB layout first, then a new row of all the rest
     std::vector<Mark> marks;
+    std::string fault = "";
   };
+  const std::vector<uint8_t> data = {'D', 'A', 'T', 'A'};
   const Case cases[] = {
       {"a GPT backup in the last 512 bytes at 2048", 2048, 25600, false, {{25599, 1536, gpt, true}}},
       {"02 00 with a wrong checksum in the last block", 512, 102400, false, {{102399, 0, notAnchor, false}}},
       {"anchors inside a new row to the end", 512, 102400, true,
        {{102399, 0, anchor, true}, {102400 - 257, 0, anchor, true}}},
+      {"an unreadable anchor place", 512, 102400, false, {{102400 - 257, 0, data, true}}, "read-error=102143"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ModrvStop(false);
     unlink(Path("at.img").c_str());
     StartScreenTest();
-    StartUnit(c.blocks, c.blockLength);
+    StartUnit(c.blocks, c.blockLength, "scsi", c.fault);
     uint16_t existing = 0;
     if (c.reEdit) {
       ScriptKeys((CreateKeys({10}) + DoneKeys(0) + "Enter").c_str());
