@@ -2,7 +2,7 @@
 # Installs what the build (and, with "test", the checkers) need and is missing.
 # Usage: scripts/deps.sh build|test
 set -euo pipefail
-build_pkgs=(cmake g++ make libncurses-dev googletest libgtest-dev help2man)
+build_pkgs=(cmake g++ make pkg-config libncurses-dev libblkid-dev googletest libgtest-dev help2man)
 test_pkgs=(tmux dosfstools mtools fdisk util-linux udftools 7zip nasm qemu-system-x86 attr clang libclang-rt-14-dev locales hyperfine)
 test_pkgs+=(gdisk)  # gdisk -l tells whether a stale GPT survives a new layout
 test_pkgs+=(socat)  # the QEMU boot harness (tests/support/qemu_boot.sh) speaks to the monitor socket

@@ -76,36 +76,40 @@ const UnitEntry* FindEntry(const UnitScan& scan, uint16_t drive) {
   return nullptr;
 }
 
-// What detection found, in words for the refusal.
-const char* HoldsText(uint16_t existing) {
+// What detection found, in words for the refusal; what libblkid found where detection
+// names no format of this program.
+const char* HoldsText(uint16_t existing, const MediumContents& contents) {
   switch (existing) {
-    case 0: return "data in its first blocks";
     case kFormatSuperFloppy: return "a Super Floppy volume";
     case kFormatNsr: return "an NSR volume";
     case kFormatAtHdd: return "an AT hard-disk type layout";
-    default: return "a layout of another kind";
+    default: break;
   }
+  if (contents.words[0] != '\0') return contents.words;
+  return existing == 0 ? "data in its first blocks" : "a layout of another kind";
 }
 
-// Whether the flow may write without --yes: only a medium that detection finds nothing on
-// and whose first blocks and NSR recognition area are all zero. False with the refusal
-// line when it may not.
+// Whether the flow may write without --yes: only a medium that detection finds nothing on,
+// whose first blocks and NSR recognition area are all zero and on which libblkid finds no
+// signature. False with the refusal line when it may not.
 bool MayWriteWithoutYes(uint16_t drive, uint16_t existing, bool detected) {
   if (!detected) {
     Refusal(drive, "what the medium holds could not be read; nothing was written (give --yes to format it anyway)");
     return false;
   }
-  bool holds = existing != 0;
-  if (!holds) {
-    uint16_t status = MediumHoldsData(drive, &holds);
-    if (status != kStatusOk) {
-      MessageRefusal(drive, status == kStatusNoMemory ? kMessageNoMemory : kMessageReadError);
-      return false;
-    }
+  MediumContents contents;
+  uint16_t status = ReadMediumContents(drive, existing, &contents);
+  if (status != kStatusOk) {
+    MessageRefusal(drive, status == kStatusNoMemory ? kMessageNoMemory : kMessageReadError);
+    return false;
   }
-  if (!holds) return true;
+  if (contents.lengthUnsure) {
+    MessageRefusal(drive, kMessageBlockLengthUnsure);
+    return false;
+  }
+  if (!contents.holds) return true;
   std::fprintf(stderr, "%c: the medium holds %s; nothing was written (give --yes to format it anyway)\n",
-               static_cast<char>('A' - 1 + drive), HoldsText(existing));
+               static_cast<char>('A' - 1 + drive), HoldsText(existing, contents));
   return false;
 }
 

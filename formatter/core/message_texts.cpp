@@ -49,6 +49,10 @@ const char* const kM30[] = {"Not enough memory", "Push any Key.", "", ""};
 // After the table: the capacity window refuses a figure past what one FAT volume can be with
 // its reason, where "Not enough space to allocate" would contradict the free space it shows.
 const char* const kM31[] = {"A partition must be smaller than 1024MB.", "Push any Key.", "", ""};
+// A medium that holds a table or a volume, opened without its block length and with no sign
+// of it in its bytes: writing at a guessed length would put the new layout across the old.
+const char* const kM32[] = {
+    "The block length of this disk is not known.", "Give block= with the unit to choose it.", "Push any Key.", "", ""};
 
 // Notices are kept exactly, blanks included.
 const char* const kN0[] = {
@@ -68,6 +72,6 @@ const char* const kN3[] = {" Low level format was successful! ", " Push any Key.
 
 const char* const* const kMessages[kMessageCount] = {
     kM0,  kM1,  kM2,  kM3,  kM4,  kM5,  kM6,  kM7,  kM8,  kM9,  kM10, kM11, kM12, kM13, kM14, kM15,
-    kM16, kM17, kM18, kM19, kM20, kM21, kM22, kM23, kM24, kM25, kM26, kM27, kM28, kM28, kM30, kM31,
+    kM16, kM17, kM18, kM19, kM20, kM21, kM22, kM23, kM24, kM25, kM26, kM27, kM28, kM28, kM30, kM31, kM32,
 };
 const char* const* const kNotices[kNoticeCount] = {kN0, kN1, kN2, kN3};

@@ -30,8 +30,9 @@ enum : uint16_t {
   kMessageCannotChangePartition = 28,
   kMessageNoMemory = 30,
   kMessagePartitionTooLarge = 31,  // ours: the capacity window's figure past one FAT volume
+  kMessageBlockLengthUnsure = 32,  // ours: a medium whose block length no one chose
 };
-constexpr uint16_t kMessageCount = 32;
+constexpr uint16_t kMessageCount = 33;
 
 enum : uint16_t {
   kNoticeReboot = 0,

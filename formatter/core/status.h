@@ -13,6 +13,8 @@ constexpr uint16_t kStatusWriteError = 0xF003;
 constexpr uint16_t kStatusNoBlockCount = 0xF005;  // the medium's block count was not reported
 constexpr uint16_t kStatusVolumeTooLarge = 0xF006;  // a FAT volume of 1024 MB or more
 constexpr uint16_t kStatusVolumeTooSmall = 0xF007;  // no room for the FATs, the root and one cluster
+// Ours: the medium holds something and its block length was not read from it (no block=).
+constexpr uint16_t kStatusBlockLengthUnsure = 0xF008;
 
 // Not a failure: the unit is accepted, but its medium needs a low-level format.
 constexpr uint16_t kStatusNeedsLowLevelFormat = 0xF100;

@@ -15,6 +15,9 @@ enum : uint8_t {
   kReceiveFormatState = 9,
   kReceiveReadBlocks = 10,
   kReceiveUnitIdent = 17,
+  // The driver stand-in's own request: what libblkid finds on the medium. A DOS driver
+  // fails it as an unknown function, and the formats then keep to their own checks.
+  kReceiveSignatures = 32,
 };
 
 // Send requests (IOCTL output, int 21h AX=4405h).

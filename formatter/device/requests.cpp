@@ -7,6 +7,7 @@
 #include "formatter/device/driver_io.h"
 #include "formatter/device/request_codes.h"
 #include "pc/bytes/le_bytes.h"
+#include "pc/bytes/signature_table.h"
 #include "pc/dos/far_pointer.h"
 
 namespace {
@@ -139,4 +140,8 @@ uint16_t GetUnitIdent(uint16_t drive, uint8_t* ident) {
 
 uint16_t ProbeDriver(uint16_t drive, uint8_t* reply) {
   return ReceiveData(drive, kReceiveProbe, reply, kProbeLength);
+}
+
+uint16_t GetSignatureTable(uint16_t drive, uint8_t* table) {
+  return ReceiveData(drive, kReceiveSignatures, table, static_cast<uint16_t>(kSignatureTableBytes));
 }

@@ -43,3 +43,7 @@ uint16_t GetUnitIdent(uint16_t drive, uint8_t* ident);
 // Receive request 3: 22 bytes of whatever the driver says about itself; only success
 // matters to the callers.
 uint16_t ProbeDriver(uint16_t drive, uint8_t* reply);
+
+// Receive request 32, the driver stand-in's own: the table of pc/bytes/signature_table.h
+// (kSignatureTableBytes) of what libblkid finds on the medium.
+uint16_t GetSignatureTable(uint16_t drive, uint8_t* table);

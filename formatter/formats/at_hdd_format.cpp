@@ -27,6 +27,7 @@ uint16_t ShowFailure(uint16_t status, bool fromBuilder) {
     case kStatusWriteError: message = kMessageWriteError; break;
     case kStatusReadError: message = fromBuilder ? kMessageUnknownError : kMessageReadError; break;
     case kStatusNoPartitionRoom: message = fromBuilder ? kMessageUnknownError : kMessageNoPartitionRoom; break;
+    case kStatusBlockLengthUnsure: message = kMessageBlockLengthUnsure; break;
     default: break;
   }
   FormatUiInUse().message(message);

@@ -35,6 +35,7 @@ uint16_t ReadMessage(uint16_t status) {
     case kStatusNsrNoTerminator:
     case kStatusNsrIllegalLayout: return kMessageNsrInfo;
     case kStatusNsrTooMany: return kMessageTooManyNsrPartitions;
+    case kStatusBlockLengthUnsure: return kMessageBlockLengthUnsure;
     default: return kMessageUnknownError;
   }
 }
@@ -42,7 +43,7 @@ uint16_t ReadMessage(uint16_t status) {
 uint16_t WriteMessage(uint16_t status) {
   switch (status) {
     case kStatusNoMemory: return kMessageNoMemory;
-    case kStatusReadError: return kMessageReadError;  // looking for stale signatures
+    case kStatusReadError: return kMessageReadError;
     case kStatusWriteError: return kMessageWriteError;
     default: return kMessageUnknownError;
   }

@@ -8,6 +8,7 @@
 #include "formatter/core/message_texts.h"
 #include "formatter/core/status.h"
 #include "formatter/device/requests.h"
+#include "formatter/formats/erase_question.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
 #include "formatter/formats/nsr_volume.h"
@@ -51,6 +52,13 @@ uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
       ui.message(FatVolumeMessage(refusal));
       return refusal;
     }
+  }
+  // Super Floppy asks whatever the medium holds, but not over a medium whose block length
+  // is a guess.
+  uint16_t checked = CheckBlockLengthKnown(drive, existing);
+  if (checked != kStatusOk) {
+    ui.message(checked == kStatusBlockLengthUnsure ? kMessageBlockLengthUnsure : kMessageNoMemory);
+    return checked;
   }
   if (!ui.confirm(kQuestionFormat, drive)) return kFlowLeftAtFirstQuestion;
   ui.progressOpen(kProgressWholeMedium);

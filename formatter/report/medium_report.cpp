@@ -28,6 +28,7 @@ constexpr uint16_t kMediumNotReady = 0xFF;
 constexpr uint16_t kMediumWriteProtected = 0x8000;
 constexpr uint8_t kSystemGpt = 0xEE;
 constexpr int16_t kFirstLogical = 5;
+constexpr char kNoFormatData[] = "holds data of no format this program reads";
 
 void SetProblem(MediumReport* report, ReportFormat format, const char* text) {
   report->format = format;
@@ -65,7 +66,7 @@ void DescribeBlockZero(const uint8_t* block, uint32_t length, char* text, size_t
       return;
     }
   }
-  if (!BlockIsZero(block, length)) std::snprintf(text, size, "block 0 holds data of no format this program reads");
+  if (!BlockIsZero(block, length)) std::snprintf(text, size, "block 0 %s", kNoFormatData);
 }
 
 // The places other volume structures keep their marks: the recognition area from byte
@@ -82,7 +83,7 @@ void DescribeVolumeMarks(const uint8_t* block, uint32_t blockNumber, char* text,
   if (blockNumber == kNsrAnchorBlock && ReadLe16(block) == kTagAnchor) {
     std::snprintf(text, size, "an anchor at block 256 of a volume this program does not write");
   } else if (!BlockIsZero(block, CurrentUnit.blockLength)) {
-    std::snprintf(text, size, "block %u holds data of no format this program reads", static_cast<unsigned>(blockNumber));
+    std::snprintf(text, size, "block %u %s", static_cast<unsigned>(blockNumber), kNoFormatData);
   }
 }
 
@@ -108,7 +109,19 @@ void DescribeUnknown(uint16_t drive, MediumReport* report) {
     }
   }
   HeapRelease(block);
-  if (text[0] == '\0') report->format = kReportNone;
+  if (report->format == kReportUnreadable) return;
+  // What libblkid finds names the medium where the formatter's own look saw only data, or
+  // nothing (a swap area at byte 4086, a file system's superblock at 1024).
+  bool named = text[0] != '\0' && std::strstr(text, kNoFormatData) == nullptr;
+  if (named) return;
+  if (!FoundAnything(report->found)) {
+    if (text[0] == '\0') report->format = kReportNone;
+    return;
+  }
+  char words[96];
+  FoundWords(report->found, words, sizeof words);
+  std::snprintf(text, sizeof text, "%s, which this program does not treat", words);
+  SetProblem(report, kReportForeign, text);
 }
 
 // Detection's bits when they are not one format.
@@ -245,6 +258,9 @@ void ReadMediumReport(uint16_t drive, const char* path, MediumReport* report) {
   report->letter = static_cast<char>('A' - 1 + drive);
   report->path = path;
   if (!ReadMediumInfo(drive, report)) return;
+  if (ReadMediumSignatures(drive, &report->found) != kStatusOk) {
+    return SetProblem(report, kReportUnreadable, "not enough memory");
+  }
   uint16_t existing = 0;
   uint16_t status = DetectExistingFormat(drive, &existing);
   if (status == kStatusNoMemory) return SetProblem(report, kReportUnreadable, "not enough memory");

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "formatter/formats/medium_signatures.h"
+
 constexpr int kReportVolumePlaces = 10;  // both partitioned formats hold at most ten
 constexpr int kReportTextSize = 160;
 
@@ -56,6 +58,9 @@ struct MediumReport {
   uint16_t freeCount;
   // The partitions' regions for the picture (AT: from the table sector on).
   ReportExtent regions[kReportVolumePlaces];
+  // What libblkid finds on the medium (the driver stand-in's probe): every signature, and a
+  // partition table's entries; `probed` false when the driver could not tell.
+  MediumSignatures found;
 };
 
 // Reads the medium of DOS drive `drive` (1 = A:) into *report. The drive's unit must be

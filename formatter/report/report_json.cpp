@@ -91,6 +91,57 @@ void PrintVolume(const MediumReport& report, const ReportVolume& v, bool last, F
   std::fputs(text.c_str(), out);
 }
 
+std::string TextOrNull(const char* text) { return OrNull(text[0] != '\0', Quoted(text)); }
+
+// What libblkid found, one object per signature, as wipefs lists them.
+void PrintSignatures(const MediumReport& r, FILE* out) {
+  const MediumSignatures& found = r.found;
+  if (found.count == 0) {
+    std::fprintf(out, "      \"signatures\": [],\n");
+    return;
+  }
+  std::fprintf(out, "      \"signatures\": [\n");
+  for (uint16_t i = 0; i < found.count; ++i) {
+    const FoundSignature& s = found.signatures[i];
+    std::string text = "        {\"type\": " + Quoted(s.type);
+    text += ", \"usage\": " + TextOrNull(s.usage);
+    text += ", \"offset\": " + Number(s.offset);
+    text += ", \"length\": " + Number(s.length);
+    text += ", \"label\": " + TextOrNull(s.label);
+    text += ", \"uuid\": " + TextOrNull(s.uuid);
+    text += i + 1 == found.count ? "}\n" : "},\n";
+    std::fputs(text.c_str(), out);
+  }
+  std::fprintf(out, "      ],\n");
+}
+
+// A partition table's entries as sfdisk --json lists them: starts and sizes in the table's
+// own sectors.
+void PrintPartitionTable(const MediumReport& r, FILE* out) {
+  const MediumSignatures& found = r.found;
+  if (found.tableType[0] == '\0' || found.tableSectorBytes < 512) {
+    std::fprintf(out, "      \"partitionTable\": null\n");
+    return;
+  }
+  const uint64_t perSector = found.tableSectorBytes / 512;
+  std::fprintf(out, "      \"partitionTable\": {\"type\": %s, \"id\": %s, \"sectorSize\": %u, \"partitions\": [",
+               Quoted(found.tableType).c_str(), TextOrNull(found.tableId).c_str(),
+               static_cast<unsigned>(found.tableSectorBytes));
+  for (uint16_t i = 0; i < found.partitionCount; ++i) {
+    const FoundPartition& p = found.partitions[i];
+    std::string text = i == 0 ? "\n" : ",\n";
+    text += "        {\"number\": " + Number(p.number);
+    text += ", \"start\": " + Number(p.start / perSector);
+    text += ", \"size\": " + Number(p.size / perSector);
+    text += ", \"type\": " + Quoted(p.type);
+    text += ", \"uuid\": " + TextOrNull(p.uuid);
+    text += ", \"name\": " + TextOrNull(p.name);
+    text += std::string(", \"bootable\": ") + (p.bootable ? "true" : "false") + "}";
+    std::fputs(text.c_str(), out);
+  }
+  std::fprintf(out, found.partitionCount == 0 ? "]}\n" : "\n      ]}\n");
+}
+
 void PrintUnit(const MediumReport& r, bool last, FILE* out) {
   std::fprintf(out, "    {\n");
   std::fprintf(out, "      \"drive\": \"%c:\",\n", r.letter);
@@ -103,12 +154,14 @@ void PrintUnit(const MediumReport& r, bool last, FILE* out) {
   bool drawn = r.format != kReportUnreadable && r.blockCount != 0;
   std::fprintf(out, "      \"layout\": %s,\n", OrNull(drawn, Quoted(LayoutPicture(r, 60))).c_str());
   if (r.volumeCount == 0) {
-    std::fprintf(out, "      \"volumes\": []\n");
+    std::fprintf(out, "      \"volumes\": [],\n");
   } else {
     std::fprintf(out, "      \"volumes\": [\n");
     for (uint16_t v = 0; v < r.volumeCount; ++v) PrintVolume(r, r.volumes[v], v + 1 == r.volumeCount, out);
-    std::fprintf(out, "      ]\n");
+    std::fprintf(out, "      ],\n");
   }
+  PrintSignatures(r, out);
+  PrintPartitionTable(r, out);
   std::fprintf(out, last ? "    }\n" : "    },\n");
 }
 }  // namespace

@@ -93,6 +93,30 @@ void PrintTable(std::string (*rows)[kColumns], int rowCount, FILE* out) {
     std::fprintf(out, "%s\n", line.c_str());
   }
 }
+// What libblkid found on a foreign medium: a line per signature, as wipefs lists them, and
+// a partition table's entries, as sfdisk numbers them, in the table's own sectors.
+void PrintFound(const MediumSignatures& found, FILE* out) {
+  for (uint16_t i = 0; i < found.count; ++i) {
+    const FoundSignature& s = found.signatures[i];
+    std::string line = "  " + std::string(s.type) + " at byte " + Number(s.offset);
+    if (s.label[0] != '\0') line += ", label " + std::string(s.label);
+    if (s.uuid[0] != '\0') line += ", UUID " + std::string(s.uuid);
+    std::fprintf(out, "%s\n", line.c_str());
+  }
+  if (found.tableType[0] == '\0' || found.tableSectorBytes < 512) return;
+  const uint64_t perSector = found.tableSectorBytes / 512;
+  std::fprintf(out, "  %s partition table%s%s, sectors of %u bytes\n", found.tableType, found.tableId[0] != '\0' ? ", id " : "",
+               found.tableId, static_cast<unsigned>(found.tableSectorBytes));
+  for (uint16_t i = 0; i < found.partitionCount; ++i) {
+    const FoundPartition& p = found.partitions[i];
+    std::string line = "   " + Number(p.number) + "  start " + Number(p.start / perSector) + "  size " +
+                       Number(p.size / perSector) + "  type " + p.type;
+    if (p.bootable) line += "  bootable";
+    if (p.uuid[0] != '\0') line += "  UUID " + std::string(p.uuid);
+    if (p.name[0] != '\0') line += "  name " + std::string(p.name);
+    std::fprintf(out, "%s\n", line.c_str());
+  }
+}
 }  // namespace
 
 void PrintReportText(const MediumReport& report, FILE* out) {
@@ -104,6 +128,7 @@ void PrintReportText(const MediumReport& report, FILE* out) {
   std::fprintf(out, "\n");
   if (report.format == kReportUnreadable || report.blockCount == 0) return;
   std::fprintf(out, "  %s\n", LayoutPicture(report, kPictureWidth).c_str());
+  if (report.format == kReportForeign) PrintFound(report.found, out);
   if (report.volumeCount == 0) return;
   std::string rows[kRowPlaces][kColumns];
   for (int c = 0; c < kColumns; ++c) rows[0][c] = kHeadings[c];

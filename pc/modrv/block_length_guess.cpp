@@ -14,6 +14,7 @@ constexpr size_t kLengthCount = sizeof kLengths / sizeof kLengths[0];
 // The partition table of a master boot record: four 16-byte entries at 0x1BE; an entry's
 // system type at 4 and its first block (relative to the table's sector) at 8.
 constexpr size_t kTableOffset = 0x1BE;
+constexpr size_t kEntryBootFlag = 0;
 constexpr size_t kEntryType = 4;
 constexpr size_t kEntryStart = 8;
 constexpr uint8_t kFatTypes[] = {0x01, 0x04, 0x06, 0x0B, 0x0C, 0x0E};
@@ -26,10 +27,19 @@ constexpr size_t kTagChecksum = 4;
 constexpr size_t kTagLocation = 12;
 constexpr size_t kTagSize = 16;
 
-// One sign and the lengths it fits, as a bit per entry of kLengths.
+constexpr unsigned kAllLengths = (1u << kLengthCount) - 1;
+constexpr size_t kEntryCount = 4;
+constexpr size_t kEntrySize = 16;
+constexpr size_t kEntryBlocks = 12;
+
+// One sign and the lengths it fits, as a bit per entry of kLengths. A sign that names a
+// length (a boot sector's bytes per sector) says which; one that `bounds` only rules lengths
+// out (a table whose extents overrun the medium at some), and decides alone only when it
+// leaves one.
 struct Sign {
   const char* says;  // "its boot sector", ...
   unsigned fits;
+  bool bounds;
 };
 
 // 512 bytes at `offset`; false when the image ends before them or cannot be read.
@@ -110,6 +120,28 @@ unsigned AnchorBits(int fd, uint64_t bytes) {
   return fits;
 }
 
+// The lengths at which every used entry of a master boot record ends within the image: a
+// table made at 512 whose extended partition reaches the end of the medium overruns it at
+// 1024 and 2048. 0 when the table fits at every length (or at none), which tells nothing.
+// A FAT boot sector's code and messages fill the table's place, so block 0 must be no boot
+// sector and every entry's boot flag 0x00 or 0x80, as in any table.
+unsigned TableExtentBits(uint64_t bytes, const uint8_t* mbr) {
+  if (!HasMagic(mbr) || FatBootSectorBit(mbr) != 0) return 0;
+  unsigned fits = kAllLengths;
+  bool used = false;
+  for (size_t e = 0; e < kEntryCount; ++e) {
+    const uint8_t* entry = mbr + kTableOffset + e * kEntrySize;
+    if (entry[kEntryBootFlag] != 0x00 && entry[kEntryBootFlag] != 0x80) return 0;
+    uint64_t end = uint64_t{ReadLe32(entry + kEntryStart)} + ReadLe32(entry + kEntryBlocks);
+    if (entry[kEntryType] == 0 || end == 0) continue;
+    used = true;
+    for (size_t i = 0; i < kLengthCount; ++i) {
+      if (end * kLengths[i] > bytes) fits &= ~(1u << i);
+    }
+  }
+  return !used || fits == kAllLengths ? 0 : fits;
+}
+
 std::string Lengths(unsigned bits) {
   std::string text;
   for (size_t i = 0; i < kLengthCount; ++i) {
@@ -125,19 +157,26 @@ BlockLengthGuess GuessBlockLength(int fd, uint64_t bytes) {
   uint8_t first[kFatBootSectorSize];
   bool readable = ReadSector(fd, bytes, 0, first);
   Sign signs[] = {
-      {"its boot sector", readable ? FatBootSectorBit(first) : 0},
-      {"its first partition's boot sector", readable ? FirstPartitionBits(fd, bytes, first) : 0},
-      {"its NSR anchor at block 256", AnchorBits(fd, bytes)},
+      {"its boot sector", readable ? FatBootSectorBit(first) : 0, false},
+      {"its first partition's boot sector", readable ? FirstPartitionBits(fd, bytes, first) : 0, false},
+      {"its NSR anchor at block 256", AnchorBits(fd, bytes), false},
+      {"the extent of its partition table", readable ? TableExtentBits(bytes, first) : 0, true},
   };
-  unsigned all = 0;
-  for (const Sign& sign : signs) all |= sign.fits;
+  unsigned named = 0;
+  unsigned bound = kAllLengths;
+  for (const Sign& sign : signs) {
+    if (sign.bounds && sign.fits != 0) bound &= sign.fits;
+    if (!sign.bounds) named |= sign.fits;
+  }
   BlockLengthGuess guess{0, "", false};
-  if (all == 0) return guess;
-  // One length alone, whichever signs give it: a single bit.
-  if ((all & (all - 1)) == 0) {
-    guess.length = kLengths[__builtin_ctz(all)];
+  if (named == 0 && bound == kAllLengths) return guess;
+  // One length alone, whichever signs name it, and not ruled out; or, with none named, the
+  // one length the bounds leave.
+  unsigned one = named != 0 ? named : bound;
+  if ((one & (one - 1)) == 0 && (one & bound) != 0) {
+    guess.length = kLengths[__builtin_ctz(one)];
     for (const Sign& sign : signs) {
-      if (sign.fits != 0) {
+      if (sign.fits != 0 && sign.bounds == (named == 0)) {
         guess.sign = sign.says;
         break;
       }
@@ -148,7 +187,7 @@ BlockLengthGuess GuessBlockLength(int fd, uint64_t bytes) {
   for (const Sign& sign : signs) {
     if (sign.fits == 0) continue;
     if (!guess.sign.empty()) guess.sign += ", ";
-    guess.sign += std::string(sign.says) + " says " + Lengths(sign.fits);
+    guess.sign += std::string(sign.says) + (sign.bounds ? " fits " : " says ") + Lengths(sign.fits);
   }
   return guess;
 }

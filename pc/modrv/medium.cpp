@@ -16,6 +16,7 @@
 #include "pc/modrv/device_checks.h"
 #include "pc/modrv/loop_devices.h"
 #include "pc/modrv/scsi_drive.h"
+#include "pc/modrv/signature_probe.h"
 
 namespace {
 constexpr uint32_t kNewMediumBlocks = 310352;  // 640 MB of 2048-byte blocks
@@ -117,9 +118,15 @@ void TakeBlockLength(ModrvUnit* unit, uint64_t size) {
     return;
   }
   unit->blockLength = kDefaultBlockLength;
+  // No length was read from the medium: a format over what it holds waits for block=.
+  unit->lengthUnsure = true;
   if (guess.ambiguous) {
     unit->lengthNote = "served as " + LengthText(kDefaultBlockLength) + ", since " + guess.sign +
                        " (block= chooses)";
+  } else if (ModrvFindsSignature(unit->fd, size, kDefaultBlockLength)) {
+    // A blank image needs no word; one that holds a table or a volume does.
+    unit->lengthNote = "served as " + LengthText(kDefaultBlockLength) +
+                       ", a length not read from the medium (block= chooses)";
   }
 }
 
@@ -199,6 +206,7 @@ bool ModrvOpenMedium(ModrvUnit* unit, std::string* error) {
   unit->readOnly = false;
   unit->isDevice = false;
   unit->lengthNote.clear();
+  unit->lengthUnsure = false;
   unit->scsi = false;
   struct stat info {};
   if (stat(unit->path.c_str(), &info) != 0) {

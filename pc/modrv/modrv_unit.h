@@ -104,6 +104,10 @@ struct ModrvUnit {
   // What the start says of the block length when the image's own bytes chose it, or
   // contradict the one given ("served as 512-byte blocks, as its boot sector says").
   std::string lengthNote;
+  // No block= was given and the image's bytes did not tell its length: a format over what
+  // it holds would write at a length no one chose, so the formatter refuses it (it learns
+  // this from the signature table's header).
+  bool lengthUnsure = false;
 
   // What sysfs says of a device's node (filled for every device at open).
   SysfsDisk sysfs;

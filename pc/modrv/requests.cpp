@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "pc/bytes/le_bytes.h"
+#include "pc/bytes/signature_table.h"
 #include "pc/dos/far_pointer.h"
 #include "pc/modrv/format_unit.h"
 #include "pc/modrv/medium.h"
 #include "pc/modrv/modrv_unit.h"
 #include "pc/modrv/scsi_drive.h"
+#include "pc/modrv/signature_probe.h"
 
 namespace {
 constexpr size_t kLogLimit = 4096;
@@ -30,6 +32,7 @@ uint16_t NaturalReplyLength(uint8_t code) {
     case kReceiveFormatState: return kReplyData + 1;
     case kReceiveReadBlocks: return kBlockPacketLength;
     case kReceiveUnitIdent: return kReplyData + 55;
+    case kReceiveSignatures: return kReplyData + kSignatureTableBytes;
     default: return 0;
   }
 }
@@ -213,6 +216,11 @@ DosDriverStatus Reply(ModrvUnit* unit, uint8_t* buffer, uint16_t length, uint16_
     case kReceiveMediumInfo: FillMediumInfo(unit, data); break;
     case kReceiveFormatState: data[0] = ModrvPollFormat(unit); break;
     case kReceiveUnitIdent: FillUnitIdent(*unit, data); break;
+    case kReceiveSignatures:
+      // A unit that is not ready, or is formatting, has no medium to probe.
+      if (unit->faults.notReady || unit->formatting) return DriverFailed(kDosDriveNotReady);
+      ModrvProbeSignatures(*unit, data);
+      break;
   }
   *transferred = size;
   return DriverDone();

@@ -18,6 +18,10 @@ enum : uint8_t {
   kReceiveFormatState = 9,
   kReceiveReadBlocks = 10,
   kReceiveUnitIdent = 17,
+  // This stand-in's own: the signatures libblkid finds on the medium (signature_probe.h),
+  // as the table of pc/bytes/signature_table.h. A DOS driver has no such request and fails
+  // it as an unknown function.
+  kReceiveSignatures = 32,
 };
 
 enum : uint8_t {

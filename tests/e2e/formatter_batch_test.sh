@@ -113,7 +113,7 @@ truncate -s 32M held.img
 printf 'some data' | dd of=held.img bs=512 seek=1 conv=notrunc status=none
 cp held.img data.img
 for row in "data.img|data in its first blocks" "superfloppy|a Super Floppy volume" "nsr|an NSR volume" \
-           "at|an AT hard-disk type layout" "gpt|data in its first blocks"; do
+           "at|an AT hard-disk type layout" "gpt|a GUID partition table (GPT)"; do
   IFS='|' read -r made words <<< "$row"
   rm -f medium.img
   case $made in
@@ -127,7 +127,7 @@ for row in "data.img|data in its first blocks" "superfloppy|a Super Floppy volum
   for format in super-floppy at nsr low-level; do
     batch 1 medium.img 512 --format "$format"
     [ "$(md5sum < medium.img)" = "$before" ] || fail "--format $format without --yes changed a medium of $made"
-    grep -q "^D: the medium holds $words; nothing was written (give --yes" err ||
+    grep -qF "D: the medium holds $words; nothing was written (give --yes" err ||
       fail "--format $format over $made: $(cat err)"
     [ ! -s out ] || fail "a refused format printed a result: $(cat out)"
   done

@@ -112,6 +112,21 @@ run pairsg --unit path=/dev/$sg --unit path=/dev/$mo --keys Esc
 echo "sg partitions before: $(grep -c "${sgtab}[0-9]" /proc/partitions)"
 run sgfloppy --unit path=/dev/$sgtab_sg --keys 'Enter s Enter "SGDISK" Enter'
 echo "sg partitions after: $(grep -c "${sgtab}[0-9]" /proc/partitions)"
+# A swap area on a drive reached through its sg node: the probe reads the disk node beside
+# it, so the batch refuses it by name, and with --yes the new volume is all that is left.
+fsg=$(ls /sys/block/$fixed/device/scsi_generic)
+mkswap /dev/$fixed > /dev/null
+sync
+brun() {
+  name=$1; shift
+  $F "$@" > /tmp/out 2>&1
+  status=$?
+  echo "=== $name status $status"
+  cat /tmp/out
+  echo "=== end"
+}
+brun swapheld --format super-floppy --unit path=/dev/$fsg,fixed=1
+brun swapformat --format super-floppy --yes --unit path=/dev/$fsg,fixed=1
 run before-swap --unit path=/dev/$swap --keys Esc
 echo "SWAP-NOW"
 read -r go < /dev/ttyS1
@@ -282,6 +297,14 @@ grep -q "^partitions after: 0" run/console || fail "the kernel still sees the pa
 grep -qx "formatter: /dev/sd[a-z]* is a fixed disk; give fixed=1 to serve it anyway" <<< "$(section fixed)" ||
   fail "no refusal line for the fixed disk: $(section fixed)"
 grep -q "ACME    FIXED-DISK" <<< "$(section fixedserved)" || fail "fixed=1 did not serve the fixed disk: $(section fixedserved)"
+
+# The swap area the guest made on the fixed disk, refused by name through the sg node, then
+# replaced: wipefs on the host finds only the new volume.
+[ "$(status_of swapheld)" = 1 ] && grep -q "^D: the medium holds a swap area; nothing was written" <<< "$(section swapheld)" ||
+  fail "the swap area on the drive was not refused by name: $(section swapheld)"
+[ "$(status_of swapformat)" = 0 ] || fail "the Super Floppy over the swap area failed: $(section swapformat)"
+[ "$(wipefs --no-act --noheadings --output TYPE fixed.img | sort -u)" = vfat ] ||
+  fail "the drive still holds more than the new volume: $(wipefs --no-act fixed.img)"
 
 # The sg node is the same drive.
 grep -Eq "SCSI ID 3:  KORVANE MO-640 +D:" <<< "$(section sg)" || fail "the sg node is not listed as the drive: $(section sg)"

@@ -236,11 +236,19 @@ python3 - <<'EOF' || fail "the report's JSON has not its documented shape"
 import json
 doc = json.load(open("report.json"))
 assert list(doc) == ["units"] and len(doc["units"]) == 2
-unit_keys = ["drive", "path", "blockLength", "blocks", "megabytes", "format", "problem", "layout", "volumes"]
+unit_keys = ["drive", "path", "blockLength", "blocks", "megabytes", "format", "problem", "layout", "volumes",
+             "signatures", "partitionTable"]
 volume_keys = ["partition", "type", "start", "offset", "blocks", "megabytes", "label", "fatType", "clusterBytes",
                "clusters", "freeClusters", "freeBytes", "serial", "problem"]
+signature_keys = ["type", "usage", "offset", "length", "label", "uuid"]
+table_keys = ["type", "id", "sectorSize", "partitions"]
+partition_keys = ["number", "start", "size", "type", "uuid", "name", "bootable"]
 for u in doc["units"]:
     assert list(u) == unit_keys, list(u)
+    for s in u["signatures"]:
+        assert list(s) == signature_keys and isinstance(s["offset"], int), s
+    t = u["partitionTable"]
+    assert t is None or (list(t) == table_keys and all(list(p) == partition_keys for p in t["partitions"])), t
     assert u["format"] in ("none", "super-floppy", "at", "nsr", "foreign", "unreadable")
     assert isinstance(u["layout"], str) and u["layout"].startswith("[") and u["layout"].endswith("]")
     for v in u["volumes"]:
@@ -249,6 +257,8 @@ for u in doc["units"]:
         assert v["problem"] is None and v["freeBytes"] == v["freeClusters"] * v["clusterBytes"]
 at, blank = doc["units"]
 assert (at["drive"], blank["drive"]) == ("D:", "E:")
+assert [s["type"] for s in at["signatures"]] == ["dos"] and at["partitionTable"]["type"] == "dos", at
+assert blank["signatures"] == [] and blank["partitionTable"] is None, blank
 assert at["layout"].startswith("[P1=") and "|P5=" in at["layout"], at["layout"]
 assert blank["layout"] == "[free" + "." * 56 + "]", blank["layout"]
 EOF

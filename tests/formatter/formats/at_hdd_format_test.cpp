@@ -324,6 +324,74 @@ TEST_F(AtHddFormatTest, AReEditClearsStaleSignaturesOnlyOutsideKeptPartitions) {
   EXPECT_EQ(FileBytes(image_, off_t{blocks - 1} * 512, 512), std::vector<uint8_t>(512, 0));
 }
 
+// What the clean-up before a new layout takes and leaves, one mark each: a GPT backup of
+// 512-byte sectors in the last 512 bytes of a 2048-byte last block goes; a last block that
+// merely begins with 02 00 (its tag checksum wrong) is data and stays; a re-edit whose new
+// row takes all the free space to the end of the medium still clears the anchors at N - 1 and
+// N - 257, which lie in that new row; a block the clean-up cannot read is the new layout's,
+// and is written with zeros rather than ending the format.
+TEST_F(AtHddFormatTest, TheCleanUpTakesEachStaleMarkAndLeavesData) {
+  struct Mark {
+    uint32_t block;
+    uint32_t offset;  // within the block
+    std::vector<uint8_t> bytes;
+    bool cleared;
+  };
+  std::vector<uint8_t> anchor(16, 0);
+  anchor[0] = 2;  // tag identifier 2 and, at 4, its checksum
+  anchor[4] = 2;
+  std::vector<uint8_t> notAnchor = anchor;
+  notAnchor[4] = 0x77;
+  const std::vector<uint8_t> gpt = {'E', 'F', 'I', ' ', 'P', 'A', 'R', 'T'};
+  struct Case {
+    const char* what;
+    uint32_t blockLength;
+    uint32_t blocks;
+    bool reEdit;  // a 10 MB layout first, then a new row of all the rest
+    std::vector<Mark> marks;
+    std::string fault = "";
+  };
+  const std::vector<uint8_t> data = {'D', 'A', 'T', 'A'};
+  const Case cases[] = {
+      {"a GPT backup in the last 512 bytes at 2048", 2048, 25600, false, {{25599, 1536, gpt, true}}},
+      {"02 00 with a wrong checksum in the last block", 512, 102400, false, {{102399, 0, notAnchor, false}}},
+      {"anchors inside a new row to the end", 512, 102400, true,
+       {{102399, 0, anchor, true}, {102400 - 257, 0, anchor, true}}},
+      {"an unreadable anchor place", 512, 102400, false, {{102400 - 257, 0, data, true}}, "read-error=102143"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModrvStop(false);
+    unlink(Path("at.img").c_str());
+    StartScreenTest();
+    StartUnit(c.blocks, c.blockLength, "scsi", c.fault);
+    uint16_t existing = 0;
+    if (c.reEdit) {
+      ScriptKeys((CreateKeys({10}) + DoneKeys(0) + "Enter").c_str());
+      ASSERT_EQ(AtHddFormat(kDriveD, 0), 0);
+      existing = kFormatAtHdd;
+      StartScreenTest();
+    }
+    for (const Mark& mark : c.marks) {
+      std::vector<uint8_t> block = FileBytes(image_, off_t{mark.block} * c.blockLength, c.blockLength);
+      std::memcpy(block.data() + mark.offset, mark.bytes.data(), mark.bytes.size());
+      uint16_t transferred = 0;
+      ASSERT_EQ(WriteBlocks(kDriveD, mark.block, 1, block.data(), c.blockLength, &transferred), 0);
+    }
+    // The marks lie where neither the erase question nor libblkid looks: nothing is asked.
+    ScriptKeys(((c.reEdit ? "Down Enter a Enter Enter " : CreateKeys({10})) + DoneKeys(c.reEdit ? 1 : 0) + "Enter").c_str());
+    ASSERT_EQ(AtHddFormat(kDriveD, existing), 0);
+    EXPECT_EQ(KeysLeft(), 0u);
+    if (c.reEdit) {
+      EXPECT_EQ(partitions[1].start + partitions[1].size, c.blocks) << "the new row does not reach the end";
+    }
+    for (const Mark& mark : c.marks) {
+      std::vector<uint8_t> there = FileBytes(image_, off_t{mark.block} * c.blockLength + mark.offset, mark.bytes.size());
+      EXPECT_EQ(there, mark.cleared ? std::vector<uint8_t>(mark.bytes.size(), 0) : mark.bytes) << "block " << mark.block;
+    }
+  }
+}
+
 // Deleting the last partition and making one in its place: the table is cut there and the
 // new one appended; the others stay.
 TEST_F(AtHddFormatTest, ReplacingTheLastPartitionThroughTheEditor) {
@@ -382,33 +450,55 @@ TEST_F(AtHddFormatTest, NsrAreaIsErasedFirstOnlyWhenExistingIsTwo) {
 }
 
 // A failure at any one request of a whole layout's run: a write shows message 8, a read
-// message 7, and neither ever notice 1; the medium-changed notice alone does not matter.
+// message 7, and neither ever notice 1; the medium-changed notice alone does not matter. The
+// reads of the stale-signature scan (after its probe, before the first write) are no
+// failure: the block that cannot be read is written with zeros, and the format ends well.
 TEST_F(AtHddFormatTest, AFailedRequestAnywhereShowsItsMessageNeverNotice1) {
   const std::string keys = CreateKeys({2, 1, 1}) + DoneKeys(2) + "Enter";
+  constexpr uint8_t kSignatureProbe = 32;
   StartUnit(20480);
   ScriptKeys(keys.c_str());
   ASSERT_EQ(AtHddFormat(kDriveD, 0), 0);
   std::vector<ModrvLogEntry> log(Unit()->log.begin(), Unit()->log.end());
   ASSERT_EQ(log.size(), Unit()->requestCount);
-  size_t writes = 0;
+  size_t lastProbe = 0, firstWrite = log.size() + 1;
+  for (size_t n = 1; n <= log.size(); ++n) {
+    if (!log[n - 1].send && log[n - 1].code == kSignatureProbe) lastProbe = n;
+    if (log[n - 1].send && log[n - 1].code == 5 && firstWrite > log.size()) firstWrite = n;
+  }
+  ASSERT_LT(lastProbe, firstWrite);
+  size_t writes = 0, scanReads = 0;
   for (size_t n = 1; n <= log.size(); ++n) {
     const ModrvLogEntry& request = log[n - 1];
     bool write = request.send && request.code == 5;
     bool read = !request.send && request.code == 10;
     if (!write && !read) continue;
     writes += write;
+    bool scanRead = read && n > lastProbe && n < firstWrite;
+    scanReads += scanRead;
     SCOPED_TRACE(testing::Message() << "request " << n << (write ? " (write)" : " (read)"));
     ModrvStop(false);
     unlink(Path("at.img").c_str());
     StartScreenTest();
     StartUnit(20480, 512, "scsi", "fail-request=" + std::to_string(n));
     ScriptKeys(keys.c_str());
-    EXPECT_EQ(AtHddFormat(kDriveD, 0), write ? kStatusWriteError : kStatusReadError);
+    uint32_t block = request.sector;  // 512-byte blocks: the sector is the block
+    EXPECT_EQ(AtHddFormat(kDriveD, 0), scanRead ? kStatusOk : write ? kStatusWriteError : kStatusReadError);
     EXPECT_EQ(KeysLeft(), 0u);
+    if (scanRead) {
+      EXPECT_TRUE(BoxIsShown(PageAtWait(WaitCount() - 1), kNotice1, 0x70)) << ShowPage(PageAtWait(WaitCount() - 1));
+      bool zeroed = false;
+      for (const ModrvLogEntry& entry : Unit()->log) {
+        zeroed = zeroed || (entry.send && entry.code == 5 && entry.sector <= block && entry.sector + entry.count > block);
+      }
+      EXPECT_TRUE(zeroed) << "the unreadable block " << block << " was not written";
+      continue;
+    }
     EXPECT_TRUE(BoxIsShown(PageAtWait(WaitCount() - 1), write ? kMessage8 : kMessage7, 0x4E))
         << ShowPage(PageAtWait(WaitCount() - 1));
     for (size_t w = 0; w < WaitCount(); ++w) EXPECT_FALSE(BoxIsShown(PageAtWait(w), kNotice1, 0x70)) << w;
   }
+  EXPECT_GT(scanReads, 0u);
   // The MBR and two EBRs, three requests for each volume (the old boot sector cleared, the
   // FATs and root directory, the new boot sector) and the boot code.
   EXPECT_EQ(writes, 13u);

@@ -209,7 +209,8 @@ TEST_P(RequestRuns, AWriteErrorInsideARunShowsMessage8NeverSuccess) {
 
 // fail-request=N at every block request of a clean run of the NSR and Super Floppy flows:
 // a write ends in message 8 (in the Super Floppy's label pass, its own message) and a read
-// in a failure too, never in a success.
+// in a failure too, never in a success; only a read of the stale-signature scan (after its
+// probe, before the first write) is none, and its block is written with zeros.
 TEST_P(RequestRuns, AFailedRequestAnywhereNeverEndsInSuccess) {
   for (const Step* step : {&kSteps[0], &kSteps[4]}) {
     SCOPED_TRACE(step->name);
@@ -222,6 +223,11 @@ TEST_P(RequestRuns, AFailedRequestAnywhereNeverEndsInSuccess) {
     ASSERT_EQ(log.size(), ModrvUnitForDrive(kDriveD)->requestCount);
     size_t writesLeft = BlockWriteRuns(kDriveD).size();
     ModrvStop(false);
+    size_t lastProbe = 0, firstWrite = log.size() + 1;
+    for (size_t n = 1; n <= log.size(); ++n) {
+      if (!log[n - 1].send && log[n - 1].code == 32) lastProbe = n;
+      if (log[n - 1].send && log[n - 1].code == 5 && firstWrite > log.size()) firstWrite = n;
+    }
     for (size_t n = 1; n <= log.size(); ++n) {
       const bool write = log[n - 1].send && log[n - 1].code == 5;
       const bool read = !log[n - 1].send && log[n - 1].code == 10;
@@ -232,6 +238,17 @@ TEST_P(RequestRuns, AFailedRequestAnywhereNeverEndsInSuccess) {
       StartScreenTest();
       ScriptKeys(step->keys);
       uint16_t result = step->flow(kDriveD, 0);
+      if (read && n > lastProbe && n < firstWrite) {
+        EXPECT_EQ(result, kFlowDone);
+        const uint32_t sector = log[n - 1].sector;
+        bool written = false;
+        for (const ModrvLogEntry& entry : ModrvUnitForDrive(kDriveD)->log) {
+          written = written || (entry.send && entry.code == 5 && entry.sector <= sector && entry.sector + entry.count > sector);
+        }
+        EXPECT_TRUE(written) << "the unreadable sector " << sector << " was not written";
+        ModrvStop(false);
+        continue;
+      }
       EXPECT_NE(result, kFlowDone);
       EXPECT_FALSE(ShownAtAnyWait("successful"));
       if (write) {

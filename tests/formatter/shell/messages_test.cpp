@@ -30,7 +30,7 @@ std::vector<std::string> Lines(const char* const* list) {
 // Width of each message box (frames included), from the longest line of each message.
 constexpr int kMessageWidths[kMessageCount] = {
     17, 27, 33, 41, 53, 18, 18, 35, 25, 30, 30, 29, 35, 30, 26, 32,
-    36, 41, 35, 40, 52, 21, 36, 27, 47, 47, 35, 35, 39, 39, 19, 42,
+    36, 41, 35, 40, 52, 21, 36, 27, 47, 47, 35, 35, 39, 39, 19, 42, 45,
 };
 
 TEST_F(MessageTest, EveryMessageBoxIsCentredAtRowTenInYellowOnRed) {

@@ -44,6 +44,24 @@ void PutTable(Image* image, uint8_t type, uint32_t start) {
   (*image)[511] = 0xAA;
 }
 
+struct Extent {
+  uint8_t type;
+  uint32_t start;
+  uint32_t blocks;
+};
+
+// A master boot record with these entries, from the first; nothing else.
+void PutExtents(Image* image, const std::vector<Extent>& extents) {
+  for (size_t e = 0; e < extents.size(); ++e) {
+    uint8_t* entry = image->data() + 0x1BE + 16 * e;
+    entry[4] = extents[e].type;
+    WriteLe32(entry + 8, extents[e].start);
+    WriteLe32(entry + 12, extents[e].blocks);
+  }
+  (*image)[510] = 0x55;
+  (*image)[511] = 0xAA;
+}
+
 // An anchor's tag at block 256 of `length`-byte blocks, naming `location`; `checksumOff`
 // spoils its checksum.
 void PutAnchor(Image* image, uint32_t length, uint32_t location, uint8_t checksumOff = 0) {
@@ -120,6 +138,36 @@ TEST(ModrvBlockLength, EachSignAloneAndItsNearMisses) {
          PutAnchor(i, 2048, 256);
        },
        2048, false, "its boot sector"},
+      // The extents of a table: 1 MB is 2048 blocks of 512, 1024 of 1024, 512 of 2048.
+      {"a table to the end at 512, no boot sector",
+       [](Image* i) { PutExtents(i, {{0x01, 32, 992}, {0x05, 1024, 1024}}); }, 512, false,
+       "the extent of its partition table"},
+      {"a table that fits at 512 and 1024 only", [](Image* i) { PutExtents(i, {{0x06, 32, 700}}); }, 0, true,
+       "the extent of its partition table fits 512 or 1024"},
+      {"a table that fits at every length", [](Image* i) { PutExtents(i, {{0x06, 32, 400}}); }, 0, false, ""},
+      {"a table that fits at none", [](Image* i) { PutExtents(i, {{0x06, 32, 5000}}); }, 0, false, ""},
+      {"a boot flag no table has", [](Image* i) {
+         PutExtents(i, {{0x01, 32, 992}, {0x05, 1024, 1024}});
+         (*i)[0x1BE] = 0x12;
+       }, 0, false, ""},
+      {"a FAT boot sector whose code lies where a table would",
+       [](Image* i) {
+         PutBootSector(i, 0, 1024);
+         PutExtents(i, {{0x01, 32, 992}, {0x05, 1024, 1024}});
+       },
+       1024, false, "its boot sector"},
+      {"a boot sector the extents allow",
+       [](Image* i) {
+         PutExtents(i, {{0x06, 32, 700}});
+         PutBootSector(i, 32 * 1024, 1024);
+       },
+       1024, false, "its first partition's boot sector"},
+      {"a boot sector the extents rule out",
+       [](Image* i) {
+         PutExtents(i, {{0x06, 32, 700}});
+         PutBootSector(i, 32 * 2048, 2048);
+       },
+       0, true, "its first partition's boot sector says 2048, the extent of its partition table fits 512 or 1024"},
       {"boot sector and anchor that disagree",
        [](Image* i) {
          PutBootSector(i, 0, 512);

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "pc/bytes/signature_table.h"
+#include "support/host_tools.h"
 #include "support/modrv_fixture.h"
 
 namespace {
@@ -202,3 +204,65 @@ TEST_F(ModrvRequests, MediumChangedNoticesAreCounted) {
 }
 
 }  // namespace
+
+namespace {
+using R = SignatureTableRecord;
+
+// Receive request 32, the stand-in's own, with a buffer of the length it asks for; the
+// reply's data (from offset 6) is the table.
+std::vector<uint8_t> SignatureTable(uint8_t drive, uint16_t* error) {
+  uint16_t length = ReplyLength(drive, 32);
+  std::vector<uint8_t> reply(length, 0xEE);
+  if (length == 0) return reply;
+  reply[0] = 32;
+  *error = DosIoctlReceive(drive, reply.data(), &length);
+  return std::vector<uint8_t>(reply.begin() + 6, reply.end());
+}
+
+std::string TextAt(const std::vector<uint8_t>& table, size_t at) {
+  return std::string(reinterpret_cast<const char*>(&table[at]));
+}
+}  // namespace
+
+// The table of what libblkid finds: a swap area with its label and magic, a dos table with
+// its entries; the length flag only where no block= was given and nothing told the length;
+// a unit that is not ready has no medium to probe.
+TEST_F(ModrvRequests, TheSignatureTableHoldsWhatLibblkidFinds) {
+  if (!HaveTool("mkswap") || !HaveTool("sfdisk")) GTEST_SKIP() << "mkswap or sfdisk is not installed";
+  const std::string swap = Path("swap.img"), dos = Path("dos.img");
+  ASSERT_EQ(RunCommand("truncate -s 2M " + swap + " " + dos + " && mkswap -q -L SW " + swap +
+                       " && printf 'label: dos\\n2048,2048,83,*\\n' | sfdisk -q " + dos).status, 0);
+  Start({"path=swap.img", "path=dos.img,block=512", "path=blank.img,blocks=64,not-ready"});
+  uint16_t error = 0xFFFF;
+  std::vector<uint8_t> table = SignatureTable(kDriveD, &error);
+  ASSERT_EQ(error, 0);
+  ASSERT_EQ(table.size(), kSignatureTableBytes);
+  EXPECT_EQ(table[R::kSignatureCount], 1);
+  EXPECT_EQ(table[R::kFlags], kTableProbed | kTableLengthUnsure) << "no block=, and nothing says the length";
+  const size_t first = R::kSignatures;
+  EXPECT_EQ(TextAt(table, first + R::kType), "swap");
+  EXPECT_EQ(ReadLe64(&table[first + R::kOffset]), 4086u);
+  EXPECT_EQ(ReadLe32(&table[first + R::kLength]), 10u);
+  EXPECT_EQ(TextAt(table, first + R::kLabel), "SW");
+  EXPECT_EQ(table[R::kPartitionCount], 0);
+
+  error = 0xFFFF;
+  table = SignatureTable(kDriveE, &error);
+  ASSERT_EQ(error, 0);
+  EXPECT_EQ(table[R::kFlags], kTableProbed) << "block= was given";
+  EXPECT_EQ(TextAt(table, first + R::kType), "dos");
+  EXPECT_EQ(ReadLe64(&table[first + R::kOffset]), 510u);
+  EXPECT_EQ(TextAt(table, R::kTableType), "dos");
+  EXPECT_EQ(ReadLe16(&table[R::kTableSectorBytes]), 512);
+  ASSERT_EQ(table[R::kPartitionCount], 1);
+  const size_t partition = R::kPartitions;
+  EXPECT_EQ(ReadLe16(&table[partition + R::kNumber]), 1);
+  EXPECT_EQ(table[partition + R::kBootable], 1);
+  EXPECT_EQ(ReadLe64(&table[partition + R::kStart]), 2048u);
+  EXPECT_EQ(ReadLe64(&table[partition + R::kSize]), 2048u);
+  EXPECT_EQ(TextAt(table, partition + R::kPartType), "83");
+
+  error = 0;
+  SignatureTable(kDriveF, &error);
+  EXPECT_EQ(error, 21) << "a unit that is not ready";
+}
