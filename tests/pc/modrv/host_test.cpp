@@ -195,14 +195,21 @@ TEST_F(ModrvHost, RefusedStartsNameTheFaultAndWriteNothing) {
   close(holder);
 }
 
-TEST_F(ModrvHost, AnImageIsExtendedSparseAndCutBackWhenTheStartIsRefused) {
+// blocks= beyond an image's end: the image grows (sparse) at the first write and only then,
+// so that a refused start, or a run that writes nothing, leaves its bytes as they were.
+TEST_F(ModrvHost, AnImageIsExtendedSparseAtItsFirstWriteAndOnlyThen) {
   std::string image = Path("short.img");
-  std::ofstream(image) << std::string(10000, 'a');
+  const std::string before(10000, 'a');
+  std::ofstream(image) << before;
+  auto contents = [&image] {
+    std::ifstream in(image);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
   std::string error = StartRefused({"path=short.img,block=512,blocks=100000", "path=b.img,letters=C"});
   EXPECT_NE(error.find("boot drive"), std::string::npos) << error;
-  EXPECT_EQ(FileSize(image), 10000) << "refused before anything is opened";
+  EXPECT_EQ(contents(), before) << "refused before anything is opened";
 
-  // A refusal found while opening: the first image was already extended.
+  // A refusal found while opening, after the first image was opened.
   std::string locked = Path("locked.img");
   std::ofstream(locked).put('x');
   int holder = open(locked.c_str(), O_RDONLY);
@@ -210,30 +217,70 @@ TEST_F(ModrvHost, AnImageIsExtendedSparseAndCutBackWhenTheStartIsRefused) {
   ModrvStop(false);
   error = StartRefused({"path=short.img,block=512,blocks=100000", "path=locked.img"});
   EXPECT_NE(error.find("locked.img"), std::string::npos) << error;
-  EXPECT_EQ(FileSize(image), 10000);
+  EXPECT_EQ(contents(), before);
   close(holder);
   ModrvStop(false);
 
+  // Served and read, never written: the medium reads as the extension would make it, and
+  // the file is left as it was, which the end of the run says (also from a signal).
   Start({"path=short.img,block=512,blocks=100000"});
+  EXPECT_EQ(ReadLe32(&Receive(kDriveD, 7, 16).bytes[8]), 100000u);
+  std::vector<uint8_t> data;
+  ASSERT_EQ(ReadSectors(kDriveD, 19, 2, &data), 0) << "a read across the file's end";
+  std::vector<uint8_t> across(1024, 0);
+  std::fill(across.begin(), across.begin() + (10000 - 19 * 512), 'a');
+  EXPECT_EQ(data, across);
+  ASSERT_EQ(ReadSectors(kDriveD, 99999, 1, &data), 0);
+  EXPECT_EQ(data, std::vector<uint8_t>(512, 0));
+  testing::internal::CaptureStderr();
+  ModrvReleaseOnSignal();
+  std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("(100000 blocks of 512 bytes, left at 19 blocks, as nothing was written)"), std::string::npos)
+      << report;
+  ModrvStop(false);
+  EXPECT_EQ(contents(), before);
+
+  // The first write extends it: a hole, what was there kept, and the end of the run says
+  // from how many blocks it grew.
+  Start({"path=short.img,block=512,blocks=100000"});
+  ASSERT_EQ(WriteSectors(kDriveD, 50000, Pattern(512, 1)), 0);
   EXPECT_EQ(FileSize(image), 512 * 100000);
   struct stat info {};
   ASSERT_EQ(stat(image.c_str(), &info), 0);
   EXPECT_LE(info.st_blocks * 512, 64 * 1024) << "the extension is a hole";
-  std::vector<uint8_t> data;
   ASSERT_EQ(ReadSectors(kDriveD, 0, 1, &data), 0);
   EXPECT_EQ(data[0], 'a') << "what was there stays";
-
-  // Never silently: the end of the run says from how many blocks it grew.
+  testing::internal::CaptureStderr();
+  ModrvReleaseOnSignal();
+  report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("(100000 blocks of 512 bytes, extended from 19 to 100000 blocks)"), std::string::npos)
+      << "said from a signal: " << report;
+  ModrvStop(false);
+  ASSERT_EQ(truncate(image.c_str(), 10000), 0);
+  Start({"path=short.img,block=512,blocks=100000"});
   testing::internal::CaptureStderr();
   ModrvStop(true);
-  std::string report = testing::internal::GetCapturedStderr();
+  report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("left at 19 blocks"), std::string::npos) << report;
+
+  // The unit's low-level format is a write too.
+  Start({"path=short.img,block=512,blocks=100000,format-seconds=0"});
+  ASSERT_EQ(Send(kDriveD, 2), 0);
+  EXPECT_EQ(FileSize(image), 512 * 100000);
+  ASSERT_EQ(ReadSectors(kDriveD, 0, 1, &data), 0);
+  EXPECT_EQ(data, std::vector<uint8_t>(512, 0));
+  testing::internal::CaptureStderr();
+  ModrvStop(true);
+  report = testing::internal::GetCapturedStderr();
   EXPECT_NE(report.find("(100000 blocks of 512 bytes, extended from 19 to 100000 blocks)"), std::string::npos)
       << report;
+
   Start({"path=short.img,block=512"});
   testing::internal::CaptureStderr();
   ModrvStop(true);
   report = testing::internal::GetCapturedStderr();
   EXPECT_EQ(report.find("extended"), std::string::npos) << "served at its size: " << report;
+  EXPECT_EQ(report.find("left at"), std::string::npos) << report;
 }
 
 // An empty file is a medium of the size blocks= gives, and of no size without it; the
@@ -242,6 +289,8 @@ TEST_F(ModrvHost, AnEmptyImageNeedsItsSize) {
   std::ofstream(Path("empty.img")).flush();
   Start({"path=empty.img,blocks=300,block=1024"});
   EXPECT_EQ(ReadLe32(&Receive(kDriveD, 7, 16).bytes[8]), 300u);
+  EXPECT_EQ(FileSize(Path("empty.img")), 0) << "nothing written yet";
+  ASSERT_EQ(WriteSectors(kDriveD, 0, Pattern(1024, 2)), 0);
   EXPECT_EQ(FileSize(Path("empty.img")), 300 * 1024);
   ModrvStop(false);
 
