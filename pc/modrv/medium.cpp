@@ -88,7 +88,7 @@ bool ServeDevice(ModrvUnit* unit, const struct stat& info, bool character, std::
 
 // How to make the image a user meant, for the refusal of one that is missing or empty.
 std::string HowToCreate(const ModrvUnit& unit) {
-  return "give its size to make it a new medium: --unit path=" + unit.path + ",blocks=N (" +
+  return "give its size to make it a new medium: --unit path=" + ModrvShownName(unit.path) + ",blocks=N (" +
          std::to_string(kNewMediumBlocks) + " blocks of 2048 bytes are 640 MB)";
 }
 
