@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <linux/fs.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -260,7 +259,7 @@ int ZeroFill(int fd, uint64_t bytes) {
 // end), or the whole medium once this run made or extended it.
 uint64_t HeldBytes(const ModrvUnit& unit) {
   uint64_t medium = ModrvMediumBytes(unit);
-  return unit.created || unit.extended ? medium : std::min(unit.formerBytes, medium);
+  return unit.isDevice || unit.created || unit.extended ? medium : std::min(unit.formerBytes, medium);
 }
 
 // An image shorter than its medium is extended (sparse, nothing written) just before the
@@ -342,10 +341,16 @@ bool ModrvExtensionPending(const ModrvUnit& unit) {
 }
 
 int ModrvCheckMediumSize(ModrvUnit* unit) {
-  if (unit->isDevice || unit->fd < 0) return 0;
-  struct stat info {};
-  if (fstat(unit->fd, &info) != 0) return errno;
-  uint64_t size = static_cast<uint64_t>(info.st_size);
+  if (unit->scsi || unit->fd < 0) return 0;  // a drive reports a new medium itself
+  uint64_t size = 0;
+  if (unit->isDevice) {
+    // A device shrinks too: a loop device whose file was cut, and its capacity read again.
+    if (ioctl(unit->fd, BLKGETSIZE64, &size) != 0) return errno;
+  } else {
+    struct stat info {};
+    if (fstat(unit->fd, &info) != 0) return errno;
+    size = static_cast<uint64_t>(info.st_size);
+  }
   if (size >= HeldBytes(*unit)) return 0;
   std::string line = "MO unit " + std::string(1, unit->firstLetter) + ": " + ModrvShownName(unit->path) +
                      " was cut to " + std::to_string(size) + " bytes by another program while it was served; " +
@@ -371,6 +376,7 @@ int ModrvWriteSectors(ModrvUnit* unit, uint32_t sector, uint32_t count, const ui
 
 int ModrvClearMedium(ModrvUnit* unit) {
   uint64_t bytes = ModrvMediumBytes(*unit);
+  if (int result = ModrvCheckMediumSize(unit)) return result;
   if (unit->isDevice) {
     // BLKZEROOUT promises zeros (the kernel uses the device's write-zeroes offload, or writes
     // zeros itself); a discard alone may leave old data readable on some devices.
@@ -379,7 +385,6 @@ int ModrvClearMedium(ModrvUnit* unit) {
     return ZeroFill(unit->fd, bytes);
   }
   if (int result = ExtendForWrite(unit)) return result;
-  if (int result = ModrvCheckMediumSize(unit)) return result;
   if (fallocate(unit->fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0) return 0;
   if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
   return ZeroFill(unit->fd, bytes);

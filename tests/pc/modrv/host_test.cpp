@@ -706,6 +706,17 @@ TEST_F(ModrvBlockDevice, ALoopDeviceIsRefusedWhileAnotherOverItsFileIsMountedOrS
                        ", which is mounted on " + mountPoint);
 }
 
+// The device shrinks under the run (its backing file cut, the new capacity read): writes
+// fail from then on, as for a cut image.
+TEST_F(ModrvBlockDevice, ADeviceThatShrinksFailsEveryWriteAfter) {
+  Start({"path=" + device_});
+  ASSERT_EQ(WriteSectors(kDriveD, 0, Pattern(2048, 1)), 0);
+  ASSERT_EQ(truncate(backing_.c_str(), 1024 * 1024), 0);
+  if (RunCommand("losetup -c " + device_).status != 0) GTEST_SKIP() << "losetup cannot read the capacity again";
+  EXPECT_EQ(WriteSectors(kDriveD, 4, Pattern(2048, 2)), 29);
+  EXPECT_EQ(Send(kDriveD, 2), 31) << "the low-level format";
+}
+
 // A device of 4096-byte sectors is served at that length, so that the formatter's own
 // refusal of it is what the user sees.
 class ModrvLargeSectorDevice : public ModrvBlockDevice {
