@@ -321,7 +321,15 @@ bool ModrvPrepareMedium(ModrvUnit* unit, std::string* error) {
 }
 
 void ModrvCloseMedium(ModrvUnit* unit, bool undo) {
-  if (undo && unit->created && unit->fd >= 0) unlink(unit->path.c_str());
+  if (undo && unit->created && unit->fd >= 0) {
+    // Only the file this start made: the path may name another one by now.
+    struct stat made {};
+    struct stat named {};
+    if (fstat(unit->fd, &made) == 0 && lstat(unit->path.c_str(), &named) == 0 && made.st_dev == named.st_dev &&
+        made.st_ino == named.st_ino) {
+      unlink(unit->path.c_str());
+    }
+  }
   // A block device's writes may still sit in its page cache, which only a flush or the
   // device's last close (not ours while udev or others have it open) writes out.
   if (unit->fd >= 0 && unit->isDevice && !unit->readOnly && !unit->scsi) fsync(unit->fd);
