@@ -209,6 +209,9 @@ mkfs.fat -S 512 "$evil" > /dev/null
 "$FORMATTER" --report "$evil" > evil.out 2> evil.err
 "$FORMATTER" --format super-floppy --yes --label EVIL "$evil" >> evil.out 2>> evil.err
 "$FORMATTER" --screen none --keys Esc "$evil" >> evil.out 2>> evil.err
+"$FORMATTER" --screen none --keys "@$evil.keys" "$evil" >> evil.out 2>> evil.err && fail "a missing key script was taken"
+grep -q '^formatter: cannot read the key script evil\\nMO unit E: .*\.keys: ' evil.err ||
+  fail "the key script's name is not shown escaped: $(cat evil.err)"
 ! grep -q "^MO unit E:" evil.out evil.err || fail "a name forged a line: $(cat evil.out evil.err)"
 [ "$(grep -c '^MO unit D: evil\\nMO unit E: served from forged.img (1 blocks of 512 bytes).img served as 512-byte blocks' evil.err)" = 3 ] ||
   fail "the start-up lines do not show the name escaped: $(cat evil.err)"
