@@ -129,7 +129,7 @@ TEST_F(ModrvHost, BareImagesAndNoDriver) {
   close(other);
 }
 
-// Letters and addresses not given are the next free ones; given ones may repeat addresses.
+// Letters and addresses not given are the next free ones.
 TEST_F(ModrvHost, DefaultLettersAndAddressesAreTheNextFreeOnes) {
   DosSetBootDrive(5);  // E:
   Start({"path=a.img,blocks=8,letters=F-G", "path=b.img,blocks=8", "path=c.img,blocks=8,id=6", "path=d.img,blocks=8",
