@@ -107,9 +107,27 @@ std::string MountPointOf(const std::vector<std::string>& numbers) {
   return "";
 }
 
+// Whether sysfs says `name` has holders (a device-mapper or md volume over it).
+bool HasHolders(const std::string& name) {
+  DIR* holders = opendir(("/sys/block/" + name + "/holders").c_str());
+  if (holders == nullptr) return false;
+  bool any = false;
+  while (dirent* entry = readdir(holders)) {
+    if (entry->d_name[0] != '.') any = true;
+  }
+  closedir(holders);
+  return any;
+}
+
 // Whether loop device `name` or one of its partitions is held by another exclusive open
-// (a mount, a device-mapper volume, another program, another unit of this run).
+// (a mount, a device-mapper volume, another program, another unit of this run). A device
+// attached with autoclear is let go by the kernel at the last close, so it is never opened
+// here: only its holders tell.
 bool HeldExclusively(const std::string& name) {
+  if (HasHolders(name)) return true;
+  std::ifstream autoclear("/sys/block/" + name + "/loop/autoclear");
+  int flag = 0;
+  if (autoclear >> flag && flag != 0) return false;
   std::string node = "/dev/" + name;
   int fd = open(node.c_str(), O_RDONLY | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   if (fd >= 0) {

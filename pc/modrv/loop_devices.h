@@ -10,8 +10,9 @@
 std::string ModrvLoopDeviceOver(const struct stat& file);
 
 // For a block device `device` (its st_rdev): when it is a loop device whose backing file
-// also backs another loop device that is mounted (that device or one of its partitions) or
-// open exclusively (by another program, or by another unit of this run), why writing it
+// also backs another loop device that is mounted (that device or one of its partitions),
+// under a device-mapper or md volume, or open exclusively (by another program, or by another
+// unit of this run), why writing it
 // would reach that device's data behind its back; else an empty string. Two loop devices
 // over one file (a whole image and an offset loop over one of its partitions) see each
 // other's blocks, and the exclusive open of one says nothing of the other.
