@@ -43,6 +43,8 @@ void ModrvUpdateFormat(ModrvUnit* unit) {
   if (!unit->formatting || NowNanos() - unit->formatStartNanos < int64_t{unit->formatMillis} * 1000000) return;
   unit->formatting = false;
   unit->formatState = unit->faults.formatEndState;
+  // An image cut by another program while the format ran holds less than the format made.
+  if (ModrvCheckMediumSize(unit) != 0) unit->formatState = kFormatFailed;
   if (unit->formatState != kFormatFinished) return;
   // A medium that needed the format is ready for use after it.
   if (unit->mediumType == 0x81) unit->mediumType = 1;

@@ -494,6 +494,16 @@ TEST_F(ModrvHost, AnImageCutByAnotherProgramFailsEveryWriteAfterTheCut) {
               std::string::npos)
         << c.what << ": " << report;
   }
+  // Cut while the unit's low-level format runs: the format ends failed.
+  ASSERT_EQ(truncate(Path("cut.img").c_str(), 64 * 2048), 0);
+  Start({"path=cut.img,blocks=64,format-seconds=0.2"});
+  ASSERT_EQ(Send(kDriveD, 2), 0);
+  ASSERT_EQ(truncate(Path("cut.img").c_str(), 8 * 2048), 0);
+  uint8_t state = 0;
+  for (int poll = 0; poll < 200 && state == 0; ++poll) state = Receive(kDriveD, 9, 256).bytes[6];
+  EXPECT_EQ(state, 2) << "the format over the cut image";
+  ModrvStop(false);
+
   // Growing it is no cut.
   Start({"path=cut.img,blocks=8"});
   ASSERT_EQ(truncate(Path("cut.img").c_str(), 64 * 2048), 0);
