@@ -4,6 +4,7 @@
 #include <string>
 
 #include "formatter/report/report_output.h"
+#include "pc/modrv/shown_name.h"
 
 namespace {
 constexpr size_t kPictureWidth = 60;
@@ -120,7 +121,8 @@ void PrintFound(const MediumSignatures& found, FILE* out) {
 }  // namespace
 
 void PrintReportText(const MediumReport& report, FILE* out) {
-  std::fprintf(out, "%c: %s\n", report.letter, report.path);
+  // The name as every line shows it: a newline in it cannot start a line of its own.
+  std::fprintf(out, "%c: %s\n", report.letter, ModrvShownName(report.path).c_str());
   std::fprintf(out, "  %u blocks of %u bytes, %u MB: %s", static_cast<unsigned>(report.blockCount),
                static_cast<unsigned>(report.blockLength),
                static_cast<unsigned>(ReportMegabytes(report.blockCount, report.blockLength)), FormatName(report.format));

@@ -21,6 +21,7 @@
 #include "pc/dos/dos_system.h"
 #include "pc/modrv/modrv_host.h"
 #include "pc/modrv/modrv_unit.h"
+#include "pc/modrv/shown_name.h"
 #include "pc/term/terminal.h"
 
 namespace {
@@ -70,13 +71,18 @@ void OnKeysExhausted() {
 // Everything before the screen starts: the DOS facts, the keys, the driver's units.
 int SetUpPc(const HostOptions& options, std::vector<uint16_t>* keys) {
   std::string error;
+  // These messages hold a file name or a word as given, shown escaped like the units' names.
   for (const std::string& script : options.keyScripts) {
-    if (!LoadKeyScript(script.c_str(), keys, &error)) return BadOptions(error);
+    if (!LoadKeyScript(script.c_str(), keys, &error)) return BadOptions(ModrvShownName(error));
   }
   if (options.dosVersionGiven) DosSetVersion(options.dosVersion);
   if (options.bootDrive != 0) DosSetBootDrive(options.bootDrive);
-  if (!options.bootImage.empty() && !DosSetBootImage(options.bootImage.c_str(), &error)) return CannotStart(error);
-  if (!options.dumpScreen.empty() && !CheckDumpPath(options.dumpScreen.c_str(), &error)) return CannotStart(error);
+  if (!options.bootImage.empty() && !DosSetBootImage(options.bootImage.c_str(), &error)) {
+    return CannotStart(ModrvShownName(error));
+  }
+  if (!options.dumpScreen.empty() && !CheckDumpPath(options.dumpScreen.c_str(), &error)) {
+    return CannotStart(ModrvShownName(error));
+  }
   if (options.clockGiven) {
     fixedDate = options.clockDate;
     fixedTime = options.clockTime;
@@ -128,7 +134,7 @@ int Batch(const BatchOptions& batch) {
 int main(int argc, char** argv) {
   HostOptions options;
   std::string error;
-  if (!ParseHostOptions(argc, argv, &options, &error)) return BadOptions(error);
+  if (!ParseHostOptions(argc, argv, &options, &error)) return BadOptions(ModrvShownName(error));
   if (options.help) {
     std::printf("%s\n%s\n%s", HostUsage(), HostHelp(), ModrvUnitUsage());
     return 0;

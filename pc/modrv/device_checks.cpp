@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include "pc/modrv/shown_name.h"
+
 namespace {
 constexpr uint64_t kMaxSectors = uint64_t{1} << 32;
 constexpr uint64_t kMaxBlocks = 0xFFFFFFFE;  // all ones means "unknown" in the medium info
@@ -28,7 +30,7 @@ std::string ModrvTooLargeText(uint64_t blocks, uint32_t blockLength) {
 
 bool ModrvCheckBlockDevice(ModrvUnit* unit, std::string* error) {
   if (unit->sysfs.fixed && !unit->fixedAllowed) {
-    *error = unit->path + " is a fixed disk; give fixed=1 to serve it anyway";
+    *error = ModrvShownName(unit->path) + " is a fixed disk; give fixed=1 to serve it anyway";
     return false;
   }
   ModrvNoteOpeners(unit);

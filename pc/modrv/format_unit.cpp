@@ -31,7 +31,7 @@ DosDriverStatus ModrvStartFormat(ModrvUnit* unit) {
   if (unit->scsi) return ModrvScsiStartFormat(unit);
   // The medium is cleared at once, as the unit's first pass over it would: whatever was on
   // it is gone even when the format is later reported failed.
-  if (ModrvClearMedium(*unit) != 0) return DriverFailed(kDosGeneralFailure);
+  if (ModrvClearMedium(unit) != 0) return DriverFailed(kDosGeneralFailure);
   unit->formatting = true;
   unit->formatStartNanos = NowNanos();
   unit->formatState = kFormatRunning;
@@ -43,6 +43,8 @@ void ModrvUpdateFormat(ModrvUnit* unit) {
   if (!unit->formatting || NowNanos() - unit->formatStartNanos < int64_t{unit->formatMillis} * 1000000) return;
   unit->formatting = false;
   unit->formatState = unit->faults.formatEndState;
+  // An image cut by another program while the format ran holds less than the format made.
+  if (ModrvCheckMediumSize(unit) != 0) unit->formatState = kFormatFailed;
   if (unit->formatState != kFormatFinished) return;
   // A medium that needed the format is ready for use after it.
   if (unit->mediumType == 0x81) unit->mediumType = 1;

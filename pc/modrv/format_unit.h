@@ -10,6 +10,7 @@
 enum : uint8_t {
   kFormatRunning = 0,
   kFormatFinished = 1,
+  kFormatFailed = 2,
 };
 
 DosDriverStatus ModrvStartFormat(ModrvUnit* unit);

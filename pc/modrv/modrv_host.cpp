@@ -14,6 +14,7 @@
 #include "pc/modrv/modrv_unit.h"
 #include "pc/modrv/requests.h"
 #include "pc/modrv/scsi_drive.h"
+#include "pc/modrv/shown_name.h"
 #include "pc/modrv/unit_spec.h"
 
 namespace {
@@ -22,8 +23,13 @@ std::deque<ModrvUnit> units;
 bool noDriver = false;
 bool readOnlyRun = false;
 bool started = false;
-// What ModrvStop would say, made at start for a signal handler, which cannot build text.
-std::string servedText;
+// What ModrvStop would say of each unit, before and after its image is extended, made at
+// start for a signal handler, which cannot build text.
+struct SignalLines {
+  std::string asOpened;
+  std::string asExtended;
+};
+std::deque<SignalLines> signalLines;
 
 constexpr const char* kDefaultImage = "MO.IMG";
 
@@ -50,11 +56,12 @@ bool AssignLetters(std::string* error) {
     if (unit.firstLetter == 0) continue;
     for (char c = unit.firstLetter; c <= unit.lastLetter; ++c) {
       if (c == boot) {
-        *error = unit.path + ": letters=" + LettersText(unit) + " takes " + LetterText(c) + ", the boot drive";
+        *error = ModrvShownName(unit.path) + ": letters=" + LettersText(unit) + " takes " + LetterText(c) + ", the boot drive";
         return false;
       }
       if (const ModrvUnit* other = owner[c - 'A']) {
-        *error = LetterText(c) + " is claimed by two units (" + other->path + " and " + unit.path + ")";
+        *error = LetterText(c) + " is claimed by two units (" + ModrvShownName(other->path) + " and " +
+                 ModrvShownName(unit.path) + ")";
         return false;
       }
       owner[c - 'A'] = &unit;
@@ -65,7 +72,7 @@ bool AssignLetters(std::string* error) {
     if (unit.firstLetter != 0) continue;
     while (next <= kLastLetter && (owner[next - 'A'] != nullptr || next == boot)) ++next;
     if (next > kLastLetter) {
-      *error = unit.path + ": no drive letter is left for it (letters beyond Y:)";
+      *error = ModrvShownName(unit.path) + ": no drive letter is left for it (letters beyond Y:)";
       return false;
     }
     unit.firstLetter = unit.lastLetter = next;
@@ -75,8 +82,7 @@ bool AssignLetters(std::string* error) {
 }
 
 // Addresses not given: host adapter 0 and SCSI IDs 5, 6, 7 ... (then the rest), the next
-// free IDE position, the next free slot. Given addresses may repeat: two drive letter
-// groups of one unit are described that way.
+// free IDE position, the next free slot. Given ones are checked by CheckDistinctAddresses.
 bool AssignAddresses(std::string* error) {
   bool scsiTaken[256][16] = {};
   bool ideTaken[4] = {};
@@ -94,7 +100,7 @@ bool AssignAddresses(std::string* error) {
         if (!scsiTaken[unit.hostAdapter][id]) unit.scsiId = id;
       }
       if (unit.scsiId < 0) {
-        *error = unit.path + ": no SCSI ID is left on host adapter " + std::to_string(unit.hostAdapter);
+        *error = ModrvShownName(unit.path) + ": no SCSI ID is left on host adapter " + std::to_string(unit.hostAdapter);
         return false;
       }
       scsiTaken[unit.hostAdapter][unit.scsiId] = true;
@@ -103,7 +109,7 @@ bool AssignAddresses(std::string* error) {
         if (!ideTaken[pos]) unit.idePosition = pos;
       }
       if (unit.idePosition < 0) {
-        *error = unit.path + ": no IDE position is left (there are four)";
+        *error = ModrvShownName(unit.path) + ": no IDE position is left (there are four)";
         return false;
       }
       ideTaken[unit.idePosition] = true;
@@ -117,8 +123,31 @@ bool AssignAddresses(std::string* error) {
   return true;
 }
 
+// "ha=0,id=5", "pos=1", "slot=3": a unit's address as the unit spec gives it.
+std::string AddressText(const ModrvUnit& unit) {
+  if (unit.kind == kModrvScsi) return "ha=" + std::to_string(unit.hostAdapter) + ",id=" + std::to_string(unit.scsiId);
+  if (unit.kind == kModrvIde) return "pos=" + std::to_string(unit.idePosition);
+  return "slot=" + std::to_string(unit.slot);
+}
+
+// The formatter's unit list takes the drives of one kind and address for the letters of one
+// unit: a second unit there would be shown as the first one's row, and formatting "it" would
+// format the first unit's medium. One unit owns several letters with letters=D-F instead.
+bool CheckDistinctAddresses(std::string* error) {
+  for (size_t i = 0; i < units.size(); ++i) {
+    for (size_t j = i + 1; j < units.size(); ++j) {
+      if (units[i].kind != units[j].kind || AddressText(units[i]) != AddressText(units[j])) continue;
+      *error = ModrvShownName(units[j].path) + ": " + AddressText(units[j]) + " is given for two units (" +
+               ModrvShownName(units[i].path) + " has it too); give each unit its own address";
+      return false;
+    }
+  }
+  return true;
+}
+
 void Forget() {
   units.clear();
+  signalLines.clear();
   noDriver = false;
   readOnlyRun = false;
   started = false;
@@ -150,14 +179,14 @@ bool CheckDistinctMedia(std::string* error) {
       bool same = firstExists ? stat(units[j].path.c_str(), &second) == 0 && SameMedium(first, second)
                               : units[j].path == units[i].path;
       if (same) {
-        *error = units[j].path + ": given for two units";
+        *error = ModrvShownName(units[j].path) + ": given for two units";
         return false;
       }
       // An sd node and the sg node of its drive, or a disk and a partition of it, are
       // distinct files that reach the same blocks.
       std::string sameDrive = firstExists ? ModrvSameDriveText(units[i].path, units[j].path) : "";
       if (!sameDrive.empty()) {
-        *error = units[j].path + " " + sameDrive + ", given for two units";
+        *error = ModrvShownName(units[j].path) + " " + sameDrive + ", given for two units";
         return false;
       }
     }
@@ -165,27 +194,32 @@ bool CheckDistinctMedia(std::string* error) {
   return true;
 }
 
-// One line per unit: which file served which letters, and what this run did to the file;
-// a drive's line names the drive and its medium as it stands.
+// One line of a unit: which file served which letters, and what this run did to the file;
+// a drive's line names the drive and its medium as it stands. `extended` says whether the
+// image was made longer (at its first write).
+std::string ServedLine(const ModrvUnit& unit, bool extended) {
+  std::string text = "MO unit " + LettersText(unit) + " served from " + ModrvShownName(unit.path) + " (";
+  if (unit.scsi && !unit.mediumPresent) {
+    text += "no medium";
+  } else {
+    text += std::to_string(unit.blockCount) + " blocks of " + std::to_string(unit.blockLength) + " bytes";
+  }
+  if (unit.scsi) text += ", " + ModrvScsiDescription(unit);
+  if (unit.created) text += ", created";
+  if (extended) {
+    text += ", extended from " + std::to_string(unit.formerBytes / unit.blockLength) + " to " +
+            std::to_string(unit.blockCount) + " blocks";
+  } else if (ModrvExtensionPending(unit) && !unit.readOnlyRun) {
+    text += ", left at " + std::to_string(unit.formerBytes / unit.blockLength) + " blocks, as nothing was written";
+  }
+  if (unit.readOnlyRun) text += ", read only";
+  else if (unit.writeProtected || unit.readOnly) text += ", write-protected";
+  return text + ")\n";
+}
+
 std::string ServedText() {
   std::string text;
-  for (const ModrvUnit& unit : units) {
-    text += "MO unit " + LettersText(unit) + " served from " + unit.path + " (";
-    if (unit.scsi && !unit.mediumPresent) {
-      text += "no medium";
-    } else {
-      text += std::to_string(unit.blockCount) + " blocks of " + std::to_string(unit.blockLength) + " bytes";
-    }
-    if (unit.scsi) text += ", " + ModrvScsiDescription(unit);
-    if (unit.created) text += ", created";
-    if (unit.extended) {
-      text += ", extended from " + std::to_string(unit.formerBytes / unit.blockLength) + " to " +
-              std::to_string(unit.blockCount) + " blocks";
-    }
-    if (unit.readOnlyRun) text += ", read only";
-    else if (unit.writeProtected || unit.readOnly) text += ", write-protected";
-    text += ")\n";
-  }
+  for (const ModrvUnit& unit : units) text += ServedLine(unit, unit.extended);
   return text;
 }
 
@@ -199,7 +233,7 @@ bool OpenAll(std::string* error) {
     if (readOnlyRun) unit.readOnly = true;
   }
   // A drive's address comes from the system once it is open; the others' defaults avoid it.
-  if (!AssignAddresses(error)) return false;
+  if (!AssignAddresses(error) || !CheckDistinctAddresses(error)) return false;
   for (ModrvUnit& unit : units) {
     if (!ModrvPrepareMedium(&unit, error)) return false;
   }
@@ -241,8 +275,8 @@ std::string ModrvStartText() {
   std::string text;
   for (const ModrvUnit& unit : units) {
     if (!started) continue;
-    if (!unit.lengthNote.empty()) text += "MO unit " + LettersText(unit) + " " + unit.path + " " + unit.lengthNote + "\n";
-    if (!unit.openersNote.empty()) text += "MO unit " + LettersText(unit) + " " + unit.path + " " + unit.openersNote + "\n";
+    if (!unit.lengthNote.empty()) text += "MO unit " + LettersText(unit) + " " + ModrvShownName(unit.path) + " " + unit.lengthNote + "\n";
+    if (!unit.openersNote.empty()) text += "MO unit " + LettersText(unit) + " " + ModrvShownName(unit.path) + " " + unit.openersNote + "\n";
   }
   return text;
 }
@@ -271,7 +305,10 @@ bool ModrvStart(std::string* error) {
     Forget();
     return false;
   }
-  servedText = ServedText();
+  for (const ModrvUnit& unit : units) {
+    std::string asOpened = ServedLine(unit, false);
+    signalLines.push_back(SignalLines{asOpened, ModrvExtensionPending(unit) ? ServedLine(unit, true) : asOpened});
+  }
   started = true;
   return true;
 }
@@ -286,7 +323,7 @@ std::string NotesText() {
 }  // namespace
 
 void ModrvStop(bool report) {
-  servedText.clear();
+  signalLines.clear();
   CloseAll(false);
   if (report) std::fputs((ServedText() + NotesText()).c_str(), stderr);
   Forget();
@@ -302,11 +339,14 @@ void ModrvReleaseOnSignal() {
     if (unit.fd >= 0) close(unit.fd);
     unit.fd = -1;
   }
-  size_t done = 0;
-  while (done < servedText.size()) {
-    ssize_t written = write(STDERR_FILENO, servedText.data() + done, servedText.size() - done);
-    if (written <= 0) break;
-    done += static_cast<size_t>(written);
+  for (size_t i = 0; i < units.size() && i < signalLines.size(); ++i) {
+    const std::string& line = units[i].extended ? signalLines[i].asExtended : signalLines[i].asOpened;
+    size_t done = 0;
+    while (done < line.size()) {
+      ssize_t written = write(STDERR_FILENO, line.data() + done, line.size() - done);
+      if (written <= 0) break;
+      done += static_cast<size_t>(written);
+    }
   }
 }
 

@@ -110,7 +110,7 @@ DosDriverStatus BlockTransfer(ModrvUnit* unit, bool write, const uint8_t* packet
     return DriverFailed(write ? kDosWriteFault : kDosReadFault);
   }
   if (unit->scsi) return ModrvScsiTransfer(unit, write, sector, count, buffer);
-  int result = write ? ModrvWriteSectors(*unit, sector, count, buffer) : ModrvReadSectors(*unit, sector, count, buffer);
+  int result = write ? ModrvWriteSectors(unit, sector, count, buffer) : ModrvReadSectors(*unit, sector, count, buffer);
   if (result != 0) return DriverFailed(write ? kDosWriteFault : kDosReadFault);
   return DriverDone();
 }

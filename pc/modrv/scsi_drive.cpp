@@ -18,6 +18,7 @@
 #include "pc/modrv/device_checks.h"
 #include "pc/modrv/sg_io.h"
 #include "pc/modrv/sysfs_disk.h"
+#include "pc/modrv/shown_name.h"
 
 namespace {
 constexpr uint32_t kShortTimeout = 30000;   // TEST UNIT READY, INQUIRY, ...: a spinning-up MO drive is slow
@@ -45,7 +46,7 @@ void Pause(long millis) {
 }
 
 std::string Letter(const ModrvUnit& unit) {
-  return unit.firstLetter != 0 ? std::string(1, unit.firstLetter) + ":" : unit.path;
+  return unit.firstLetter != 0 ? std::string(1, unit.firstLetter) + ":" : ModrvShownName(unit.path);
 }
 
 // One line for the end of the run; the same line is not told twice.
@@ -247,17 +248,17 @@ bool ModrvScsiIdentify(ModrvUnit* unit) {
 
 bool ModrvScsiStart(ModrvUnit* unit, std::string* error) {
   if (!ScsiServedType(unit->scsiType)) {
-    *error = unit->path + " is a " + ScsiTypeName(unit->scsiType) + " (SCSI device type " +
+    *error = ModrvShownName(unit->path) + " is a " + ScsiTypeName(unit->scsiType) + " (SCSI device type " +
              std::to_string(unit->scsiType) + "), not a direct-access or optical memory device";
     return false;
   }
   if (!unit->scsiRemovable && unit->scsiType != kScsiTypeOptical && !unit->fixedAllowed) {
-    *error = unit->path + " is a fixed disk; give fixed=1 to serve it anyway";
+    *error = ModrvShownName(unit->path) + " is a fixed disk; give fixed=1 to serve it anyway";
     return false;
   }
   std::string holders;
   if (SgDiskInUse(*unit, &holders)) {
-    *error = unit->path + ": the drive's disk /dev/" + unit->sysfs.wholeDisk + " is in use (" + holders + ")";
+    *error = ModrvShownName(unit->path) + ": the drive's disk /dev/" + unit->sysfs.wholeDisk + " is in use (" + holders + ")";
     return false;
   }
   int numbers[4] = {};
@@ -274,17 +275,17 @@ bool ModrvScsiStart(ModrvUnit* unit, std::string* error) {
   ModrvScsiRefresh(unit);
   unit->driveChanges = 0;  // a change before the start is no change of this run
   if (unit->oversized) {
-    *error = unit->path + ": " + ModrvTooLargeText(unit->trueBlockCount, unit->blockLength);
+    *error = ModrvShownName(unit->path) + ": " + ModrvTooLargeText(unit->trueBlockCount, unit->blockLength);
     return false;
   }
   if (unit->mediumPresent && !unit->needsFormat) {
     if (givenLength != 0 && givenLength != unit->blockLength) {
-      *error = unit->path + ": the medium's block length is " + std::to_string(unit->blockLength) + ", not " +
+      *error = ModrvShownName(unit->path) + ": the medium's block length is " + std::to_string(unit->blockLength) + ", not " +
                std::to_string(givenLength);
       return false;
     }
     if (unit->givenBlockCount > unit->blockCount) {
-      *error = unit->path + ": blocks=" + std::to_string(unit->givenBlockCount) + " is beyond the medium's size (" +
+      *error = ModrvShownName(unit->path) + ": blocks=" + std::to_string(unit->givenBlockCount) + " is beyond the medium's size (" +
                std::to_string(unit->blockCount) + " blocks of " + std::to_string(unit->blockLength) + " bytes)";
       return false;
     }

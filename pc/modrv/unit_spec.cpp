@@ -7,6 +7,7 @@
 
 #include "pc/dos/dos_system.h"
 #include "pc/modrv/modrv_host.h"
+#include "pc/modrv/shown_name.h"
 
 namespace {
 constexpr size_t kMaxNameLength = 51;  // the identification block has 52 bytes from offset 3
@@ -166,7 +167,7 @@ bool ParseFailRequest(std::string_view text, ModrvFaults* faults) {
 }
 
 bool Fail(std::string* error, std::string_view item, const char* reason) {
-  *error = "bad unit key \"" + std::string(item) + "\": " + reason;
+  *error = "bad unit key \"" + ModrvShownName(std::string(item)) + "\": " + reason;
   return false;
 }
 
@@ -351,7 +352,7 @@ bool ModrvParseUnitSpec(const char* spec, ModrvUnit* unit, std::string* error) {
     size_t comma = rest.find(',');
     std::string_view item = rest.substr(0, comma);
     if (item.empty()) {
-      *error = "unit spec \"" + std::string(spec) + "\": an empty item between commas";
+      *error = "unit spec \"" + ModrvShownName(spec) + "\": an empty item between commas";
       return false;
     }
     std::string_view key = item.substr(0, item.find('='));
@@ -364,11 +365,11 @@ bool ModrvParseUnitSpec(const char* spec, ModrvUnit* unit, std::string* error) {
     rest.remove_prefix(comma + 1);
   }
   if (unit->path.empty()) {
-    *error = "unit spec \"" + std::string(spec) + "\": path=FILE is missing";
+    *error = "unit spec \"" + ModrvShownName(spec) + "\": path=FILE is missing";
     return false;
   }
   if (const char* mismatch = AddressMismatch(*unit)) {
-    *error = "unit spec \"" + std::string(spec) + "\": " + mismatch;
+    *error = "unit spec \"" + ModrvShownName(spec) + "\": " + mismatch;
     return false;
   }
   return true;
@@ -386,7 +387,7 @@ const char* ModrvUnitUsage() {
          "                       refused without it)\n"
          "  kind=scsi|ide|slot   how the unit is attached (default scsi)\n"
          "  ha=N, id=N           SCSI host adapter and ID (default a drive's own, else 0;\n"
-         "                       IDs 5, 6, 7 ...)\n"
+         "                       IDs 5, 6, 7 ...); two units never share an address\n"
          "  pos=N                IDE position: 0 PM, 1 PS, 2 SM, 3 SS (default next free)\n"
          "  slot=N               slot number (default the next free one from 0)\n"
          "  letters=D|D-F        drive letters of the unit, A to Y (default next free\n"
@@ -396,7 +397,9 @@ const char* ModrvUnitUsage() {
          "                       size; a drive's READ CAPACITY); the formatter itself\n"
          "                       refuses 4096\n"
          "  blocks=N             block count (default size / block); an image shorter\n"
-         "                       than that is extended, and the end of the run says so\n"
+         "                       than that is extended (sparse) at the first write, and\n"
+         "                       the end of the run says so; a run that writes nothing\n"
+         "                       leaves it as it was\n"
          "  type=N               medium type reported (default 1; 0x81 and 0x84 need a\n"
          "                       low-level format, which turns them into 1 and 4)\n"
          "  wp[=1]               write-protected medium (so is a file without write bits)\n"

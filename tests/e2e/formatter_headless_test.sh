@@ -80,9 +80,14 @@ grep -q "^formatter: Esc: no such image; give its size to make it a new medium: 
   fail "the stray word is not named with the way to make an image"
 [ ! -e Esc ] || fail "the stray word became an image"
 
-# An image that blocks= makes larger is extended, and the end of the run says so.
+# An image that blocks= makes larger is extended at the first write (here the low-level
+# format's), and the end of the run says so; a run that writes nothing leaves it as it was.
 truncate -s $((1000 * 2048)) grown.img
 run 3 --screen none --unit path=grown.img,blocks=4000 --keys Enter
+grep -qx "MO unit D: served from grown.img (4000 blocks of 2048 bytes, left at 1000 blocks, as nothing was written)" err ||
+  fail "the extension left undone is not said"
+[ "$(stat -c %s grown.img)" = $((1000 * 2048)) ] || fail "grown.img grew with nothing written"
+run 3 --screen none --unit path=grown.img,blocks=4000,format-seconds=0 --keys "Enter 1 Enter Enter Esc"
 grep -qx "MO unit D: served from grown.img (4000 blocks of 2048 bytes, extended from 1000 to 4000 blocks)" err ||
   fail "the extension is not said"
 [ "$(stat -c %s grown.img)" = $((4000 * 2048)) ] || fail "grown.img is not 4000 blocks long"
@@ -93,7 +98,7 @@ grep -qx "MO unit D: served from grown.img (4000 blocks of 2048 bytes, extended 
 run 2 --screen none empty.img
 grep -q "^formatter: empty.img: the image is empty; give its size" err || fail "the empty image is not refused"
 [ "$(stat -c %s empty.img)" = 0 ] || fail "the refused empty image changed size"
-run 3 --screen none --unit path=empty.img,blocks=64 --keys Enter
+run 3 --screen none --unit path=empty.img,blocks=64,format-seconds=0 --keys "Enter 1 Enter Enter Esc"
 grep -qx "MO unit D: served from empty.img (64 blocks of 2048 bytes, extended from 0 to 64 blocks)" err ||
   fail "the empty image given its size is not served at that size"
 [ "$(stat -c %s empty.img)" = $((64 * 2048)) ] || fail "empty.img is not 64 blocks long"

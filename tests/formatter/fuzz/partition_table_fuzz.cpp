@@ -38,7 +38,9 @@ void SetUpOnce() {
   if (imageFd >= 0) return;
   char pattern[] = "/tmp/partition-fuzz-XXXXXX";
   int fd = mkstemp(pattern);
-  if (fd < 0) std::abort();
+  // Sized here: the driver extends a short image only at its first write, and this harness
+  // writes and reads the file beside the driver.
+  if (fd < 0 || ftruncate(fd, off_t{kBlocks} * 512) != 0) std::abort();
   close(fd);
   imagePath = pattern;
   std::atexit(RemoveImage);

@@ -3,7 +3,13 @@
 // every refusal leaving the images as they were.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <climits>
 #include <fstream>
@@ -123,7 +129,7 @@ TEST_F(ModrvHost, BareImagesAndNoDriver) {
   close(other);
 }
 
-// Letters and addresses not given are the next free ones; given ones may repeat addresses.
+// Letters and addresses not given are the next free ones.
 TEST_F(ModrvHost, DefaultLettersAndAddressesAreTheNextFreeOnes) {
   DosSetBootDrive(5);  // E:
   Start({"path=a.img,blocks=8,letters=F-G", "path=b.img,blocks=8", "path=c.img,blocks=8,id=6", "path=d.img,blocks=8",
@@ -156,9 +162,20 @@ TEST_F(ModrvHost, RefusedStartsNameTheFaultAndWriteNothing) {
   std::string readOnly = Path("ro.img");
   std::ofstream(readOnly) << std::string(4096, 'r');
   chmod(readOnly.c_str(), 0444);
+  // What looks like a file but holds no medium: opened, a FIFO would block and a socket
+  // fails; a kernel file "takes" any size and holds none.
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+  int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string socketPath = Path("sock");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(symlink(Path("gone.img").c_str(), Path("dangling").c_str()), 0);
   struct Case {
     std::vector<std::string> specs;
-    const char* names;
+    std::string names;
   };
   const std::vector<Case> cases = {
       {{"path=new.img,blocks=8", "path=other.img,blocks=8,letters=D-E", "path=third.img,blocks=8,letters=E"},
@@ -176,6 +193,17 @@ TEST_F(ModrvHost, RefusedStartsNameTheFaultAndWriteNothing) {
       // A word given by mistake is no image, nor is an empty file of any size.
       {{"path=new.img,blocks=8", "path=Esc"}, "Esc: no such image; give its size to make it a new medium: --unit path="},
       {{"path=new.img,blocks=8", "path=empty.img,block=512"}, "empty.img: the image is empty; give its size"},
+      {{"path=new.img,blocks=8", "path=fifo"}, "fifo: not an image file or a block device"},
+      {{"path=new.img,blocks=8", "path=sock"}, "sock: not an image file or a block device"},
+      {{"path=new.img,blocks=8", "path=dangling,blocks=8"}, "dangling: a symbolic link that leads to no file"},
+      {{"path=new.img,blocks=8", "path=/proc/version,blocks=64"}, "/proc/version: not an image: a file of proc"},
+      {{"path=new.img,blocks=8", "path=/sys/kernel/address_bits"}, "address_bits: not an image: a file of sysfs"},
+      // The unit list makes one row of the drives of one kind and address.
+      {{"path=new.img,blocks=8,ha=1,id=3", "path=other.img,blocks=8,id=3,ha=1"},
+       "other.img: ha=1,id=3 is given for two units (" + dir_ + "/new.img has it too)"},
+      {{"path=new.img,blocks=8,id=6", "path=other.img,blocks=8,ha=0,id=6"}, "ha=0,id=6 is given for two units"},
+      {{"path=new.img,blocks=8,kind=ide,pos=2", "path=other.img,blocks=8,kind=ide,pos=2"}, "pos=2 is given for two units"},
+      {{"path=new.img,blocks=8,kind=slot,slot=9", "path=other.img,blocks=8,kind=slot,slot=9"}, "slot=9 is given for two"},
   };
   std::ofstream(Path("tiny.img")) << "tiny";
   std::ofstream(Path("empty.img")).flush();
@@ -193,16 +221,24 @@ TEST_F(ModrvHost, RefusedStartsNameTheFaultAndWriteNothing) {
     ModrvStop(false);
   }
   close(holder);
+  close(socketFd);
 }
 
-TEST_F(ModrvHost, AnImageIsExtendedSparseAndCutBackWhenTheStartIsRefused) {
+// blocks= beyond an image's end: the image grows (sparse) at the first write and only then,
+// so that a refused start, or a run that writes nothing, leaves its bytes as they were.
+TEST_F(ModrvHost, AnImageIsExtendedSparseAtItsFirstWriteAndOnlyThen) {
   std::string image = Path("short.img");
-  std::ofstream(image) << std::string(10000, 'a');
+  const std::string before(10000, 'a');
+  std::ofstream(image) << before;
+  auto contents = [&image] {
+    std::ifstream in(image);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
   std::string error = StartRefused({"path=short.img,block=512,blocks=100000", "path=b.img,letters=C"});
   EXPECT_NE(error.find("boot drive"), std::string::npos) << error;
-  EXPECT_EQ(FileSize(image), 10000) << "refused before anything is opened";
+  EXPECT_EQ(contents(), before) << "refused before anything is opened";
 
-  // A refusal found while opening: the first image was already extended.
+  // A refusal found while opening, after the first image was opened.
   std::string locked = Path("locked.img");
   std::ofstream(locked).put('x');
   int holder = open(locked.c_str(), O_RDONLY);
@@ -210,30 +246,70 @@ TEST_F(ModrvHost, AnImageIsExtendedSparseAndCutBackWhenTheStartIsRefused) {
   ModrvStop(false);
   error = StartRefused({"path=short.img,block=512,blocks=100000", "path=locked.img"});
   EXPECT_NE(error.find("locked.img"), std::string::npos) << error;
-  EXPECT_EQ(FileSize(image), 10000);
+  EXPECT_EQ(contents(), before);
   close(holder);
   ModrvStop(false);
 
+  // Served and read, never written: the medium reads as the extension would make it, and
+  // the file is left as it was, which the end of the run says (also from a signal).
   Start({"path=short.img,block=512,blocks=100000"});
+  EXPECT_EQ(ReadLe32(&Receive(kDriveD, 7, 16).bytes[8]), 100000u);
+  std::vector<uint8_t> data;
+  ASSERT_EQ(ReadSectors(kDriveD, 19, 2, &data), 0) << "a read across the file's end";
+  std::vector<uint8_t> across(1024, 0);
+  std::fill(across.begin(), across.begin() + (10000 - 19 * 512), 'a');
+  EXPECT_EQ(data, across);
+  ASSERT_EQ(ReadSectors(kDriveD, 99999, 1, &data), 0);
+  EXPECT_EQ(data, std::vector<uint8_t>(512, 0));
+  testing::internal::CaptureStderr();
+  ModrvReleaseOnSignal();
+  std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("(100000 blocks of 512 bytes, left at 19 blocks, as nothing was written)"), std::string::npos)
+      << report;
+  ModrvStop(false);
+  EXPECT_EQ(contents(), before);
+
+  // The first write extends it: a hole, what was there kept, and the end of the run says
+  // from how many blocks it grew.
+  Start({"path=short.img,block=512,blocks=100000"});
+  ASSERT_EQ(WriteSectors(kDriveD, 50000, Pattern(512, 1)), 0);
   EXPECT_EQ(FileSize(image), 512 * 100000);
   struct stat info {};
   ASSERT_EQ(stat(image.c_str(), &info), 0);
   EXPECT_LE(info.st_blocks * 512, 64 * 1024) << "the extension is a hole";
-  std::vector<uint8_t> data;
   ASSERT_EQ(ReadSectors(kDriveD, 0, 1, &data), 0);
   EXPECT_EQ(data[0], 'a') << "what was there stays";
-
-  // Never silently: the end of the run says from how many blocks it grew.
+  testing::internal::CaptureStderr();
+  ModrvReleaseOnSignal();
+  report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("(100000 blocks of 512 bytes, extended from 19 to 100000 blocks)"), std::string::npos)
+      << "said from a signal: " << report;
+  ModrvStop(false);
+  ASSERT_EQ(truncate(image.c_str(), 10000), 0);
+  Start({"path=short.img,block=512,blocks=100000"});
   testing::internal::CaptureStderr();
   ModrvStop(true);
-  std::string report = testing::internal::GetCapturedStderr();
+  report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("left at 19 blocks"), std::string::npos) << report;
+
+  // The unit's low-level format is a write too.
+  Start({"path=short.img,block=512,blocks=100000,format-seconds=0"});
+  ASSERT_EQ(Send(kDriveD, 2), 0);
+  EXPECT_EQ(FileSize(image), 512 * 100000);
+  ASSERT_EQ(ReadSectors(kDriveD, 0, 1, &data), 0);
+  EXPECT_EQ(data, std::vector<uint8_t>(512, 0));
+  testing::internal::CaptureStderr();
+  ModrvStop(true);
+  report = testing::internal::GetCapturedStderr();
   EXPECT_NE(report.find("(100000 blocks of 512 bytes, extended from 19 to 100000 blocks)"), std::string::npos)
       << report;
+
   Start({"path=short.img,block=512"});
   testing::internal::CaptureStderr();
   ModrvStop(true);
   report = testing::internal::GetCapturedStderr();
   EXPECT_EQ(report.find("extended"), std::string::npos) << "served at its size: " << report;
+  EXPECT_EQ(report.find("left at"), std::string::npos) << report;
 }
 
 // An empty file is a medium of the size blocks= gives, and of no size without it; the
@@ -242,6 +318,8 @@ TEST_F(ModrvHost, AnEmptyImageNeedsItsSize) {
   std::ofstream(Path("empty.img")).flush();
   Start({"path=empty.img,blocks=300,block=1024"});
   EXPECT_EQ(ReadLe32(&Receive(kDriveD, 7, 16).bytes[8]), 300u);
+  EXPECT_EQ(FileSize(Path("empty.img")), 0) << "nothing written yet";
+  ASSERT_EQ(WriteSectors(kDriveD, 0, Pattern(1024, 2)), 0);
   EXPECT_EQ(FileSize(Path("empty.img")), 300 * 1024);
   ModrvStop(false);
 
@@ -278,6 +356,224 @@ TEST_F(ModrvHost, AnImageInUseIsLockedAgainstASecondOpen) {
   EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "stopping drops the lock";
   EXPECT_NE(StartRefused({"path=served.img"}).find("in use by another program"), std::string::npos);
   close(other);
+}
+
+// Programs lock an image in one of three ways: flock (util-linux, mtools), an open file
+// description lock (QEMU takes read locks on single bytes from 100 on), a POSIX record lock.
+// Each keeps a format out, and a writer's keeps out a run that only reads; while the driver
+// serves an image, its own locks keep out each kind that would write.
+TEST_F(ModrvHost, EveryKindOfLockOnAnImageKeepsTheOtherProgramOut) {
+  std::string image = Path("held.img");
+  ASSERT_EQ(truncate((std::ofstream(image), image.c_str()), 64 * 2048), 0);
+  struct Lock {
+    const char* what;
+    int command;  // F_OFD_SETLK or F_SETLK; 0 for flock
+    short type;   // F_RDLCK or F_WRLCK; for flock, LOCK_SH or LOCK_EX
+    off_t start;
+    off_t length;
+    bool keepsReaderOut;
+  };
+  const Lock locks[] = {
+      {"flock exclusive", 0, LOCK_EX, 0, 0, true},
+      {"flock shared", 0, LOCK_SH, 0, 0, false},
+      {"QEMU's read lock on byte 100", F_OFD_SETLK, F_RDLCK, 100, 1, false},
+      {"an OFD write lock over the file", F_OFD_SETLK, F_WRLCK, 0, 0, true},
+      {"a POSIX write lock on block 1", F_SETLK, F_WRLCK, 2048, 2048, true},
+  };
+  // Takes `lock` for as long as the returned holder lives (an fd; for a POSIX lock, a child
+  // process, since any close of the file in this process would let a POSIX lock go), or
+  // returns an empty holder when the lock cannot be taken.
+  struct Holder {
+    int fd = -1;
+    pid_t child = -1;
+    bool held() const { return fd >= 0 || child > 0; }
+    void Release() {
+      if (fd >= 0) close(fd);
+      if (child > 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+      }
+      fd = -1;
+      child = -1;
+    }
+  };
+  auto hold = [&image](const Lock& lock) {
+    Holder holder;
+    struct flock range {};
+    range.l_type = lock.type;
+    range.l_whence = SEEK_SET;
+    range.l_start = lock.start;
+    range.l_len = lock.length;
+    if (lock.command == F_SETLK) {
+      int ready[2];
+      if (pipe(ready) != 0) return holder;
+      pid_t child = fork();
+      if (child == 0) {
+        int fd = open(image.c_str(), O_RDWR);
+        char taken = fcntl(fd, F_SETLK, &range) == 0 ? 'y' : 'n';
+        if (write(ready[1], &taken, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+      }
+      char taken = 'n';
+      close(ready[1]);
+      if (read(ready[0], &taken, 1) != 1) taken = 'n';
+      close(ready[0]);
+      holder.child = child;
+      if (taken != 'y') holder.Release();
+      return holder;
+    }
+    holder.fd = open(image.c_str(), O_RDWR);
+    bool taken = lock.command == 0 ? flock(holder.fd, lock.type | LOCK_NB) == 0 : fcntl(holder.fd, lock.command, &range) == 0;
+    if (!taken) holder.Release();
+    return holder;
+  };
+  auto isReader = [](const Lock& lock) { return lock.command == 0 ? lock.type == LOCK_SH : lock.type == F_RDLCK; };
+  for (const Lock& lock : locks) {
+    Holder holder = hold(lock);
+    ASSERT_TRUE(holder.held()) << lock.what;
+    std::string error = StartRefused({"path=held.img"});
+    EXPECT_EQ(error, image + ": the image is in use by another program (it is locked)") << lock.what;
+    ModrvStop(false);
+    std::string spec = "path=" + image;
+    ModrvSetReadOnlyRun();
+    ASSERT_TRUE(ModrvAddUnitSpec(spec.c_str(), &error));
+    EXPECT_EQ(ModrvStart(&error), !lock.keepsReaderOut) << lock.what << ": " << error;
+    ModrvStop(false);
+    holder.Release();
+  }
+
+  Start({"path=held.img"});
+  for (const Lock& lock : locks) {
+    Holder holder = hold(lock);
+    EXPECT_FALSE(holder.held()) << lock.what << " was taken on a served image";
+    holder.Release();
+  }
+  ModrvStop(false);
+  // A run that only reads shares the image with readers, and keeps writers out.
+  ModrvSetReadOnlyRun();
+  Start({"path=held.img"});
+  for (const Lock& lock : locks) {
+    Holder holder = hold(lock);
+    EXPECT_EQ(holder.held(), isReader(lock)) << lock.what;
+    holder.Release();
+  }
+}
+
+// Another program cuts the image while it is served (before or after this run extended
+// it): every write from then on fails as a write fault, none grows the file back over the
+// cut, and the end of the run says what happened.
+TEST_F(ModrvHost, AnImageCutByAnotherProgramFailsEveryWriteAfterTheCut) {
+  struct Case {
+    const char* what;
+    off_t fileBlocks;  // before the run
+    bool writeFirst;   // a write reaches the image before the cut
+  };
+  const Case cases[] = {
+      {"an image served at its size", 64, true},
+      {"an image this run extended", 16, true},
+      {"an image not yet extended", 16, false},
+  };
+  for (const Case& c : cases) {
+    std::string image = Path("cut.img");
+    unlink(image.c_str());
+    ASSERT_EQ(truncate((std::ofstream(image), image.c_str()), c.fileBlocks * 2048), 0);
+    Start({"path=cut.img,blocks=64,format-seconds=0"});
+    if (c.writeFirst) {
+      ASSERT_EQ(WriteSectors(kDriveD, 40 * 4, Pattern(2048, 1)), 0) << c.what;
+    }
+    ASSERT_EQ(truncate(image.c_str(), 8 * 2048), 0);
+    EXPECT_EQ(WriteSectors(kDriveD, 2 * 4, Pattern(2048, 2)), 29) << c.what << ": a write inside what is left";
+    EXPECT_EQ(WriteSectors(kDriveD, 60 * 4, Pattern(2048, 3)), 29) << c.what << ": a write past the cut";
+    EXPECT_EQ(Send(kDriveD, 2), 31) << c.what << ": the low-level format";
+    EXPECT_EQ(FileSize(image), 8 * 2048) << c.what;
+    testing::internal::CaptureStderr();
+    ModrvStop(true);
+    std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("MO unit D: " + image + " was cut to 16384 bytes by another program while it was served"),
+              std::string::npos)
+        << c.what << ": " << report;
+  }
+  // Cut while the unit's low-level format runs: the format ends failed.
+  ASSERT_EQ(truncate(Path("cut.img").c_str(), 64 * 2048), 0);
+  Start({"path=cut.img,blocks=64,format-seconds=0.2"});
+  ASSERT_EQ(Send(kDriveD, 2), 0);
+  ASSERT_EQ(truncate(Path("cut.img").c_str(), 8 * 2048), 0);
+  uint8_t state = 0;
+  for (int poll = 0; poll < 200 && state == 0; ++poll) state = Receive(kDriveD, 9, 256).bytes[6];
+  EXPECT_EQ(state, 2) << "the format over the cut image";
+  ModrvStop(false);
+
+  // Growing it is no cut.
+  Start({"path=cut.img,blocks=8"});
+  ASSERT_EQ(truncate(Path("cut.img").c_str(), 64 * 2048), 0);
+  EXPECT_EQ(WriteSectors(kDriveD, 0, Pattern(2048, 4)), 0);
+}
+
+// The path is followed once, to the file it names then; the mode, the lock and every byte
+// are that file's.
+TEST_F(ModrvHost, ASymbolicLinkServesTheFileItLeadsTo) {
+  std::ofstream(Path("ro.img")) << std::string(16 * 2048, 'r');
+  ASSERT_EQ(chmod(Path("ro.img").c_str(), 0444), 0);
+  ASSERT_EQ(truncate((std::ofstream(Path("rw.img")), Path("rw.img").c_str()), 16 * 2048), 0);
+  ASSERT_EQ(symlink("ro.img", Path("to-ro").c_str()), 0);
+  ASSERT_EQ(symlink("rw.img", Path("to-rw").c_str()), 0);
+  Start({"path=to-ro", "path=to-rw"});
+  EXPECT_EQ(ReadLe16(&Receive(kDriveD, 7, 16).bytes[6]), 0x8001) << "the link to a read-only image";
+  EXPECT_EQ(WriteSectors(kDriveD, 0, Pattern(2048, 1)), 19);
+  EXPECT_EQ(ReadLe16(&Receive(kDriveE, 7, 16).bytes[6]), 1);
+  ASSERT_EQ(WriteSectors(kDriveE, 4, Pattern(2048, 2)), 0);
+  EXPECT_EQ(FileBytes(Path("rw.img"), 2048, 2048), Pattern(2048, 2));
+  int other = open(Path("rw.img").c_str(), O_RDWR);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "the lock is on the file the link leads to";
+  close(other);
+}
+
+// An image on a read-only mount cannot be opened for writing, even by root: it is served
+// write-protected, so that the report and the unit list show what it holds.
+TEST_F(ModrvHost, AnImageOnAReadOnlyMountIsWriteProtected) {
+  std::string mountPoint = Path("ro-mount");
+  ASSERT_EQ(mkdir(mountPoint.c_str(), 0755), 0);
+  if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+  struct Unmount {
+    std::string point;
+    ~Unmount() { umount2(point.c_str(), MNT_DETACH); }
+  } unmount{mountPoint};
+  std::string image = mountPoint + "/mo.img";
+  std::ofstream(image) << std::string(16 * 2048, 'm');
+  ASSERT_EQ(mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  for (bool report : {false, true}) {
+    if (report) ModrvSetReadOnlyRun();
+    Start({"path=" + image});
+    EXPECT_EQ(ReadLe16(&Receive(kDriveD, 7, 16).bytes[6]), 0x8001) << report;
+    std::vector<uint8_t> data;
+    ASSERT_EQ(ReadSectors(kDriveD, 0, 4, &data), 0);
+    EXPECT_EQ(data, std::vector<uint8_t>(2048, 'm'));
+    EXPECT_EQ(WriteSectors(kDriveD, 0, Pattern(2048, 1)), 19);
+    testing::internal::CaptureStderr();
+    ModrvStop(true);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(report ? ", read only)" : ", write-protected)"), std::string::npos) << said;
+  }
+  // blocks= past its end cannot be kept: refused as for a 0444 file.
+  std::string error = StartRefused({"path=" + image + ",blocks=64"});
+  EXPECT_NE(error.find("the image is read-only and shorter than 64 blocks"), std::string::npos) << error;
+}
+
+// A name may hold a newline or an escape sequence: every line naming it shows them escaped,
+// so that no line of its own can be forged ("MO unit E: served from ...").
+TEST_F(ModrvHost, ControlCharactersInANameAreShownEscaped) {
+  std::string name = "evil\nMO unit E: served from forged.img (64 blocks\x1b[2J.img";
+  std::string shown = "evil\\nMO unit E: served from forged.img (64 blocks\\x1B[2J.img";
+  ASSERT_EQ(truncate((std::ofstream(Path(name)), Path(name).c_str()), 64 * 512), 0);
+  Start({"path=" + name + ",block=2048"});
+  testing::internal::CaptureStderr();
+  ModrvStop(true);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "MO unit D: served from " + dir_ + "/" + shown + " (16 blocks of 2048 bytes)\n");
+  EXPECT_EQ(StartRefused({"path=" + name + ",letters=C"}), dir_ + "/" + shown + ": letters=C: takes C:, the boot drive");
+  ModrvStop(false);
+  EXPECT_EQ(StartRefused({"path=" + name + "-missing"}).find('\n'), std::string::npos);
 }
 
 TEST_F(ModrvHost, AReadOnlyImageIsAWriteProtectedMedium) {
@@ -383,6 +679,52 @@ TEST_F(ModrvBlockDevice, AnImageAttachedToALoopDeviceIsRefused) {
   device_.clear();
   Start({"path=backing.img"});
   EXPECT_EQ(ReadLe32(&Receive(kDriveD, 7, 16).bytes[8]), 2048u);
+}
+
+// Two loop devices over one file (a whole image, and an offset loop over one of its
+// partitions) see each other's blocks, and the exclusive open of one says nothing of the
+// other: a loop device is refused while another over its backing file is mounted or is held
+// by another unit of the run, and served beside one that is only attached.
+TEST_F(ModrvBlockDevice, ALoopDeviceIsRefusedWhileAnotherOverItsFileIsMountedOrServed) {
+  CommandResult attach = RunCommand("losetup -o 1048576 --sizelimit 2097152 -f --show '" + backing_ + "'");
+  if (attach.status != 0) GTEST_SKIP() << "no second loop device: " << attach.output;
+  std::string mountPoint = Path("mnt");
+  struct Detach {
+    std::string device;
+    std::string mountPoint;
+    ~Detach() { RunCommand("umount '" + mountPoint + "' 2>/dev/null; losetup -d " + device); }
+  } offset{attach.output.substr(0, attach.output.find('\n')), mountPoint};
+
+  Start({"path=" + device_});
+  ModrvStop(false);
+  std::string error = StartRefused({"path=" + device_, "path=" + offset.device});
+  EXPECT_EQ(error, offset.device + ": the loop device is in use: its backing file also backs " + device_ +
+                       ", which is in use (mounted or opened by another program)");
+  ModrvStop(false);
+  error = StartRefused({"path=" + offset.device, "path=" + device_});
+  EXPECT_NE(error.find(device_ + ": the loop device is in use: its backing file also backs " + offset.device),
+            std::string::npos)
+      << error;
+  ModrvStop(false);
+
+  ASSERT_EQ(mkdir(mountPoint.c_str(), 0755), 0);
+  if (RunCommand("mkfs.ext2 -q " + offset.device + " && mount " + offset.device + " '" + mountPoint + "'").status != 0) {
+    GTEST_SKIP() << "cannot mount an ext2 volume here";
+  }
+  error = StartRefused({"path=" + device_});
+  EXPECT_EQ(error, device_ + ": the loop device is in use: its backing file also backs " + offset.device +
+                       ", which is mounted on " + mountPoint);
+}
+
+// The device shrinks under the run (its backing file cut, the new capacity read): writes
+// fail from then on, as for a cut image.
+TEST_F(ModrvBlockDevice, ADeviceThatShrinksFailsEveryWriteAfter) {
+  Start({"path=" + device_});
+  ASSERT_EQ(WriteSectors(kDriveD, 0, Pattern(2048, 1)), 0);
+  ASSERT_EQ(truncate(backing_.c_str(), 1024 * 1024), 0);
+  if (RunCommand("losetup -c " + device_).status != 0) GTEST_SKIP() << "losetup cannot read the capacity again";
+  EXPECT_EQ(WriteSectors(kDriveD, 4, Pattern(2048, 2)), 29);
+  EXPECT_EQ(Send(kDriveD, 2), 31) << "the low-level format";
 }
 
 // A device of 4096-byte sectors is served at that length, so that the formatter's own
