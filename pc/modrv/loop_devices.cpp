@@ -152,7 +152,10 @@ std::string ModrvLoopSharingInUse(dev_t device) {
   if (self.rfind("loop", 0) != 0 || !BackingFile(self, &own)) return "";
   for (const std::string& name : AttachedLoopDevices()) {
     FileId id{};
-    if (name == self || !BackingFile(name, &id) || id.device != own.device || id.inode != own.inode) continue;
+    // A partition of a loop device (loop0p1) shares its disk's backing file: that disk is no
+    // other loop device, and holding the partition holds it.
+    bool ownDisk = self.rfind(name + "p", 0) == 0;
+    if (name == self || ownDisk || !BackingFile(name, &id) || id.device != own.device || id.inode != own.inode) continue;
     std::string point = MountPointOf(DeviceNumbers(name));
     if (!point.empty()) return "its backing file also backs /dev/" + name + ", which is mounted on " + point;
     if (HeldExclusively(name)) {
