@@ -62,7 +62,8 @@ uint16_t NewNsrLayout();
 
 // Writes the volume structure the lists describe. With `existing` 2 the recognition sequence,
 // the anchors and the primary descriptor on the medium stay, and the main sequence is
-// rewritten from block 258 on. Result 0, 0xF001, 0xF003, or 0xFFFF when the computer gives
+// rewritten from block 258 on. What was written before it is synced first (so that what the
+// caller cleared is gone from the medium before the new partitions show). Result 0, 0xF001, 0xF003, or 0xFFFF when the computer gives
 // no local date and time for a new volume (then nothing is written).
 uint16_t WriteNsrVolume(uint16_t drive, uint16_t existing);
 

@@ -169,7 +169,11 @@ uint16_t RegionFitsFatVolume(uint16_t mode, uint32_t size) {
 void TakeVolumeNames(const uint8_t* bootSector, PartitionInfo* record) {
   static_assert(sizeof record->label == kFatBootLabelSize + 1);
   if (IsFatBootSector(bootSector) != 0) {
-    std::memcpy(record->label, bootSector + kFatBootLabel, kFatBootLabelSize);
+    if (FatBootLabelIsNone(bootSector + kFatBootLabel)) {
+      std::memset(record->label, ' ', kFatBootLabelSize);
+    } else {
+      std::memcpy(record->label, bootSector + kFatBootLabel, kFatBootLabelSize);
+    }
     std::strcpy(record->osName, "DOS");
   } else {
     std::memset(record->label, ' ', kFatBootLabelSize);

@@ -38,6 +38,10 @@ void FatUnread(ReportVolume* volume) {
 }
 
 void TakeLabel(const uint8_t* field, ReportVolume* volume) {
+  if (FatBootLabelIsNone(field)) {
+    volume->label[0] = '\0';
+    return;
+  }
   std::memcpy(volume->label, field, kFatBootLabelSize);
   volume->label[kFatBootLabelSize] = '\0';
   for (int i = kFatBootLabelSize - 1; i >= 0 && volume->label[i] == ' '; --i) volume->label[i] = '\0';

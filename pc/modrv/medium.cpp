@@ -265,6 +265,8 @@ int ModrvWriteSectors(const ModrvUnit& unit, uint32_t sector, uint32_t count, co
   return FullTransfer(unit.fd, const_cast<uint8_t*>(buffer), size_t{count} * 512, uint64_t{sector} * 512, true);
 }
 
+int ModrvFlushMedium(const ModrvUnit& unit) { return fdatasync(unit.fd) == 0 ? 0 : errno; }
+
 int ModrvClearMedium(const ModrvUnit& unit) {
   uint64_t bytes = ModrvMediumBytes(unit);
   if (unit.isDevice) {

@@ -39,9 +39,8 @@ batch() {
 check_fat() {
   local image=$1 block=$2 start=$3 label=$4
   dd if="$image" of=volume bs="$block" skip="$start" conv=sparse status=none
-  # An unlabelled volume keeps 11 blanks in its boot sector, which fsck.fat 4.2 reports alone.
-  if ! fsck.fat -n volume > fsck 2>&1 &&
-    grep -v "Label '' stored in boot sector is not valid" fsck | grep -qiE "invalid|error|differ|wrong|only space"; then
+  # An unlabelled volume too: its boot sector says "NO NAME    ", which fsck.fat takes for none.
+  if ! fsck.fat -n volume > fsck 2>&1; then
     cat fsck >&2
     fail "fsck.fat refused the volume at $start of $image"
   fi

@@ -60,14 +60,15 @@ class NsrFormatTest : public NsrTest {
   void ExpectFatVolume(const ecma167::Partition& p, const std::string& label, uint16_t heads, uint16_t sectors) {
     FatToolReport tools = CheckFatTools(path_, uint64_t{p.start} * blockLength_, uint64_t{p.length} * blockLength_);
     bool blank = label == "           ";
-    EXPECT_TRUE(FsckAccepts(tools, blank)) << "partition " << p.number;
+    EXPECT_TRUE(FsckAccepts(tools)) << "partition " << p.number;
     EXPECT_EQ(tools.minfoStatus, 0) << tools.minfo;
     EXPECT_EQ(MinfoField(tools.minfo, "sector size"), std::to_string(blockLength_) + " bytes");
     EXPECT_EQ(MinfoField(tools.minfo, "hidden sectors"), std::to_string(p.start));
     EXPECT_EQ(MinfoField(tools.minfo, "heads"), std::to_string(heads));
     EXPECT_EQ(MinfoField(tools.minfo, "sectors per track"), std::to_string(sectors));
     EXPECT_EQ(MinfoField(tools.minfo, "small size"), std::to_string(p.length) + " sectors");
-    EXPECT_EQ(MinfoField(tools.minfo, "disk label"), "\"" + label + "\"");
+    // An unlabelled volume says so as DOS's FORMAT and mkfs.fat do.
+    EXPECT_EQ(MinfoField(tools.minfo, "disk label"), "\"" + (blank ? std::string("NO NAME    ") : label) + "\"");
   }
 };
 
