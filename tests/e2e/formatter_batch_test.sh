@@ -145,6 +145,22 @@ for row in "super-floppy|3-5" "at|40-50" "nsr|600-700" "super-floppy|0-0"; do
   grep -q "^D: .* format failed: Error at WRITE disk. The medium may be partly written.$" err ||
     fail "--format $format: no failure line in $(cat err)"
 done
+# Whether writing began is what the request set sent, not how far the flow came: a failure
+# before any block write (a Super Floppy over a medium whose block count is unknown, a
+# low-level format the unit refuses to start) exits 1 and says nothing was written; a write
+# sent, even one that is only the flush after it failing, exits 4. Each row: the format, the
+# unit's keys, the exit status, the line.
+for row in "super-floppy|blocks=4294967295|1|Unknown Error!! Nothing was written." \
+           "low-level|blocks=32768,dos-error=s2:21|1|Error at FORMAT UNIT. This disk is not available. Nothing was written." \
+           "super-floppy|blocks=32768,dos-error=s32:29|4|Error at WRITE disk. The medium may be partly written."; do
+  IFS='|' read -r format keys expected line <<< "$row"
+  rm -f begun.img
+  status=0
+  "$FORMATTER" --format "$format" --yes --unit "path=begun.img,block=512,$keys" > out 2> err || status=$?
+  [ "$status" = "$expected" ] || fail "--format $format with $keys exited $status, not $expected"
+  grep -q "^D: .* failed: $line\$" err || fail "--format $format with $keys: no line '$line' in $(cat err)"
+done
+rm -f begun.img
 # The unit's low-level format ends in a failure: exit 4, the message's lines as sentences.
 rm -f failing.img
 truncate -s 16M failing.img
