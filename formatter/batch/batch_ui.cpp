@@ -113,6 +113,14 @@ bool CreatePartition(uint16_t mode, const BatchPartition& wanted) {
 // Without any --partition the batch makes one of the largest figure, as 'A' offers it.
 uint16_t EditPartitions(uint16_t mode, uint16_t cannotAdd) {
   if (cannotAdd != 0) return 1;  // the table can only be looked at; its message is out
+  // A layout that a cut format left with a partition but no volume in it is not appended
+  // to: the same command again would only stack new partitions behind the unfinished one.
+  uint16_t unfinished = RowWithoutVolume();
+  if (unfinished != kPartitionRows) {
+    BatchLine("partition %u has no volume: an interrupted format; --new lays the medium out anew",
+              static_cast<unsigned>(unfinished));
+    return 1;
+  }
   static const BatchPartition kLargest{0, true, "           "};
   const std::vector<BatchPartition>& wanted = state.options->partitions;
   if (wanted.empty()) return CreatePartition(mode, kLargest) ? 0 : 1;

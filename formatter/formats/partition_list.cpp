@@ -182,6 +182,15 @@ void TakeVolumeNames(const uint8_t* bootSector, PartitionInfo* record) {
   record->label[kFatBootLabelSize] = '\0';
 }
 
+uint16_t RowWithoutVolume() {
+  for (uint16_t row = 0; row < kPartitionRows; ++row) {
+    const PartitionInfo& record = partitions[row];
+    // TakeVolumeNames gives "DOS" to a partition with a FAT boot sector, "UNKOWN" to others.
+    if (record.number != -1 && record.isNew == 0 && std::strcmp(record.osName, "DOS") != 0) return row;
+  }
+  return kPartitionRows;
+}
+
 uint16_t HasChanges() {
   for (const PartitionInfo& row : partitions) {
     if (row.isNew != 0) return 1;

@@ -8,7 +8,8 @@
 # and lists the partitions of the layout before or of the new one, nothing between (no
 # table leads into unwritten sectors or into an EBR of before); the partitions a re-edit
 # keeps are byte for byte as they were. The sweep ends at the first N the format outlives,
-# whose medium must be the whole new layout.
+# whose medium must be the whole new layout. A cut that left a partition shown without its
+# volume is then named by the report, and the same command refuses it, naming --new.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 : "${FORMATTER:?FORMATTER must name the formatter program}"
@@ -126,6 +127,7 @@ sums_of() {
   done
 }
 
+unfinished=""
 for entry in "${cases[@]}"; do
   IFS='|' read -r name block blocks before cut <<< "$entry"
   # The medium before the format: blank, or the layout made by an uncut run.
@@ -160,6 +162,12 @@ for entry in "${cases[@]}"; do
     fi
     [ "$status" = 137 ] || fail "$name: cut at write $n ended with status $status, not as killed"
     echo "$layout" > "cut.$n"
+    # The first cut that left partitions shown but one of them without its volume.
+    parts=$(tail -n +2 <<< "$layout" | grep -c . || true)
+    if [ ! -f unfinished.img ] && [ "$(head -1 <<< "$layout")" != fat ] && [ "$parts" -gt 0 ] &&
+      [ "$(sort -u seen 2> /dev/null | wc -l)" -lt "$parts" ] && [ "$layout" != "$old" ]; then
+      cp --sparse=always mo.img unfinished.img
+    fi
     n=$((n + 1))
   done
   # The format outlived its last write: the new layout whole, every volume of it recognised.
@@ -180,6 +188,27 @@ for entry in "${cases[@]}"; do
 $shown
 (old: $old; new: $final)"
   done
-  echo "formatter_power_cut_test: $name: a cut at each of its $((n - 1)) writes checked"
+  # A layout a cut left unfinished is named as such by the report, and the same command
+  # again refuses it, naming --new, and leaves it as it was; --new then lays it out anew.
+  if [ -f unfinished.img ]; then
+    "$FORMATTER" --report --unit "path=unfinished.img,block=$block" > report 2> /dev/null || true
+    grep -Eq "^  partition [0-9]+ has no volume: an interrupted format" report ||
+      { cat report >&2; fail "$name: the report does not name the partition without its volume"; }
+    before_sum=$(sha256sum < unfinished.img)
+    # shellcheck disable=SC2086
+    status=$(format unfinished.img "$block" "$blocks" "" $cut && echo 0 || echo $?)
+    [ "$status" = 1 ] || fail "$name: the same command over the unfinished layout exited $status, not 1"
+    grep -Eq "^D: partition [0-9]+ has no volume: an interrupted format; --new lays the medium out anew$" err ||
+      fail "$name: the refusal of the unfinished layout does not name it and --new"
+    [ "$(sha256sum < unfinished.img)" = "$before_sum" ] || fail "$name: the refused command changed the medium"
+    # shellcheck disable=SC2086
+    format unfinished.img "$block" "$blocks" "" $cut --new || fail "$name: --new over the unfinished layout failed"
+    [ "$(layout_of unfinished.img "$block" "$blocks")" = "$final" ] || [[ "$name" == *re-edit ]] ||
+      fail "$name: --new over the unfinished layout did not make the layout of an uncut run"
+    unfinished=yes
+  fi
+  rm -f unfinished.img cut.*
+  echo "formatter_power_cut_test: $name: a cut at each of its $((n - 1)) writes checked${unfinished:+, the unfinished layout named}"
+  unfinished=""
 done
 echo "formatter_power_cut_test: passed"
