@@ -374,6 +374,9 @@ const FailureCase kFailures[] = {
     {"WriteErrorInTheFatVolume", "write-error=520", 0, false, 0, kStatusWriteError, kMessage8},
     {"ReadErrorAtTheAnchor", "read-error=256", 0, false, 2, kStatusReadError, kMessage7},
     {"ReadErrorAtAPartition", "read-error=512", 0, false, 2, kStatusReadError, kMessage7},
+    // A new volume over a medium whose block 256 cannot be read: the search for an old
+    // anchor there fails before anything is written.
+    {"ReadErrorAtBlock256OfANewVolume", "read-error=256", 0, false, 0, kStatusReadError, kMessage7},
     {"NoLocalTime", "", 0, true, 0, kStatusUnknown, kUnknown},
 };
 

@@ -141,6 +141,18 @@ TEST_F(SuperFloppy, MediaOfEachBlockLengthGiveTheVolumeTheToolsRead) {
   }
 }
 
+// A driver that does not know the flush request answers invalid function (DOS error 1): it
+// keeps no cache, and the format goes on as over any other; a flush that fails otherwise
+// fails the format (WriteFailuresShowTheirMessageNeverSuccess).
+TEST_F(SuperFloppy, ADriverWithoutTheFlushRequestStillFormats) {
+  Unit("k.img", 40000, 512, ",dos-error=s32:1");
+  EXPECT_EQ(Format("Enter \"KEPT\" Enter Enter"), 0);
+  EXPECT_TRUE(ShownAtAnyWait(kSuccess));
+  FatToolReport tools = CheckFatTools(Path("k.img"), 0, 40000ull * 512);
+  EXPECT_TRUE(FsckAccepts(tools));
+  EXPECT_EQ(MinfoField(tools.minfo, "disk label"), "\"KEPT       \"");
+}
+
 // Enter with nothing typed: the boot sector says "NO NAME    ", no label entry is written,
 // and block 0 is written once only (the label pass has nothing to change).
 TEST_F(SuperFloppy, EnterAtTheLabelQuestionWritesNoLabel) {
