@@ -198,9 +198,9 @@ int FormatUnit(const BatchOptions& options, const UnitScan& scan, uint16_t drive
     Refusal(drive, "nothing was written");
   } else {
     PrintFormatOutcome(outcome, stderr);
-    if (!outcome.wroteMedium && !options.newLayout && existing == options.format && NewLayoutWouldHelp(outcome.message)) {
-      Refusal(drive, "--new lays the medium out anew instead (what it holds is lost)");
-    }
+  }
+  if (!outcome.wroteMedium && !options.newLayout && existing == options.format && NewLayoutWouldHelp(outcome.message)) {
+    Refusal(drive, "--new lays the medium out anew instead (what it holds is lost)");
   }
   return outcome.wroteMedium ? kBatchFailedWriting : kBatchRefused;
 }

@@ -184,6 +184,21 @@ batch 1 small.img 512 --format nsr --partition 20 --partition 20
 grep -qx "D: Not enough space to allocate" err || fail "no space line: $(cat err)"
 [ "$(tr -d '\0' < small.img | wc -c)" = 0 ] || fail "a refused layout wrote to the medium"
 
+# A refusal of the medium's own layout (tables this program cannot change, no room left in
+# ours for the partition asked) names --new; the medium stays as it was.
+rm -f own.img foreign.img
+truncate -s 32M own.img foreign.img
+batch 0 own.img 512 --format at --partition 20
+printf 'label: dos\n,10M,6\n,,6\n' | sfdisk -q foreign.img
+for image in own.img foreign.img; do
+  sum=$(sha256sum < "$image")
+  status=0
+  "$FORMATTER" --format at --partition 20 --yes --unit "path=$image,block=512" > out 2> err || status=$?
+  [ "$status" = 1 ] || fail "--format at over the layout of $image exited $status, not 1"
+  grep -qx "D: --new lays the medium out anew instead (what it holds is lost)" err || fail "the refusal over $image does not name --new: $(cat err)"
+  [ "$(sha256sum < "$image")" = "$sum" ] || fail "the refusal changed $image"
+done
+
 # Bad arguments: exit 2 before any image is opened or made.
 for arguments in "--format floppy" "--format at --label X" "--format super-floppy --partition 8" \
                  "--format at --partition 0" "--format at --partition 1024" "--format nsr --partition 8:NO-DASH" \
