@@ -9,7 +9,8 @@
 # table leads into unwritten sectors or into an EBR of before); the partitions a re-edit
 # keeps are byte for byte as they were. The sweep ends at the first N the format outlives,
 # whose medium must be the whole new layout. A cut that left a partition shown without its
-# volume is then named by the report, and the same command refuses it, naming --new.
+# volume is then named by the report, another command refuses it, naming --new, and the
+# same command again makes the missing volumes.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 : "${FORMATTER:?FORMATTER must name the formatter program}"
@@ -128,6 +129,15 @@ sums_of() {
 }
 
 unfinished=""
+# "start size sum" of each partition of LAYOUT that holds a FAT volume blkid recognises.
+volume_sums() {
+  local image=$1 block=$2 layout=$3
+  sums_of "$image" "$block" "$layout" | while read -r start size sum; do
+    blkid -p -O $((start * block)) -s TYPE -o value "$image" 2> /dev/null | grep -qx vfat && echo "$start $size $sum"
+  done
+  return 0
+}
+
 for entry in "${cases[@]}"; do
   IFS='|' read -r name block blocks before cut <<< "$entry"
   # The medium before the format: blank, or the layout made by an uncut run.
@@ -162,9 +172,10 @@ for entry in "${cases[@]}"; do
     fi
     [ "$status" = 137 ] || fail "$name: cut at write $n ended with status $status, not as killed"
     echo "$layout" > "cut.$n"
-    # The first cut that left partitions shown but one of them without its volume.
+    # The last cut that left partitions shown but one of them without its volume: the one
+    # with the most volumes made before it.
     parts=$(tail -n +2 <<< "$layout" | grep -c . || true)
-    if [ ! -f unfinished.img ] && [ "$(head -1 <<< "$layout")" != fat ] && [ "$parts" -gt 0 ] &&
+    if [ "$(head -1 <<< "$layout")" != fat ] && [ "$parts" -gt 0 ] &&
       [ "$(sort -u seen 2> /dev/null | wc -l)" -lt "$parts" ] && [ "$layout" != "$old" ]; then
       cp --sparse=always mo.img unfinished.img
     fi
@@ -188,19 +199,38 @@ for entry in "${cases[@]}"; do
 $shown
 (old: $old; new: $final)"
   done
-  # A layout a cut left unfinished is named as such by the report, and the same command
-  # again refuses it, naming --new, and leaves it as it was; --new then lays it out anew.
+  # A layout a cut left unfinished is named as such by the report. Another command refuses
+  # it, naming --new, and leaves it as it was; the same command again makes the missing
+  # volumes, and only those: the layout of an uncut run, the volumes made before the cut
+  # byte for byte as they were; --new lays it out anew.
   if [ -f unfinished.img ]; then
     "$FORMATTER" --report --unit "path=unfinished.img,block=$block" > report 2> /dev/null || true
     grep -Eq "^  partition [0-9]+ has no volume: an interrupted format" report ||
       { cat report >&2; fail "$name: the report does not name the partition without its volume"; }
     before_sum=$(sha256sum < unfinished.img)
-    # shellcheck disable=SC2086
-    status=$(format unfinished.img "$block" "$blocks" "" $cut && echo 0 || echo $?)
-    [ "$status" = 1 ] || fail "$name: the same command over the unfinished layout exited $status, not 1"
+    status=$(format unfinished.img "$block" "$blocks" "" "${cut%% *}" --partition 9 && echo 0 || echo $?)
+    [ "$status" = 1 ] || fail "$name: another command over the unfinished layout exited $status, not 1"
     grep -Eq "^D: partition [0-9]+ has no volume: an interrupted format; --new lays the medium out anew$" err ||
       fail "$name: the refusal of the unfinished layout does not name it and --new"
     [ "$(sha256sum < unfinished.img)" = "$before_sum" ] || fail "$name: the refused command changed the medium"
+    made=$(layout_of unfinished.img "$block" "$blocks") || fail "$name: the unfinished layout: $(cat fault)"
+    made_before=$(volume_sums unfinished.img "$block" "$made")
+    cp --sparse=always unfinished.img again.img
+    # shellcheck disable=SC2086
+    format again.img "$block" "$blocks" "" $cut || fail "$name: the same command over the unfinished layout failed: $(cat err)"
+    grep -Eq "^D: partition [0-9]+ has no volume: an interrupted format; its volume is made now$" err ||
+      fail "$name: the same command does not say it makes the missing volume"
+    rm -f seen
+    [ "$(layout_of again.img "$block" "$blocks")" = "$final" ] ||
+      fail "$name: the same command over the unfinished layout did not make the layout of an uncut run"
+    [ "$(sort -u seen 2> /dev/null | wc -l)" = "$(tail -n +2 <<< "$final" | grep -c .)" ] ||
+      fail "$name: not every volume is there after the same command"
+    while read -r start size sum; do
+      [ -n "$start" ] || continue
+      now=$(dd if=again.img bs="$block" skip="$start" count="$size" status=none | sha256sum | cut -c1-64)
+      [ "$now" = "$sum" ] || fail "$name: the volume at $start, made before the cut, changed"
+    done <<< "$made_before"
+    rm -f again.img
     # shellcheck disable=SC2086
     format unfinished.img "$block" "$blocks" "" $cut --new || fail "$name: --new over the unfinished layout failed"
     [ "$(layout_of unfinished.img "$block" "$blocks")" = "$final" ] || [[ "$name" == *re-edit ]] ||
