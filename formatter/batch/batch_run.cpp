@@ -113,6 +113,22 @@ bool MayWriteWithoutYes(uint16_t drive, uint16_t existing, bool detected) {
   return false;
 }
 
+// Whether the refusal was of the layout on the medium, which --new sets aside: tables or an
+// NSR volume this program cannot change, or no room left in them for the partitions asked.
+bool NewLayoutWouldHelp(uint16_t message) {
+  switch (message) {
+    case kMessageOutOfSpecification:
+    case kMessageNoPartitionRoom:
+    case kMessageNoSpace:
+    case kMessageInconsistentPartitions:
+    case kMessageNsrInfo:
+    case kMessageTooManyNsrPartitions:
+      return true;
+    default:
+      return false;
+  }
+}
+
 uint16_t RunFlow(uint16_t format, uint16_t drive, uint16_t existing) {
   switch (format) {
     case kFormatSuperFloppy: return SuperFloppyFormat(drive, existing);
@@ -186,6 +202,9 @@ int FormatUnit(const BatchOptions& options, const UnitScan& scan, uint16_t drive
     Refusal(drive, "nothing was written");
   } else {
     PrintFormatOutcome(outcome, stderr);
+  }
+  if (!outcome.wroteMedium && !options.newLayout && existing == options.format && NewLayoutWouldHelp(outcome.message)) {
+    Refusal(drive, "--new lays the medium out anew instead (what it holds is lost)");
   }
   return outcome.wroteMedium ? kBatchFailedWriting : kBatchRefused;
 }

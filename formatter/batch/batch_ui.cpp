@@ -110,10 +110,60 @@ bool CreatePartition(uint16_t mode, const BatchPartition& wanted) {
   return true;
 }
 
+const BatchPartition kLargest{0, true, "           "};
+
+// A layout that a cut format left with its last partitions but no volumes in them (the
+// formats make the volumes in row order, after the tables or the sequence): when those are
+// the partitions this command asks for last, with the same figures, they are marked to be
+// formatted under the labels asked, and the flow makes their volumes; the partitions before
+// them, their tables and volumes, are kept as they are. False when the command asks for
+// something else.
+bool FinishUnfinished(uint16_t mode, uint16_t unfinished) {
+  const std::vector<BatchPartition>& asked = state.options->partitions;
+  const size_t askedCount = asked.empty() ? 1 : asked.size();
+  uint16_t rows[kPartitionRows];
+  size_t missing = 0;
+  for (uint16_t row = unfinished; row < kPartitionRows; ++row) {
+    if (partitions[row].number == -1) continue;
+    if (std::strcmp(partitions[row].osName, "DOS") == 0) return false;  // a volume after a missing one
+    rows[missing++] = row;
+  }
+  if (missing > askedCount) return false;
+  for (size_t i = 0; i < missing; ++i) {
+    const BatchPartition& wanted = asked.empty() ? kLargest : asked[askedCount - missing + i];
+    // The figure asked must give the partition's region, as the capacity window gives it.
+    uint32_t region = 0;
+    if (!wanted.largest && (!FigureMakesFatVolume(mode, wanted.megabytes, &region) || region != partitions[rows[i]].size)) {
+      return false;
+    }
+  }
+  for (size_t i = 0; i < missing; ++i) {
+    const BatchPartition& wanted = asked.empty() ? kLargest : asked[askedCount - missing + i];
+    PartitionInfo record;
+    GetPartition(rows[i], &record);
+    std::memcpy(record.label, wanted.label, sizeof record.label);
+    std::memset(record.osName, 0, sizeof record.osName);
+    std::memcpy(record.osName, "DOS", 3);
+    record.isNew = 1;
+    PutPartition(rows[i], &record);
+    BatchLine("partition %u has no volume: an interrupted format; its volume is made now",
+              static_cast<unsigned>(rows[i]));
+  }
+  return true;
+}
+
 // Without any --partition the batch makes one of the largest figure, as 'A' offers it.
 uint16_t EditPartitions(uint16_t mode, uint16_t cannotAdd) {
   if (cannotAdd != 0) return 1;  // the table can only be looked at; its message is out
-  static const BatchPartition kLargest{0, true, "           "};
+  // A layout that a cut format left unfinished is finished by the same command; it is never
+  // appended to, which would only stack new partitions behind the unfinished ones.
+  uint16_t unfinished = RowWithoutVolume();
+  if (unfinished != kPartitionRows) {
+    if (FinishUnfinished(mode, unfinished)) return 0;
+    BatchLine("partition %u has no volume: an interrupted format; --new lays the medium out anew",
+              static_cast<unsigned>(unfinished));
+    return 1;
+  }
   const std::vector<BatchPartition>& wanted = state.options->partitions;
   if (wanted.empty()) return CreatePartition(mode, kLargest) ? 0 : 1;
   for (const BatchPartition& partition : wanted) {

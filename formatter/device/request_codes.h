@@ -25,6 +25,9 @@ enum : uint8_t {
   kSendMediumChanged = 0,
   kSendStartFormat = 2,
   kSendWriteBlocks = 5,
+  // The flush of the stand-in's driver: the unit's cached writes go onto the medium before
+  // it answers. A driver without it answers invalid function (DOS error 1).
+  kSendFlush = 32,
 };
 
 // Replies carry their data from this offset on.

@@ -27,6 +27,8 @@ constexpr uint16_t kMediumInfoLength = 10;
 constexpr uint16_t kUnitIdentLength = 55;
 constexpr uint16_t kProbeLength = 22;
 
+uint32_t mediumWrites = 0;
+
 uint16_t SendShort(uint16_t drive, uint8_t code) {
   uint8_t packet[kSendLength] = {};
   packet[0] = code;
@@ -64,7 +66,15 @@ void FillTransfer(uint8_t* packet, uint32_t firstBlock, uint16_t blockCount,
 
 uint16_t NotifyMediumChanged(uint16_t drive) { return SendShort(drive, kSendMediumChanged); }
 
-uint16_t StartFormatUnit(uint16_t drive) { return SendShort(drive, kSendStartFormat); }
+uint16_t StartFormatUnit(uint16_t drive) {
+  uint16_t status = SendShort(drive, kSendStartFormat);
+  if (status == 0) ++mediumWrites;
+  return status;
+}
+
+uint16_t FlushWrites(uint16_t drive) { return SendShort(drive, kSendFlush); }
+
+uint32_t MediumWritesSent() { return mediumWrites; }
 
 uint16_t WriteBlocks(uint16_t drive, uint32_t firstBlock, uint16_t blockCount, uint8_t* buffer,
                      uint32_t blockLength, uint16_t* transferred) {
@@ -76,6 +86,7 @@ uint16_t WriteBlocks(uint16_t drive, uint32_t firstBlock, uint16_t blockCount, u
   packet[0] = kSendWriteBlocks;
   FillTransfer(packet, firstBlock, blockCount, blockLength, far);
   uint16_t length = kTransferPacketLength;
+  ++mediumWrites;
   uint16_t status = IoctlSend(static_cast<uint8_t>(drive), packet, &length);
   DosFarRelease(far);
   *transferred = status == 0 ? length : 0;

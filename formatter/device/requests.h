@@ -12,6 +12,15 @@ uint16_t NotifyMediumChanged(uint16_t drive);
 // Send request 2: the unit starts its low-level format; the request returns at once.
 uint16_t StartFormatUnit(uint16_t drive);
 
+// Send request 32: what the unit still holds of the writes sent (a host's page cache, a
+// drive's write cache) goes onto the medium before the request returns.
+uint16_t FlushWrites(uint16_t drive);
+
+// How many requests that change the medium were sent since the program started: every
+// block write handed to the driver (a failed one may have written part of its blocks) and
+// every low-level format the unit accepted. A flow that sees no change in it wrote nothing.
+uint32_t MediumWritesSent();
+
 // Send request 5 / receive request 10: `blockCount` blocks of `blockLength` bytes from
 // `firstBlock`, to or from `buffer` (at least blockCount x blockLength bytes).
 // *transferred is the byte count DOS reports for the request.

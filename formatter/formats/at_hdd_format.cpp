@@ -5,12 +5,15 @@
 #include "formatter/core/current_unit.h"
 #include "formatter/core/format_codes.h"
 #include "formatter/core/format_ui.h"
+#include "formatter/core/heap.h"
 #include "formatter/core/message_texts.h"
 #include "formatter/core/status.h"
 #include "formatter/device/requests.h"
+#include "formatter/formats/block_io.h"
 #include "formatter/formats/erase_question.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
+#include "formatter/formats/nsr_volume.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
 #include "formatter/formats/stale_signatures.h"
@@ -74,7 +77,42 @@ uint32_t KeptEnd() {
   return end;
 }
 
-// A FAT volume in every new partition, each with its own progress.
+// Block 0 zeroed when it holds anything: a medium of no format of ours may carry another
+// system's table or boot sector there. The read only spares a write: a block 0 that cannot
+// be read is the new layout's all the same and is written with zeros, as the clean-up of
+// other signatures does. Result 0, 0xF001 or 0xF003.
+uint16_t ClearBlockZeroIfUsed(uint16_t drive) {
+  uint8_t* buffer = HeapAllocate(CurrentUnit.blockLength);
+  if (buffer == nullptr) return kStatusNoMemory;
+  uint16_t status = ReadOneBlock(drive, 0, buffer);
+  bool used = status != kStatusOk || !BlockIsZero(buffer, CurrentUnit.blockLength);
+  HeapRelease(buffer);
+  return used ? WriteZeroBlock(drive, 0) : kStatusOk;
+}
+
+// Before the tables are written: what the layout replaces no longer shows. A medium that
+// holds another layout in block 0 (a Super Floppy's boot sector, a foreign table) loses it
+// first, so that the writes into its area never leave it visible but damaged; an NSR volume
+// has lost its marks already, and an AT layout of ours is cut by its own tables. Then each
+// new partition's boot sector place is cleared, so that no volume of before shows in a new
+// partition once the tables lead there; and a sync puts all this on the medium before any
+// table is written.
+uint16_t ClearBeforeTables(uint16_t drive, uint16_t existing) {
+  uint16_t status = kStatusOk;
+  if (existing == kFormatSuperFloppy) {
+    status = WriteZeroBlock(drive, 0);
+  } else if (existing != kFormatAtHdd && existing != kFormatNsr) {
+    status = ClearBlockZeroIfUsed(drive);
+  }
+  for (uint16_t row = 0; row < kPartitionRows && status == kStatusOk; ++row) {
+    const PartitionInfo& record = partitions[row];
+    if (record.number != -1 && record.isNew == 1) status = WriteZeroBlock(drive, record.start + sectorsPerTrack);
+  }
+  return status == kStatusOk ? SyncMedium(drive) : status;
+}
+
+// A FAT volume in every new partition, each with its own progress; ClearBeforeTables has
+// cleared their boot sectors' places.
 uint16_t BuildNewVolumes(uint16_t drive) {
   for (uint16_t row = 0; row < kPartitionRows; ++row) {
     const PartitionInfo& record = partitions[row];
@@ -83,7 +121,7 @@ uint16_t BuildNewVolumes(uint16_t drive) {
     uint16_t freeMegabytes = 0;
     uint16_t status = BuildFatVolume(drive, record.start + sectorsPerTrack, record.size - sectorsPerTrack,
                                      kFatReservedBlocks, kFormatAtHdd, record.label, &freeMegabytes, heads,
-                                     sectorsPerTrack);
+                                     sectorsPerTrack, kFatOldBootSectorCleared);
     if (status != kStatusOk) return status;
   }
   return kStatusOk;
@@ -108,7 +146,11 @@ uint16_t AtHddFormat(uint16_t drive, uint16_t existing) {
 
   ui.progressOpen(kProgressWholeMedium);
   bool fromBuilder = false;
-  status = ClearStaleSignatures(drive, existing == kFormatAtHdd ? KeptEnd() : 0);
+  // An NSR volume's marks go before the clearing of other signatures looks there, which then
+  // finds those places clear and writes them no second time.
+  status = existing == kFormatNsr ? EraseNsrRecognition(drive) : kStatusOk;
+  if (status == kStatusOk) status = ClearStaleSignatures(drive, existing == kFormatAtHdd ? KeptEnd() : 0);
+  if (status == kStatusOk) status = ClearBeforeTables(drive, existing);
   if (status == kStatusOk) status = WritePartitionTables(drive, existing);
   if (status == kStatusOk) {
     fromBuilder = true;
@@ -121,6 +163,11 @@ uint16_t AtHddFormat(uint16_t drive, uint16_t existing) {
     fromBuilder = false;
     NotifyMediumChanged(drive);  // its status does not matter: the copy reads the medium again
     status = CopyBootCode(drive, primary.start + sectorsPerTrack);
+  }
+  // The layout is on the medium, not in a drive's cache, before it is said to be made.
+  if (status == kStatusOk) {
+    fromBuilder = false;
+    status = SyncMedium(drive);
   }
   ui.progressClose();
   if (status != kStatusOk) return ShowFailure(status, fromBuilder);

@@ -26,6 +26,20 @@ uint16_t WriteOneBlock(uint16_t drive, uint32_t block, uint8_t* buffer) {
                                                                                            : kStatusWriteError;
 }
 
+uint16_t SyncMedium(uint16_t drive) {
+  uint16_t status = FlushWrites(drive);
+  return status == kStatusOk || status == kStatusInvalidFunction ? kStatusOk : kStatusWriteError;
+}
+
+uint16_t WriteZeroBlock(uint16_t drive, uint32_t block) {
+  uint8_t* buffer = HeapAllocate(CurrentUnit.blockLength);
+  if (buffer == nullptr) return kStatusNoMemory;
+  std::memset(buffer, 0, CurrentUnit.blockLength);
+  uint16_t status = WriteOneBlock(drive, block, buffer);
+  HeapRelease(buffer);
+  return status;
+}
+
 uint32_t BlocksPerRequest(uint32_t blockLength) {
   uint32_t sectorsPerBlock = blockLength / kSectorBytes;
   return sectorsPerBlock == 0 ? 1 : kMaxSectorsPerRequest / sectorsPerBlock;

@@ -8,6 +8,17 @@
 uint16_t ReadOneBlock(uint16_t drive, uint32_t block, uint8_t* buffer);
 uint16_t WriteOneBlock(uint16_t drive, uint32_t block, uint8_t* buffer);
 
+// Returns once the writes sent so far are on the medium, not just in a cache on the way:
+// the point before which a power cut may lose them in any order. The formats sync where the
+// order of their writes matters: after the old layout is made invisible, before each boot
+// sector or table that makes a new one visible, and before they say they are done. A driver
+// that does not know the request (invalid function) keeps no cache. Result 0 or 0xF003.
+uint16_t SyncMedium(uint16_t drive);
+
+// One zero block at `block`: an old boot sector or table made no more, before the writes that
+// replace it. Result 0, 0xF001 or 0xF003.
+uint16_t WriteZeroBlock(uint16_t drive, uint32_t block);
+
 // True when the `length` bytes of a block read all hold 0: nothing is written there.
 bool BlockIsZero(const uint8_t* block, uint32_t length);
 

@@ -97,7 +97,7 @@ FatBootFields BootFields(uint32_t startBlock, uint32_t volumeBlocks, uint16_t re
   f.hiddenSectors = startBlock;
   f.signature = kFatExtendedSignature;
   f.serial = VolumeSerial(startBlock);
-  std::memcpy(f.label, label, kFatBootLabelSize);
+  std::memcpy(f.label, IsBlankLabel(label) ? kFatBootNoLabel : label, kFatBootLabelSize);
   std::memcpy(f.fileSystemType, layout.fatBits == 12 ? "FAT12   " : "FAT16   ", kFatBootFileSystemTypeSize);
   return f;
 }
@@ -128,7 +128,7 @@ uint16_t WriteFatsAndRoot(uint16_t drive, uint32_t startBlock, uint16_t reserved
 
 uint16_t BuildFatVolume(uint16_t drive, uint32_t startBlock, uint32_t volumeBlocks, uint16_t reservedBlocks,
                         uint16_t formatType, const char* label, uint16_t* freeMegabytes, uint16_t heads,
-                        uint16_t sectorsPerTrack) {
+                        uint16_t sectorsPerTrack, FatOldBootSector oldBootSector) {
   StepProgress();
   const uint32_t length = CurrentUnit.blockLength;
   // The size class. Outside the table (1024 MB or more), or too small to hold both FATs,
@@ -143,14 +143,18 @@ uint16_t BuildFatVolume(uint16_t drive, uint32_t startBlock, uint32_t volumeBloc
   if (buffer == nullptr) return kStatusNoMemory;
   StepProgress();
   StepProgress();
-  // The old boot sector goes first and the new one comes last, each alone: a volume cut by a
-  // failed write then has no boot sector at all, and no reader (detection, blkid, DOS) takes
-  // its half written FATs for a volume.
+  // The old boot sector goes first and the new one comes last, each alone and each behind a
+  // sync: a volume cut by a failed write or a power cut then has no boot sector at all, and no
+  // reader (detection, blkid, DOS) takes its half written FATs for a volume.
   std::memset(buffer, 0, length);
-  status = WriteOneBlock(drive, startBlock, buffer);
+  if (oldBootSector == kFatClearOldBootSector) {
+    status = WriteOneBlock(drive, startBlock, buffer);
+    if (status == kStatusOk) status = SyncMedium(drive);
+  }
   if (status == kStatusOk) {
     status = WriteFatsAndRoot(drive, startBlock, reservedBlocks, label, layout, buffer + length);
   }
+  if (status == kStatusOk) status = SyncMedium(drive);
   if (status == kStatusOk) {
     std::memset(buffer, 0, length);
     WriteFatBootFields(buffer, BootFields(startBlock, volumeBlocks, reservedBlocks, formatType, label, heads,
@@ -166,25 +170,34 @@ uint16_t BuildFatVolume(uint16_t drive, uint32_t startBlock, uint32_t volumeBloc
 }
 
 uint16_t WriteVolumeLabel(uint16_t drive, uint32_t startBlock, const char* label) {
+  // The volume was made with "NO NAME    " and no label entry: there is nothing to change.
+  if (IsBlankLabel(label)) return kStatusOk;
   uint32_t length = CurrentUnit.blockLength;
-  uint8_t* buffer = HeapAllocate(length);
+  uint8_t* buffer = HeapAllocate(size_t{2} * length);
   if (buffer == nullptr) return kStatusNoMemory;
-  uint16_t status = ReadOneBlock(drive, startBlock, buffer);
+  uint8_t* boot = buffer;
+  uint8_t* block = buffer + length;
+  uint16_t status = ReadOneBlock(drive, startBlock, boot);
+  // The boot sector's label and the root's label entry are two writes, and fsck.fat refuses a
+  // volume that has one without the other. So the volume is no volume while they change: its
+  // boot sector cleared first, the label entry written, the boot sector with the label last,
+  // each behind a sync. A cut in between leaves no volume rather than a broken one.
   if (status == kStatusOk) {
-    std::memcpy(buffer + kFatBootLabel, label, kFatBootLabelSize);
-    status = WriteOneBlock(drive, startBlock, buffer);
+    std::memcpy(boot + kFatBootLabel, label, kFatBootLabelSize);
+    std::memset(block, 0, length);
+    status = WriteOneBlock(drive, startBlock, block);
   }
+  if (status == kStatusOk) status = SyncMedium(drive);
   if (status == kStatusOk) {
-    const FatBootFields fields = ReadFatBootFields(buffer);
+    const FatBootFields fields = ReadFatBootFields(boot);
     uint32_t root = startBlock + fields.reservedSectors + uint32_t{fields.fatCount} * fields.sectorsPerFat;
-    std::memset(buffer, 0, length);
     // The whole first root block is written: only right after BuildFatVolume, while the
     // root directory is still empty.
-    if (!IsBlankLabel(label)) {
-      MakeLabelEntry(buffer, label);
-      status = WriteOneBlock(drive, root, buffer);
-    }
+    MakeLabelEntry(block, label);
+    status = WriteOneBlock(drive, root, block);
   }
+  if (status == kStatusOk) status = SyncMedium(drive);
+  if (status == kStatusOk) status = WriteOneBlock(drive, startBlock, boot);
   HeapRelease(buffer);
   return status;
 }

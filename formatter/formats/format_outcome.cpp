@@ -7,11 +7,14 @@
 #include "formatter/core/format_codes.h"
 #include "formatter/core/message_texts.h"
 #include "formatter/device/driver_io.h"
+#include "formatter/device/requests.h"
 
 namespace {
 constexpr uint16_t kDrives = 27;  // 1 = A: up to 26 = Z:
 
 FormatOutcome running{};
+uint32_t writesBefore = 0;  // the request set's count of medium writes when the flow began
+volatile uint16_t runningDrive = 0;
 FormatOutcome kept[kDrives];
 bool keptAny[kDrives];
 const FormatUi* inner = nullptr;
@@ -30,16 +33,10 @@ void SuperFloppyDone(uint16_t freeMegabytes) {
   running.freeMegabytes = freeMegabytes;
   Inner().superFloppyDone(freeMegabytes);
 }
-void ProgressOpen(uint16_t partition) {
-  running.wroteMedium = true;
-  Inner().progressOpen(partition);
-}
+void ProgressOpen(uint16_t partition) { Inner().progressOpen(partition); }
 void ProgressStep() { Inner().progressStep(); }
 void ProgressClose() { Inner().progressClose(); }
-void LowLevelStart(ClockTime start) {
-  running.wroteMedium = true;
-  Inner().lowLevelStart(start);
-}
+void LowLevelStart(ClockTime start) { Inner().lowLevelStart(start); }
 void LowLevelRunning(ClockTime elapsed) { Inner().lowLevelRunning(elapsed); }
 void LowLevelEnd() { Inner().lowLevelEnd(); }
 bool RetryBootDrive(uint16_t drive) { return Inner().retryBootDrive(drive); }
@@ -136,10 +133,13 @@ void BeginFormatOutcome(uint16_t drive, uint16_t type) {
   running.type = type;
   running.message = kNoOutcomeMessage;
   ResetTransferWatch();
+  writesBefore = MediumWritesSent();
+  runningDrive = drive;
 }
 
 const FormatOutcome& EndFormatOutcome(uint16_t result) {
   running.result = result;
+  running.wroteMedium = MediumWritesSent() != writesBefore;
   TransferWatch watch = CurrentTransferWatch();
   if (FormatOutcomeFailed(running) && watch.mediumChanged) {
     // The driver refuses every block request after the change until the medium is asked
@@ -148,6 +148,7 @@ const FormatOutcome& EndFormatOutcome(uint16_t result) {
     running.mediumChanged = true;
     running.wroteMedium = watch.wroteBlocks;
   }
+  runningDrive = 0;
   if (result == kFlowDone && (running.type == kFormatAtHdd || running.type == kFormatNsr)) {
     TakeMadePartitions(&running);
   }
@@ -161,6 +162,10 @@ const FormatOutcome& EndFormatOutcome(uint16_t result) {
 }
 
 const FormatOutcome& RunningFormatOutcome() { return running; }
+
+uint16_t FormatRunningDrive() { return runningDrive; }
+
+bool RunningFormatWrote() { return runningDrive != 0 && MediumWritesSent() != writesBefore; }
 
 bool FormatOutcomeFailed(const FormatOutcome& outcome) {
   return outcome.result != kFlowDone && outcome.result != kFlowLeftAtFirstQuestion;

@@ -1,8 +1,9 @@
 // What each format made, or why it failed, kept per drive for the lines a front end prints:
 // the result of a batch run on stdout, and the closing lines of the full-screen program on
 // stderr. A watch over the record of questions and notices (format_ui.h) notes what the
-// flows tell it (their last message, the Super Floppy's free space, whether writing began);
-// the partitions made are read from the lists once the flow has ended.
+// flows tell it (their last message, the Super Floppy's free space); whether writing began
+// is the request set's word (a write request sent), and the partitions made are read from
+// the lists once the flow has ended.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +23,9 @@ struct FormatOutcome {
   uint16_t drive;  // 1 = A:
   uint16_t type;   // the format-type code of the flow
   uint16_t result;  // the flow's result: 0 done, 1 left at the first question, else the failure
-  // The flow opened its progress (or the unit's low-level format began); for a flow that met
-  // a medium change, whether a block write went through before it (to the medium taken out).
+  // A block write was sent while the flow ran, or the unit's low-level format began; for a
+  // flow that met a medium change, whether a block write went through before it (to the
+  // medium taken out).
   bool wroteMedium;
   bool mediumChanged;  // the flow failed on a medium changed under it (invalid disk change)
   uint16_t message;  // the last message the flow reported; kNoOutcomeMessage for none
@@ -33,8 +35,7 @@ struct FormatOutcome {
 };
 
 // From now on the flows use a record that forwards every call to `inner` and notes what
-// concerns the outcome. Every writing step of the flows comes after their progress opens,
-// so a failure before it has written nothing.
+// concerns the outcome.
 void WatchFormatUi(const FormatUi* inner);
 
 // Around one flow: Begin before it runs, End with its result (the outcome is then kept as
@@ -42,6 +43,12 @@ void WatchFormatUi(const FormatUi* inner);
 void BeginFormatOutcome(uint16_t drive, uint16_t type);
 const FormatOutcome& EndFormatOutcome(uint16_t result);
 const FormatOutcome& RunningFormatOutcome();
+
+// For a signal that ends the program in the middle of a flow: the drive of the flow that is
+// running (0 when none is), and whether it has sent a write yet. Plain reads, which a signal
+// handler may make.
+uint16_t FormatRunningDrive();
+bool RunningFormatWrote();
 
 // A flow that ended with a failure (it reported it), not done and not left.
 bool FormatOutcomeFailed(const FormatOutcome& outcome);

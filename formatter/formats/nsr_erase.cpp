@@ -19,7 +19,11 @@ uint16_t EraseNsrRecognition(uint16_t drive) {
   uint8_t* buffer = HeapAllocate(bytes);
   if (buffer == nullptr) return kStatusNoMemory;
   std::memset(buffer, 0, bytes);
+  // Without its recognition sequence no reader takes the medium for an NSR volume, so that
+  // goes first and is synced: a power cut then never leaves the volume recognised but with
+  // its anchors partly gone.
   uint16_t status = WriteBlockRun(drive, first, blocks, buffer);
+  if (status == kStatusOk) status = SyncMedium(drive);
   if (status == kStatusOk) status = WriteOneBlock(drive, kNsrAnchorBlock, buffer);
   HeapRelease(buffer);
   return status;

@@ -7,6 +7,7 @@
 #include "formatter/core/format_ui.h"
 #include "formatter/core/message_texts.h"
 #include "formatter/core/status.h"
+#include "formatter/formats/block_io.h"
 #include "formatter/formats/erase_question.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
@@ -70,7 +71,8 @@ uint16_t FormatNewPartitions(uint16_t drive) {
     FormatUiInUse().progressOpen(row);
     uint16_t freeMegabytes = 0;
     uint16_t status = BuildFatVolume(drive, partition.start, partition.size, kFatReservedBlocks, kFormatNsr,
-                                     partition.label, &freeMegabytes, geometry.heads, geometry.sectorsPerTrack);
+                                     partition.label, &freeMegabytes, geometry.heads, geometry.sectorsPerTrack,
+                                     kFatOldBootSectorCleared);
     if (status != kStatusOk) return status;
   }
   return kStatusOk;
@@ -108,6 +110,8 @@ uint16_t NsrFormat(uint16_t drive, uint16_t existing) {
   status = existing == kFormatNsr ? kStatusOk : ClearStaleSignatures(drive, 0);
   if (status == kStatusOk) status = WriteNsrVolume(drive, existing);
   if (status == kStatusOk) status = FormatNewPartitions(drive);
+  // The volume is on the medium, not in a drive's cache, before it is said to be made.
+  if (status == kStatusOk) status = SyncMedium(drive);
   ui.progressClose();
   if (status != kStatusOk) {
     ui.message(WriteMessage(status));

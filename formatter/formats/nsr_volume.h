@@ -62,7 +62,10 @@ uint16_t NewNsrLayout();
 
 // Writes the volume structure the lists describe. With `existing` 2 the recognition sequence,
 // the anchors and the primary descriptor on the medium stay, and the main sequence is
-// rewritten from block 258 on. Result 0, 0xF001, 0xF003, or 0xFFFF when the computer gives
+// rewritten from block 258 on. Before the sequence a new volume's block 0 is zeroed and each
+// new partition's first block (its FAT boot sector's place) too, each step synced, so that
+// neither a layout of before nor an old volume in a new partition ever shows beside the new
+// sequence; the caller builds the volumes after. Result 0, 0xF001, 0xF003, or 0xFFFF when the computer gives
 // no local date and time for a new volume (then nothing is written).
 uint16_t WriteNsrVolume(uint16_t drive, uint16_t existing);
 

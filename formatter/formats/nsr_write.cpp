@@ -43,15 +43,17 @@ bool LocalRecordingTime(RecordingTime* time) {
 // The place of the one block at `block` in the gathered run, zeroed.
 uint16_t Place(BlockGather* gather, uint32_t block, uint8_t** place) { return GatherBlocks(gather, block, 1, place); }
 
-// Block 0, the recognition sequence, the first anchor and the primary descriptor of a new
-// volume; the sequence goes on in the same run (WriteMainSequence), and the second anchor
-// comes after it.
-uint16_t WriteVolumeHead(uint16_t drive, BlockGather* gather, const RecordingTime& now) {
+// The recognition sequence, the first anchor and the primary descriptor of a new volume; the
+// sequence goes on in the same run (WriteMainSequence), and the second anchor comes after it.
+//
+// A power cut leaves no NSR volume until the whole of it is written: the recognition
+// sequence goes first in a run of its own, and the anchor and the main sequence it points to
+// follow together in one request, then the second anchor. Neither our detection nor other
+// systems take the recognition sequence alone, or an anchor without it, for a volume.
+uint16_t WriteVolumeHead(BlockGather* gather, const RecordingTime& now) {
   const uint32_t blockLength = CurrentUnit.blockLength;
   const uint32_t blockCount = CurrentUnit.blockCount;
-  uint16_t status = ClearFirstBlock(drive);
-  if (status != kStatusOk) return status;
-  StepProgress();
+  uint16_t status = kStatusOk;
 
   // A recognition descriptor is 2048 bytes whatever the block length; the three follow one
   // another.
@@ -92,6 +94,28 @@ uint16_t WriteSecondAnchor(BlockGather* gather) {
   const uint32_t sequenceBytes = kNsrSequenceBlocks * blockLength;
   BuildAnchor(place, secondAnchor, sequenceBytes, kNsrMainSequenceBlock, sequenceBytes, blockCount - kNsrEndReserve);
   return FlushBlockGather(gather);
+}
+
+// Before the volume's marks and sequence: a new volume's block 0 zeroed (a boot sector or
+// table of before gone) and synced, so that the next writes never damage a layout that still
+// shows; then each new partition's boot sector place zeroed, so that no volume of before
+// shows in a new partition once the sequence leads there, and synced.
+uint16_t ClearBeforeSequence(uint16_t drive, uint16_t existing) {
+  uint16_t status = kStatusOk;
+  if (existing != kFormatNsr) {
+    status = ClearFirstBlock(drive);
+    if (status == kStatusOk) status = SyncMedium(drive);
+    if (status != kStatusOk) return status;
+    StepProgress();
+  }
+  bool cleared = false;
+  for (uint16_t row = 0; row < kPartitionRows && status == kStatusOk; ++row) {
+    const PartitionInfo& partition = partitions[row];
+    if (partition.number == -1 || partition.isNew != 1) continue;
+    status = WriteZeroBlock(drive, partition.start);
+    cleared = true;
+  }
+  return status == kStatusOk && cleared ? SyncMedium(drive) : status;
 }
 
 const uint8_t* KeptPartition(uint16_t number) {
@@ -148,14 +172,7 @@ uint16_t NewNsrLayout() {
   return kStatusOk;
 }
 
-uint16_t ClearFirstBlock(uint16_t drive) {
-  uint8_t* block = HeapAllocate(CurrentUnit.blockLength);
-  if (block == nullptr) return kStatusNoMemory;
-  std::memset(block, 0, CurrentUnit.blockLength);
-  uint16_t status = WriteOneBlock(drive, 0, block);
-  HeapRelease(block);
-  return status;
-}
+uint16_t ClearFirstBlock(uint16_t drive) { return WriteZeroBlock(drive, 0); }
 
 uint16_t WriteNsrVolume(uint16_t drive, uint16_t existing) {
   // The clock is read before anything is written: a volume left with anchors but no
@@ -169,7 +186,8 @@ uint16_t WriteNsrVolume(uint16_t drive, uint16_t existing) {
     return status;
   }
   StepProgress();
-  if (existing != kFormatNsr) status = WriteVolumeHead(drive, &gather, now);
+  status = ClearBeforeSequence(drive, existing);
+  if (status == kStatusOk && existing != kFormatNsr) status = WriteVolumeHead(&gather, now);
   if (status == kStatusOk) status = WriteMainSequence(&gather);
   if (status == kStatusOk && existing != kFormatNsr) status = WriteSecondAnchor(&gather);
   CloseBlockGather(&gather);

@@ -169,13 +169,26 @@ uint16_t RegionFitsFatVolume(uint16_t mode, uint32_t size) {
 void TakeVolumeNames(const uint8_t* bootSector, PartitionInfo* record) {
   static_assert(sizeof record->label == kFatBootLabelSize + 1);
   if (IsFatBootSector(bootSector) != 0) {
-    std::memcpy(record->label, bootSector + kFatBootLabel, kFatBootLabelSize);
+    if (FatBootLabelIsNone(bootSector + kFatBootLabel)) {
+      std::memset(record->label, ' ', kFatBootLabelSize);
+    } else {
+      std::memcpy(record->label, bootSector + kFatBootLabel, kFatBootLabelSize);
+    }
     std::strcpy(record->osName, "DOS");
   } else {
     std::memset(record->label, ' ', kFatBootLabelSize);
     std::strcpy(record->osName, "UNKOWN");
   }
   record->label[kFatBootLabelSize] = '\0';
+}
+
+uint16_t RowWithoutVolume() {
+  for (uint16_t row = 0; row < kPartitionRows; ++row) {
+    const PartitionInfo& record = partitions[row];
+    // TakeVolumeNames gives "DOS" to a partition with a FAT boot sector, "UNKOWN" to others.
+    if (record.number != -1 && record.isNew == 0 && std::strcmp(record.osName, "DOS") != 0) return row;
+  }
+  return kPartitionRows;
 }
 
 uint16_t HasChanges() {

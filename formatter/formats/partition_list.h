@@ -61,6 +61,11 @@ uint16_t RegionFitsFatVolume(uint16_t mode, uint32_t size);
 void TakeVolumeNames(const uint8_t* bootSector, PartitionInfo* record);
 // 1 when any row was created or deleted since the list was filled.
 uint16_t HasChanges();
+
+// The first row of the medium's layout (in use, not new) whose partition holds no FAT
+// volume, which is what a format cut short leaves (its tables or sequence whole, a volume
+// not yet made); kPartitionRows when every one has its volume.
+uint16_t RowWithoutVolume();
 // Whether an empty `row` may get a new partition, and whether a `row` in use may be deleted,
 // in `mode`: NSR rows are free; AT rows stay contiguous from row 0 (a new one only right
 // after one in use, and only the last one deleted).

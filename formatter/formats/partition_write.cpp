@@ -1,9 +1,12 @@
-// Writing the partition tables of the edited list. A new layout: the master boot record
-// image with the first partition and the extended partition, then one EBR per further
-// partition, each linked to the next. An existing layout: cut the chain after the kept
-// partitions when some of the medium's were deleted or replaced, grow the links that lead
-// to the last table so they reach the end of the medium, and append the new partitions.
-// Kept partitions' table entries, boot sectors and data are never rewritten otherwise.
+// Writing the partition tables of the edited list. A new layout: one EBR per partition after
+// the first, each linked to the next, then the master boot record image with the first
+// partition and the extended partition. An existing layout: cut the chain after the kept
+// partitions when some of the medium's were deleted or replaced, then the new partitions'
+// EBRs, the links that lead to the last table grown so they reach the end of the medium,
+// and the link to the new EBRs. Kept partitions' table entries, boot sectors and data are
+// never rewritten otherwise. The order is what a power cut leaves whole: every table is on
+// the medium (synced) before the table that leads to it is written, so a table on the
+// medium never leads into unwritten sectors or into an EBR of the layout before.
 #include <cstring>
 
 #include "formatter/core/current_unit.h"
@@ -13,7 +16,6 @@
 #include "formatter/core/status.h"
 #include "formatter/formats/block_io.h"
 #include "formatter/formats/master_boot.h"
-#include "formatter/formats/nsr_volume.h"
 #include "formatter/formats/partition_list.h"
 #include "formatter/formats/partition_tables.h"
 #include "pc/bytes/le_bytes.h"
@@ -37,50 +39,53 @@ void MakeLinkTo(uint32_t target, uint32_t extBase, uint8_t* entry) {
   MakeLinkEntry(start, CurrentUnit.blockCount - extBase - start, target, entry);
 }
 
-// The EBRs of rows `set.rows[from]` onwards, each linked to the next; `buffer` already holds
-// the EBR of the first of them.
-uint16_t WriteChainFrom(uint16_t drive, const RowSet& set, int from, uint32_t extBase, uint8_t* buffer) {
-  for (int i = from; i < set.count; ++i) {
-    const PartitionInfo& row = partitions[set.rows[i]];
-    if (i + 1 < set.count) MakeLinkTo(partitions[set.rows[i + 1]].start, extBase, TableEntry(Table(buffer), 1));
-    uint16_t status = WriteOneBlock(drive, row.start, buffer);
-    if (status != kStatusOk) return status;
-    StepProgress();
-    if (i + 1 < set.count) {
-      const PartitionInfo& next = partitions[set.rows[i + 1]];
-      MakeEmptyTableSector(buffer, CurrentUnit.blockLength);
-      MakePartitionEntry(0, next.start, next.size, TableEntry(Table(buffer), 0));
-    }
+// The EBR of row `set.rows[i]` in `buffer`: its partition, and the link to the next row's
+// EBR when there is one.
+void MakeEbr(const RowSet& set, int i, uint32_t extBase, uint8_t* buffer) {
+  const PartitionInfo& row = partitions[set.rows[i]];
+  MakeEmptyTableSector(buffer, CurrentUnit.blockLength);
+  MakePartitionEntry(0, row.start, row.size, TableEntry(Table(buffer), 0));
+  if (i + 1 < set.count) MakeLinkTo(partitions[set.rows[i + 1]].start, extBase, TableEntry(Table(buffer), 1));
+}
+
+// The EBRs of rows `set.rows[from]` onwards, the last first, so that each is written before
+// the EBR whose link points to it; then a sync. Nothing leads to the first of them yet (the
+// MBR or the last kept table that will is written after), so a cut in between leaves them
+// unreached, and none needs a sync of its own.
+uint16_t WriteChainFrom(uint16_t drive, const RowSet& set, int from, uint32_t extBase) {
+  uint8_t* buffer = HeapAllocate(CurrentUnit.blockLength);
+  if (buffer == nullptr) return kStatusNoMemory;
+  uint16_t status = kStatusOk;
+  for (int i = set.count - 1; i >= from && status == kStatusOk; --i) {
+    MakeEbr(set, i, extBase, buffer);
+    status = WriteOneBlock(drive, partitions[set.rows[i]].start, buffer);
+    if (status == kStatusOk) StepProgress();
   }
-  return kStatusOk;
+  HeapRelease(buffer);
+  return status == kStatusOk ? SyncMedium(drive) : status;
 }
 
 // The MBR in `buffer` (from the image, or as read from the medium) gets the first row's
-// partition and, with more rows, the extended partition; then the EBRs of the others.
+// partition and, with more rows, the extended partition. The EBRs of the others go first;
+// the MBR, which makes the layout visible, is the last table written.
 uint16_t WriteWholeLayout(uint16_t drive, const RowSet& set, uint8_t* buffer) {
   const PartitionInfo& first = partitions[set.rows[0]];
   MakePartitionEntry(kBootFlagActive, first.start, first.size, TableEntry(Table(buffer), 0));
   std::memcpy(buffer + TableSectorRecord::kSignature, kTableSignature, sizeof kTableSignature);
-  uint32_t extBase = 0;
   if (set.count > 1) {
-    extBase = partitions[set.rows[1]].start;
+    const uint32_t extBase = partitions[set.rows[1]].start;
     MakeLinkTo(extBase, 0, TableEntry(Table(buffer), 1));  // the MBR's start is absolute
-  }
-  uint16_t status = WriteOneBlock(drive, 0, buffer);
-  if (status != kStatusOk) return status;
-  StepProgress();
-  if (set.count == 1) return kStatusOk;
-  const PartitionInfo& second = partitions[set.rows[1]];
-  MakeEmptyTableSector(buffer, CurrentUnit.blockLength);
-  MakePartitionEntry(0, second.start, second.size, TableEntry(Table(buffer), 0));
-  return WriteChainFrom(drive, set, 1, extBase, buffer);
-}
-
-uint16_t WriteNewLayout(uint16_t drive, uint16_t existing, const RowSet& set, uint8_t* buffer) {
-  if (existing == kFormatNsr) {
-    uint16_t status = EraseNsrRecognition(drive);
+    uint16_t status = WriteChainFrom(drive, set, 1, extBase);
     if (status != kStatusOk) return status;
   }
+  uint16_t status = WriteOneBlock(drive, 0, buffer);
+  if (status == kStatusOk) StepProgress();
+  return status;
+}
+
+// A new layout. Over an NSR volume its marks were taken off before (at_hdd_format.cpp), with
+// the other signatures the new layout clears.
+uint16_t WriteNewLayout(uint16_t drive, const RowSet& set, uint8_t* buffer) {
   StepProgress();
   if (set.count == 0) return kStatusOk;
   std::memset(buffer, 0, CurrentUnit.blockLength);
@@ -195,48 +200,75 @@ uint16_t GrowChain(uint16_t drive, uint8_t* buffer) {
   return kStatusOk;
 }
 
-// The new rows after the kept ones: the last table gets the entry that leads to the first
-// of them (the extended entry when it is the MBR, a link when it is an EBR), then their EBRs.
-uint16_t AppendRows(uint16_t drive, const RowSet& fresh, uint8_t* buffer) {
+// Where the new rows after the kept ones hang: the last table's free entry that gets the
+// entry leading to the first of them (the extended entry when it is the MBR, a link when it
+// is an EBR), and the extended partition's start their links count from.
+struct AppendPlace {
+  int freeEntry;
+  uint32_t extBase;
+};
+
+// Finds the place from the table images, before anything is written. Result 0, 0xF201 or
+// 0xF203.
+uint16_t FindAppendPlace(const RowSet& fresh, AppendPlace* place) {
+  const uint8_t* table = tableImages[tableCount - 1].entries;
+  int fatEntries = 0;
+  place->freeEntry = -1;
+  for (int e = 0; e < static_cast<int>(TableSectorRecord::kEntryCount); ++e) {
+    const uint8_t* entry = TableEntry(table, e);
+    fatEntries += IsFatSystemType(EntryType(entry));
+    if (place->freeEntry < 0 && IsFreeEntry(entry)) place->freeEntry = e;
+  }
+  // The reader accepts no EBR without its partition; one here would be a fault of ours.
+  if (tableCount > 1 && fatEntries == 0) return kStatusPartitionTableInvalid;
+  if (place->freeEntry < 0) return kStatusNoPartitionRoom;
+  place->extBase = partitions[fresh.rows[0]].start;
+  if (tableCount > 1) {
+    int extended = FindLink(tableImages[0].entries);
+    if (extended < 0) return kStatusPartitionTableInvalid;
+    place->extBase = EntryStart(TableEntry(tableImages[0].entries, extended));
+  }
+  return kStatusOk;
+}
+
+// The last table gets the entry that leads to the first new row: written last, once the new
+// EBRs and the grown links are on the medium, it is what makes the new rows visible. The new
+// EBR is where the first new region starts, which the editor took from the free extent that
+// begins where the last kept region ends: the link points right there (the MBR's extended
+// entry with an absolute start).
+uint16_t WriteAppendLink(uint16_t drive, const RowSet& fresh, const AppendPlace& place, uint8_t* buffer) {
   TableImage& last = tableImages[tableCount - 1];
   uint16_t status = ReadOneBlock(drive, last.sector, buffer);
   if (status != kStatusOk) return status;
   uint8_t* table = Table(buffer);
-  int fatEntries = 0;
-  int freeEntry = -1;
-  for (int e = 0; e < static_cast<int>(TableSectorRecord::kEntryCount); ++e) {
-    const uint8_t* entry = TableEntry(table, e);
-    fatEntries += IsFatSystemType(EntryType(entry));
-    if (freeEntry < 0 && IsFreeEntry(entry)) freeEntry = e;
-  }
-  // The reader accepts no EBR without its partition; one here would be a fault of ours.
-  if (tableCount > 1 && fatEntries == 0) return kStatusPartitionTableInvalid;
-  if (freeEntry < 0) return kStatusNoPartitionRoom;
-  const PartitionInfo& first = partitions[fresh.rows[0]];
-  uint32_t extBase = first.start;
-  if (tableCount > 1) {
-    int extended = FindLink(tableImages[0].entries);
-    if (extended < 0) return kStatusPartitionTableInvalid;
-    extBase = EntryStart(TableEntry(tableImages[0].entries, extended));
-  }
-  // The new EBR goes where the first new region starts, which the editor took from the free
-  // extent that begins where the last kept region ends: the link points right there (the
-  // MBR's extended entry with an absolute start).
-  MakeLinkTo(first.start, tableCount > 1 ? extBase : 0, TableEntry(table, freeEntry));
+  MakeLinkTo(partitions[fresh.rows[0]].start, tableCount > 1 ? place.extBase : 0, TableEntry(table, place.freeEntry));
   std::memcpy(last.entries, table, TableSectorRecord::kTableSize);
   status = WriteOneBlock(drive, last.sector, buffer);
-  if (status != kStatusOk) return status;
-  StepProgress();
-  MakeEmptyTableSector(buffer, CurrentUnit.blockLength);
-  MakePartitionEntry(0, first.start, first.size, TableEntry(Table(buffer), 0));
-  return WriteChainFrom(drive, fresh, 0, extBase, buffer);
+  if (status == kStatusOk) StepProgress();
+  return status;
+}
+
+// The new rows after the kept ones: their EBRs, the links that must reach the end of the
+// medium grown, then the link to the first new EBR; a sync before each step that the next
+// relies on.
+uint16_t AppendRows(uint16_t drive, const RowSet& fresh, uint8_t* buffer) {
+  AppendPlace place{};
+  uint16_t status = FindAppendPlace(fresh, &place);
+  if (status == kStatusOk) status = WriteChainFrom(drive, fresh, 0, place.extBase);
+  if (status == kStatusOk) status = GrowChain(drive, buffer);
+  if (status == kStatusOk) status = SyncMedium(drive);
+  if (status == kStatusOk) status = WriteAppendLink(drive, fresh, place, buffer);
+  return status;
 }
 
 uint16_t WriteChanges(uint16_t drive, uint8_t* buffer) {
   Classified rows;
   Classify(&rows);
   if (rows.changed) {
+    // The dropped partitions' tables are unreached on the medium before any new table is
+    // written where they were.
     uint16_t status = CutChain(drive, rows.kept.count, buffer);
+    if (status == kStatusOk) status = SyncMedium(drive);
     if (status != kStatusOk) return status;
   }
   StepProgress();
@@ -247,8 +279,6 @@ uint16_t WriteChanges(uint16_t drive, uint8_t* buffer) {
     if (status != kStatusOk) return status;
     return WriteWholeLayout(drive, rows.fresh, buffer);
   }
-  uint16_t status = GrowChain(drive, buffer);
-  if (status != kStatusOk) return status;
   return AppendRows(drive, rows.fresh, buffer);
 }
 }  // namespace
@@ -259,8 +289,7 @@ uint16_t WritePartitionTables(uint16_t drive, uint16_t existing) {
   uint8_t* buffer = HeapAllocate(CurrentUnit.blockLength);
   if (buffer == nullptr) return kStatusNoMemory;
   std::memset(buffer, 0, CurrentUnit.blockLength);
-  uint16_t status = existing == kFormatAtHdd ? WriteChanges(drive, buffer)
-                                               : WriteNewLayout(drive, existing, RowsInUse(), buffer);
+  uint16_t status = existing == kFormatAtHdd ? WriteChanges(drive, buffer) : WriteNewLayout(drive, RowsInUse(), buffer);
   HeapRelease(buffer);
   return status;
 }

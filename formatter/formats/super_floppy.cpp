@@ -8,6 +8,7 @@
 #include "formatter/core/message_texts.h"
 #include "formatter/core/status.h"
 #include "formatter/device/requests.h"
+#include "formatter/formats/block_io.h"
 #include "formatter/formats/erase_question.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/fat_volume.h"
@@ -86,6 +87,12 @@ uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
   status = WriteVolumeLabel(drive, 0, label);
   if (status != kStatusOk) {
     ui.message(kMessageLabelWriteFailed);
+    return status;
+  }
+  // The volume is on the medium, not in a drive's cache, before it is said to be made.
+  status = SyncMedium(drive);
+  if (status != kStatusOk) {
+    ui.message(FatVolumeMessage(status));
     return status;
   }
   ui.superFloppyDone(freeMegabytes);

@@ -38,6 +38,10 @@ void FatUnread(ReportVolume* volume) {
 }
 
 void TakeLabel(const uint8_t* field, ReportVolume* volume) {
+  if (FatBootLabelIsNone(field)) {
+    volume->label[0] = '\0';
+    return;
+  }
   std::memcpy(volume->label, field, kFatBootLabelSize);
   volume->label[kFatBootLabelSize] = '\0';
   for (int i = kFatBootLabelSize - 1; i >= 0 && volume->label[i] == ' '; --i) volume->label[i] = '\0';
@@ -130,7 +134,9 @@ uint16_t ReadFatFigures(uint16_t drive, ReportVolume* volume) {
     volume->readFailed = true;
     Problem(volume, "its boot sector cannot be read");
   } else if (IsFatBootSector(sector) == 0) {
-    Problem(volume, "no FAT boot sector");
+    // The formats clear a new partition's boot sector place before its table or sequence
+    // shows it, and make the volume after: a zero block there is a format cut short.
+    Problem(volume, BlockIsZero(sector, CurrentUnit.blockLength) ? kReportNoVolume : "no FAT boot sector");
   } else if (TakeParameters(sector, volume, &geometry)) {
     status = CountFree(drive, *volume, geometry, &volume->freeClusters);
     if (status == kStatusOk) volume->fat = true;

@@ -11,6 +11,10 @@
 constexpr int kReportVolumePlaces = 10;  // both partitioned formats hold at most ten
 constexpr int kReportTextSize = 160;
 
+// A partition's problem when its boot sector place is a zero block: a format cut short left
+// the partition without its volume.
+constexpr char kReportNoVolume[] = "no volume: an interrupted format";
+
 enum ReportFormat : uint8_t {
   kReportNone,         // nothing on the medium: blocks 0 and 1 are zero, no NSR volume
   kReportSuperFloppy,

@@ -1,6 +1,7 @@
 // The report as text: a heading line per medium, the layout picture, and the volumes in
 // aligned columns.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "formatter/report/report_output.h"
@@ -136,4 +137,10 @@ void PrintReportText(const MediumReport& report, FILE* out) {
   for (int c = 0; c < kColumns; ++c) rows[0][c] = kHeadings[c];
   for (uint16_t v = 0; v < report.volumeCount; ++v) VolumeCells(report, report.volumes[v], rows[v + 1]);
   PrintTable(rows, report.volumeCount + 1, out);
+  // What a cut format left is said in words of its own, with what finishes it.
+  for (uint16_t v = 0; v < report.volumeCount; ++v) {
+    const ReportVolume& volume = report.volumes[v];
+    if (volume.partition < 0 || std::strcmp(volume.problem, kReportNoVolume) != 0) continue;
+    std::fprintf(out, "  partition %d has %s (--new lays the medium out anew)\n", volume.partition, kReportNoVolume);
+  }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "formatter/batch/batch_run.h"
@@ -53,11 +54,43 @@ void Finish(const TextPage& lastPage) {
   ModrvStop(true);
 }
 
-// A signal that ends the program (Ctrl-C, Ctrl-\ as QUIT, TERM, HUP): the terminal back, the units'
-// devices flushed and the served files named, as after a normal quit; then the signal does
-// what it would have done.
+// Writes `text` to stderr with nothing but write(), as a signal handler may.
+void WriteOnSignal(const char* text) {
+  size_t length = 0;
+  while (text[length] != '\0') ++length;
+  while (length > 0) {
+    ssize_t written = write(STDERR_FILENO, text, length);
+    if (written <= 0) return;
+    text += written;
+    length -= static_cast<size_t>(written);
+  }
+}
+
+// The line for a format the signal cut short: the drive, and whether the medium may be
+// partly written (a write request was sent) or nothing was written yet.
+void TellInterruptedFormat() {
+  uint16_t drive = FormatRunningDrive();
+  if (drive == 0) return;
+  static const char kWrote[] = "X: the format was interrupted; the medium may be partly written\n";
+  static const char kNothing[] = "X: the format was interrupted; nothing was written\n";
+  char line[sizeof kWrote];
+  const char* text = RunningFormatWrote() ? kWrote : kNothing;
+  size_t i = 0;
+  for (; text[i] != '\0'; ++i) line[i] = text[i];
+  line[i] = '\0';
+  line[0] = static_cast<char>('A' - 1 + drive);
+  // A progress bar of the batch may stand on the terminal's last line.
+  if (isatty(STDERR_FILENO)) WriteOnSignal("\r\033[K");
+  WriteOnSignal(line);
+}
+
+// A signal that ends the program (Ctrl-C, Ctrl-\ as QUIT, TERM, HUP): the terminal back, a
+// format it cut short named with its drive, the units' devices flushed (a drive's table read
+// again by the kernel) and the served files named, as after a normal quit; then the signal
+// does what it would have done, so the exit status is the signal's.
 void EndOnSignal(int signal) {
   TermRestoreOnSignal();
+  TellInterruptedFormat();
   ModrvReleaseOnSignal();
   std::signal(signal, SIG_DFL);
   std::raise(signal);

@@ -38,6 +38,21 @@ constexpr size_t kFatBootJumpSize = 3;
 constexpr size_t kFatBootOemNameSize = 8;
 constexpr size_t kFatBootLabelSize = 11;
 constexpr size_t kFatBootFileSystemTypeSize = 8;
+
+// The label field of a volume made without a label, as DOS's FORMAT and mkfs.fat leave it
+// (fsck.fat takes 11 blanks there for a broken label). Readers take it and 11 blanks alike
+// for no label.
+constexpr char kFatBootNoLabel[] = "NO NAME    ";
+static_assert(sizeof kFatBootNoLabel == kFatBootLabelSize + 1);
+
+// Whether the 11 bytes of a label field say the volume has no label.
+inline bool FatBootLabelIsNone(const uint8_t* field) {
+  if (std::memcmp(field, kFatBootNoLabel, kFatBootLabelSize) == 0) return true;
+  for (size_t i = 0; i < kFatBootLabelSize; ++i) {
+    if (field[i] != ' ') return false;
+  }
+  return true;
+}
 constexpr size_t kFatBootCodeSize = 448;
 
 static_assert(kFatBootJump + kFatBootJumpSize == kFatBootOemName);

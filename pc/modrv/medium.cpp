@@ -395,6 +395,13 @@ int ModrvWriteSectors(ModrvUnit* unit, uint32_t sector, uint32_t count, const ui
   return result != 0 ? result : ModrvCheckMediumSize(unit);
 }
 
+// What was written is on the medium, and the medium is still as long as it was served: a
+// format that ends "successful" over an image another program cut short would lie.
+int ModrvFlushMedium(ModrvUnit* unit) {
+  if (fdatasync(unit->fd) != 0) return errno;
+  return ModrvCheckMediumSize(unit);
+}
+
 int ModrvClearMedium(ModrvUnit* unit) {
   uint64_t bytes = ModrvMediumBytes(*unit);
   if (int result = ModrvCheckMediumSize(unit)) return result;

@@ -35,6 +35,11 @@ void ModrvCloseMedium(ModrvUnit* unit, bool undo);
 int ModrvReadSectors(const ModrvUnit& unit, uint32_t sector, uint32_t count, uint8_t* buffer);
 int ModrvWriteSectors(ModrvUnit* unit, uint32_t sector, uint32_t count, const uint8_t* buffer);
 
+// Puts what the host still holds of the unit's writes onto the image or device
+// (fdatasync), and checks that another program has not cut the image shorter meanwhile.
+// 0 or errno.
+int ModrvFlushMedium(ModrvUnit* unit);
+
 // Makes the whole medium read back as zeros without writing every byte where the host can:
 // holes punched into an image, zeroing left to the device for a block device. 0 or errno.
 int ModrvClearMedium(ModrvUnit* unit);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <deque>
 #include <sys/stat.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "pc/dos/block_driver.h"
@@ -335,6 +337,12 @@ void ModrvReleaseOnSignal() {
   // and write.
   for (ModrvUnit& unit : units) {
     ModrvScsiReleaseOnSignal(unit);
+    // As at a normal end: the kernel drops what it cached of the drive's disk and reads its
+    // partition table again, so that the system sees what the cut format left.
+    if (unit.fd >= 0 && unit.scsi) {
+      ioctl(unit.fd, BLKFLSBUF, 0);
+      ioctl(unit.fd, BLKRRPART, 0);
+    }
     if (unit.fd >= 0 && unit.isDevice && !unit.readOnly && !unit.scsi) fsync(unit.fd);
     if (unit.fd >= 0) close(unit.fd);
     unit.fd = -1;

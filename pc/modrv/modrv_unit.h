@@ -51,6 +51,17 @@ struct ModrvFaults {
   uint32_t failRequest = 0;
   bool failOnward = false;
   uint16_t failError = 31;
+  // A power cut at the powerCut-th block write (counting from 1; 0: none). Until then the
+  // unit behaves as a drive with a volatile write cache: writes are held until a flush
+  // request, and reads see them. At the cut the worst order for a layout applies: that last
+  // write lands, the ones held before it are lost, and the process stops (SIGKILL).
+  uint32_t powerCut = 0;
+};
+
+// A write the modelled cache holds: where it goes and its bytes.
+struct ModrvHeldWrite {
+  uint32_t sector;
+  std::vector<uint8_t> bytes;
 };
 
 // One request as the unit saw it, kept for tests that check what a caller sent.
@@ -146,6 +157,9 @@ struct ModrvUnit {
   int64_t formatStartNanos = 0;  // monotonic
   uint8_t formatState = 1;        // state a poll answers when no format runs
   uint32_t requestCount = 0;
+  uint32_t flushes = 0;  // flush requests carried out
+  uint32_t blockWrites = 0;  // block writes received, for the power cut
+  std::vector<ModrvHeldWrite> heldWrites;  // the modelled cache, oldest first
   std::deque<ModrvLogEntry> log;  // the most recent requests, oldest first
 };
 

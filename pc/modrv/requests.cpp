@@ -12,6 +12,7 @@
 #include "pc/modrv/modrv_unit.h"
 #include "pc/modrv/scsi_drive.h"
 #include "pc/modrv/signature_probe.h"
+#include "pc/modrv/write_cache.h"
 
 namespace {
 constexpr size_t kLogLimit = 4096;
@@ -110,7 +111,12 @@ DosDriverStatus BlockTransfer(ModrvUnit* unit, bool write, const uint8_t* packet
     return DriverFailed(write ? kDosWriteFault : kDosReadFault);
   }
   if (unit->scsi) return ModrvScsiTransfer(unit, write, sector, count, buffer);
-  int result = write ? ModrvWriteSectors(unit, sector, count, buffer) : ModrvReadSectors(*unit, sector, count, buffer);
+  int result = 0;
+  if (ModrvCacheModelled(*unit)) {
+    result = write ? ModrvCacheWrite(unit, sector, count, buffer) : ModrvCacheRead(*unit, sector, count, buffer);
+  } else {
+    result = write ? ModrvWriteSectors(unit, sector, count, buffer) : ModrvReadSectors(*unit, sector, count, buffer);
+  }
   if (result != 0) return DriverFailed(write ? kDosWriteFault : kDosReadFault);
   return DriverDone();
 }
@@ -243,6 +249,21 @@ DosDriverStatus Receive(void* context, uint8_t, uint8_t* buffer, uint16_t length
   return Record(entry, Reply(unit, buffer, length, transferred));
 }
 
+// The flush: a drive is asked to empty its cache, an image or block device is synced (the
+// modelled cache first puts what it holds on the medium).
+DosDriverStatus Flush(ModrvUnit* unit) {
+  if (unit->faults.notReady || unit->formatting) return DriverFailed(kDosDriveNotReady);
+  DosDriverStatus status = DriverDone();
+  if (unit->scsi) {
+    status = ModrvScsiFlush(unit);
+  } else {
+    int result = ModrvCacheModelled(*unit) ? ModrvCacheFlush(unit) : ModrvFlushMedium(unit);
+    if (result != 0) status = DriverFailed(kDosWriteFault);
+  }
+  if (status.outcome == kDriverDone) ++unit->flushes;
+  return status;
+}
+
 DosDriverStatus Send(void* context, uint8_t, uint8_t* buffer, uint16_t length, uint16_t* transferred) {
   auto* unit = static_cast<ModrvUnit*>(context);
   if (length == 0) return DriverFailed(kDosInvalidData);
@@ -258,6 +279,7 @@ DosDriverStatus Send(void* context, uint8_t, uint8_t* buffer, uint16_t length, u
       break;
     case kSendStartFormat: status = ModrvStartFormat(unit); break;
     case kSendWriteBlocks: status = BlockTransfer(unit, true, buffer, length, entry); break;
+    case kSendFlush: status = Flush(unit); break;
     default: status = DriverFailed(kDosInvalidFunction); break;
   }
   if (status.outcome == kDriverDone) *transferred = length;

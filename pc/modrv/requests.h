@@ -28,6 +28,10 @@ enum : uint8_t {
   kSendMediumChanged = 0,
   kSendStartFormat = 2,
   kSendWriteBlocks = 5,
+  // The stand-in's own request, beyond the set the driver was written with: what the unit's
+  // writes left in a cache (the host's, or the drive's) goes onto the medium before it
+  // answers.
+  kSendFlush = 32,
 };
 
 // The entry points modrv registers with DOS for every drive letter of its units; the

@@ -98,6 +98,8 @@ ScsiCdb ScsiPreventAllowCdb(bool prevent) {
 ScsiCdb ScsiReadCdb(uint64_t lba, uint32_t blocks) { return Transfer(false, lba, blocks); }
 ScsiCdb ScsiWriteCdb(uint64_t lba, uint32_t blocks) { return Transfer(true, lba, blocks); }
 
+ScsiCdb ScsiSynchronizeCacheCdb() { return Cdb(10, kScsiSynchronizeCache10); }
+
 ScsiCdb ScsiFormatUnitCdb() {
   ScsiCdb cdb = Cdb(6, kScsiFormatUnit);
   cdb.bytes[1] = 0x10;  // FMTDATA; CMPLST 0; defect list format 000 (short block)

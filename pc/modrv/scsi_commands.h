@@ -16,6 +16,7 @@ enum : uint8_t {
   kScsiReadCapacity10 = 0x25,
   kScsiRead10 = 0x28,
   kScsiWrite10 = 0x2A,
+  kScsiSynchronizeCache10 = 0x35,
   kScsiModeSense10 = 0x5A,
   kScsiRead16 = 0x88,
   kScsiWrite16 = 0x8A,
@@ -74,6 +75,8 @@ ScsiCdb ScsiPreventAllowCdb(bool prevent);
 // READ(10)/WRITE(10), or the 16-byte forms when the address or count does not fit them.
 ScsiCdb ScsiReadCdb(uint64_t lba, uint32_t blocks);
 ScsiCdb ScsiWriteCdb(uint64_t lba, uint32_t blocks);
+// SYNCHRONIZE CACHE(10) of the whole medium (LBA 0, 0 blocks), waiting until it is done.
+ScsiCdb ScsiSynchronizeCacheCdb();
 
 // FORMAT UNIT that returns at once: the IMMED bit lives in the parameter list header, so
 // the command carries that 4-byte short header and no defect list (FMTDATA 1, defect list

@@ -365,6 +365,16 @@ DosDriverStatus ModrvScsiTransfer(ModrvUnit* unit, bool write, uint32_t sector, 
   return Blocks(unit, true, lba, blocks, whole.data());
 }
 
+DosDriverStatus ModrvScsiFlush(ModrvUnit* unit) {
+  if (unit->changePending) return DriverFailed(kDosInvalidDiskChange);
+  if (!unit->mediumPresent) return DriverFailed(kDosDriveNotReady);
+  ScsiResult result = Run(unit, ScsiSynchronizeCacheCdb(), kScsiNoData, nullptr, 0, kTransferTimeout);
+  if (ScsiGood(result)) return DriverDone();
+  if (IsCheck(result) && result.decoded.key == kSenseIllegalRequest) return DriverDone();
+  Note(unit, "SYNCHRONIZE CACHE failed", result);
+  return DriverFailed(DosErrorOf(unit, result, true));
+}
+
 DosDriverStatus ModrvScsiSetRemoval(ModrvUnit* unit, bool prevent) {
   ScsiResult result = Run(unit, ScsiPreventAllowCdb(prevent), kScsiNoData, nullptr, 0, kShortTimeout);
   if (!ScsiGood(result)) {
@@ -443,7 +453,10 @@ void ModrvScsiRereadPartitions(const ModrvUnit& unit) {
 }
 
 void ModrvScsiReleaseOnSignal(const ModrvUnit& unit) {
-  if (unit.fd >= 0 && unit.removalPrevented) ScsiRunBare(unit.fd, ScsiPreventAllowCdb(false));
+  if (unit.fd < 0) return;
+  // A format cut short by the signal: what the drive's cache holds still goes onto the medium.
+  ScsiRunBare(unit.fd, ScsiSynchronizeCacheCdb());
+  if (unit.removalPrevented) ScsiRunBare(unit.fd, ScsiPreventAllowCdb(false));
 }
 
 std::string ModrvScsiDescription(const ModrvUnit& unit) {

@@ -30,6 +30,10 @@ void ModrvScsiRefresh(ModrvUnit* unit);
 // Sectors of 512 bytes, as the requests count, to and from the medium's own blocks.
 DosDriverStatus ModrvScsiTransfer(ModrvUnit* unit, bool write, uint32_t sector, uint16_t count, uint8_t* buffer);
 
+// SYNCHRONIZE CACHE: what the drive's write cache holds goes onto the medium. A drive that
+// does not know the command (ILLEGAL REQUEST) has no cache to empty.
+DosDriverStatus ModrvScsiFlush(ModrvUnit* unit);
+
 DosDriverStatus ModrvScsiSetRemoval(ModrvUnit* unit, bool prevent);
 
 // FORMAT UNIT with IMMED; the drive formats, nothing is written from the host.
@@ -44,7 +48,7 @@ void ModrvScsiRelease(ModrvUnit* unit);
 // the partition table read again, through the disk's block device (an sg node's found by
 // sysfs), so that the system sees the new medium.
 void ModrvScsiRereadPartitions(const ModrvUnit& unit);
-// The same from a signal handler: nothing but the ioctl.
+// The same from a signal handler, after the drive's cache is emptied: nothing but ioctls.
 void ModrvScsiReleaseOnSignal(const ModrvUnit& unit);
 
 // "KORVANE MO-640 1.00 at SCSI 0:0:3:0" for the lines that name what was served.

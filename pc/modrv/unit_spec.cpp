@@ -247,6 +247,9 @@ bool ApplyFaultKey(ModrvUnit* unit, std::string_view key, std::string_view value
     faults.formatEndState = static_cast<uint8_t>(n);
   } else if (key == "critical") {
     if (!ParseCritical(value, &faults)) return Fail(error, item, "give not-ready or read-fault, and :TIMES optionally");
+  } else if (key == "power-cut") {
+    if (!ParseNumber(value, UINT32_MAX, &n) || n == 0) return Fail(error, item, "give the block write the power is cut at (1 or more)");
+    faults.powerCut = static_cast<uint32_t>(n);
   } else {
     if (!ParseFailRequest(value, &faults)) return Fail(error, item, "give N, N+ (every request from the Nth), and :DOSERROR optionally");
   }
@@ -255,7 +258,8 @@ bool ApplyFaultKey(ModrvUnit* unit, std::string_view key, std::string_view value
 
 bool IsFaultKey(std::string_view key) {
   return key == "read-error" || key == "write-error" || key == "not-ready" || key == "dos-error" ||
-         key == "reply-length" || key == "format-state" || key == "critical" || key == "fail-request";
+         key == "reply-length" || key == "format-state" || key == "critical" || key == "fail-request" ||
+         key == "power-cut";
 }
 
 bool ApplyMediumKey(ModrvUnit* unit, std::string_view key, std::string_view value, bool hasValue,
@@ -423,5 +427,9 @@ const char* ModrvUnitUsage() {
          "  fail-request=N[+][:E]\n"
          "                       the Nth receive or send request to the unit (counting\n"
          "                       reply-length requests; with + every one from the Nth)\n"
-         "                       fails with DOS error E (default 31, general failure)\n";
+         "                       fails with DOS error E (default 31, general failure)\n"
+         "  power-cut=N          a drive with a volatile write cache whose power is cut\n"
+         "                       at the Nth block write: writes wait for a flush; at the\n"
+         "                       cut that write lands, the ones waiting before it are\n"
+         "                       lost, and the program is killed\n";
 }

@@ -39,9 +39,8 @@ batch() {
 check_fat() {
   local image=$1 block=$2 start=$3 label=$4
   dd if="$image" of=volume bs="$block" skip="$start" conv=sparse status=none
-  # An unlabelled volume keeps 11 blanks in its boot sector, which fsck.fat 4.2 reports alone.
-  if ! fsck.fat -n volume > fsck 2>&1 &&
-    grep -v "Label '' stored in boot sector is not valid" fsck | grep -qiE "invalid|error|differ|wrong|only space"; then
+  # An unlabelled volume too: its boot sector says "NO NAME    ", which fsck.fat takes for none.
+  if ! fsck.fat -n volume > fsck 2>&1; then
     cat fsck >&2
     fail "fsck.fat refused the volume at $start of $image"
   fi
@@ -146,6 +145,22 @@ for row in "super-floppy|3-5" "at|40-50" "nsr|600-700" "super-floppy|0-0"; do
   grep -q "^D: .* format failed: Error at WRITE disk. The medium may be partly written.$" err ||
     fail "--format $format: no failure line in $(cat err)"
 done
+# Whether writing began is what the request set sent, not how far the flow came: a failure
+# before any block write (a Super Floppy over a medium whose block count is unknown, a
+# low-level format the unit refuses to start) exits 1 and says nothing was written; a write
+# sent, even one that is only the flush after it failing, exits 4. Each row: the format, the
+# unit's keys, the exit status, the line.
+for row in "super-floppy|blocks=4294967295|1|Unknown Error!! Nothing was written." \
+           "low-level|blocks=32768,dos-error=s2:21|1|Error at FORMAT UNIT. This disk is not available. Nothing was written." \
+           "super-floppy|blocks=32768,dos-error=s32:29|4|Error at WRITE disk. The medium may be partly written."; do
+  IFS='|' read -r format keys expected line <<< "$row"
+  rm -f begun.img
+  status=0
+  "$FORMATTER" --format "$format" --yes --unit "path=begun.img,block=512,$keys" > out 2> err || status=$?
+  [ "$status" = "$expected" ] || fail "--format $format with $keys exited $status, not $expected"
+  grep -q "^D: .* failed: $line\$" err || fail "--format $format with $keys: no line '$line' in $(cat err)"
+done
+rm -f begun.img
 # The unit's low-level format ends in a failure: exit 4, the message's lines as sentences.
 rm -f failing.img
 truncate -s 16M failing.img
@@ -168,6 +183,21 @@ truncate -s 32M small.img
 batch 1 small.img 512 --format nsr --partition 20 --partition 20
 grep -qx "D: Not enough space to allocate" err || fail "no space line: $(cat err)"
 [ "$(tr -d '\0' < small.img | wc -c)" = 0 ] || fail "a refused layout wrote to the medium"
+
+# A refusal of the medium's own layout (tables this program cannot change, no room left in
+# ours for the partition asked) names --new; the medium stays as it was.
+rm -f own.img foreign.img
+truncate -s 32M own.img foreign.img
+batch 0 own.img 512 --format at --partition 20
+printf 'label: dos\n,10M,6\n,,6\n' | sfdisk -q foreign.img
+for image in own.img foreign.img; do
+  sum=$(sha256sum < "$image")
+  status=0
+  "$FORMATTER" --format at --partition 20 --yes --unit "path=$image,block=512" > out 2> err || status=$?
+  [ "$status" = 1 ] || fail "--format at over the layout of $image exited $status, not 1"
+  grep -qx "D: --new lays the medium out anew instead (what it holds is lost)" err || fail "the refusal over $image does not name --new: $(cat err)"
+  [ "$(sha256sum < "$image")" = "$sum" ] || fail "the refusal changed $image"
+done
 
 # Bad arguments: exit 2 before any image is opened or made.
 for arguments in "--format floppy" "--format at --label X" "--format super-floppy --partition 8" \

@@ -43,12 +43,8 @@ descriptors() {
 check_fat() {
   local image=$1 block=$2 start=$3 blocks=$4 heads=$5 sectors=$6 label=$7
   dd if="$image" of=volume bs="$block" skip="$start" count="$blocks" conv=sparse status=none
-  fsck.fat -n volume > fsck 2>&1 || {
-    # An unlabelled volume keeps 11 blanks in its boot sector, which fsck.fat 4.2 reports alone.
-    [ -z "$label" ] && grep -q "Label '' stored in boot sector is not valid" fsck &&
-      ! grep -v "Label '' stored in boot sector is not valid" fsck | grep -qiE "invalid|not valid|error|differ|warning|wrong|only space" ||
-      { cat fsck >&2; fail "fsck.fat refused the volume at $start"; }
-  }
+  # An unlabelled volume too: its boot sector says "NO NAME    ", which fsck.fat takes for none.
+  fsck.fat -n volume > fsck 2>&1 || { cat fsck >&2; fail "fsck.fat refused the volume at $start"; }
   rm -f volume
   local at="$image@@$((start * block))"
   minfo -i "$at" :: > minfo 2>&1 || fail "minfo refused the volume at $start"

@@ -224,7 +224,7 @@ TEST_P(EngineAndMenu, TheSameAnswersWriteTheSameMedium) {
     EXPECT_EQ(session.freeMegabytes, menuFreeMegabytes);
     EXPECT_TRUE(session.notices.empty());
     FatToolReport report = CheckFatTools(Path("engine.img"), 0, bytes);
-    EXPECT_TRUE(FsckAccepts(report, c.labels.front()[0] == '\0'));
+    EXPECT_TRUE(FsckAccepts(report));
   } else {
     EXPECT_EQ(session.editorModes, std::vector<uint16_t>{kEditorModeAt});
     EXPECT_EQ(session.progressOpened, (std::vector<uint16_t>{kProgressWholeMedium, 0, 1}));
@@ -234,7 +234,7 @@ TEST_P(EngineAndMenu, TheSameAnswersWriteTheSameMedium) {
       uint64_t offset = (uint64_t{row.start} + sectorsPerTrack) * c.blockLength;
       uint64_t volume = (uint64_t{row.size} - sectorsPerTrack) * c.blockLength;
       FatToolReport report = CheckFatTools(Path("engine.img"), offset, volume);
-      EXPECT_TRUE(FsckAccepts(report, false)) << row.label;
+      EXPECT_TRUE(FsckAccepts(report)) << row.label;
       EXPECT_EQ(MinfoField(report.minfo, "disk label"), "\"" + std::string(row.label, 11) + "\"") << row.label;
     }
   }

@@ -52,24 +52,9 @@ inline std::string MinfoField(const std::string& minfo, const std::string& name)
   return minfo.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-// fsck.fat found nothing wrong. An unlabelled volume keeps 11 blanks in its boot sector,
-// which fsck.fat 4.2 reports (and exits 1 for); that message alone is accepted for it.
-inline ::testing::AssertionResult FsckAccepts(const FatToolReport& report, bool blankLabel) {
+// fsck.fat found nothing wrong: exit 0, for an unlabelled volume too (its boot sector says
+// "NO NAME    ", which fsck.fat takes for no label).
+inline ::testing::AssertionResult FsckAccepts(const FatToolReport& report) {
   if (report.fsckStatus == 0) return ::testing::AssertionSuccess();
-  if (blankLabel && report.fsckStatus == 1) {
-    std::string rest = report.fsck;
-    const std::string accepted = "Label '' stored in boot sector is not valid.";
-    size_t at = rest.find(accepted);
-    if (at != std::string::npos) {
-      rest.erase(at, accepted.size());
-      // Nothing else of the kind fsck prints for faults may remain.
-      if (rest.find("invalid") == std::string::npos && rest.find("not valid") == std::string::npos &&
-          rest.find("only space for") == std::string::npos && rest.find("ERROR") == std::string::npos &&
-          rest.find("differ") == std::string::npos && rest.find("Free cluster summary wrong") == std::string::npos &&
-          rest.find("Warning") == std::string::npos) {
-        return ::testing::AssertionSuccess();
-      }
-    }
-  }
   return ::testing::AssertionFailure() << "fsck.fat exit " << report.fsckStatus << ":\n" << report.fsck;
 }

@@ -3,6 +3,7 @@
 // fsck.fat and mtools read it at its offset, the system type against the FAT type the tools
 // find, an existing layout edited (kept partitions untouched, appended ones reachable), the
 // NSR area erased first, and a write failure at every write of a whole layout.
+#include <algorithm>
 #include <fstream>
 #include <cstring>
 #include <string>
@@ -155,7 +156,7 @@ TEST_F(AtHddFormatTest, NewLayoutsAsSfdiskFsckAndMtoolsReadThem) {
       // The type against the FAT the tools find in the volume, and its size.
       uint64_t bytes = (uint64_t{regions[i].second} - track) * c.blockLength;
       FatToolReport report = CheckFatTools(image_, got.start * c.blockLength, bytes);
-      EXPECT_TRUE(FsckAccepts(report, true));
+      EXPECT_TRUE(FsckAccepts(report));
       EXPECT_EQ(report.minfoStatus, 0) << report.minfo;
       bool fat12 = report.fsck.find("12 bit entries") != std::string::npos;
       EXPECT_EQ(fat12, got.type == 0x01) << report.fsck;
@@ -217,7 +218,7 @@ TEST_F(AtHddFormatTest, SelectAllOnALargeMediumWritesTheOfferedPartition) {
     EXPECT_EQ(listed[0].size, c.region - track);
     EXPECT_EQ(listed[0].type, 0x06u);
     FatToolReport report = CheckFatTools(image_, uint64_t{track} * c.blockLength, uint64_t{c.region - track} * c.blockLength);
-    EXPECT_TRUE(FsckAccepts(report, true)) << report.fsck;
+    EXPECT_TRUE(FsckAccepts(report)) << report.fsck;
     EXPECT_NE(report.fsck.find("16 bit entries"), std::string::npos) << report.fsck;
   }
 }
@@ -277,7 +278,7 @@ TEST_F(AtHddFormatTest, AppendingKeepsPartitionsAndReachesTheNewOnes) {
   for (int i = 2; i < 4; ++i) {
     FatToolReport report = CheckFatTools(image_, (uint64_t{regions[i].first} + 63) * 512,
                                          (uint64_t{regions[i].second} - 63) * 512);
-    EXPECT_TRUE(FsckAccepts(report, true)) << "partition " << i;
+    EXPECT_TRUE(FsckAccepts(report)) << "partition " << i;
   }
   CommandResult check = RunCommand("sfdisk -V " + image_);
   EXPECT_NE(check.output.find("No errors detected"), std::string::npos) << check.output;
@@ -414,7 +415,7 @@ TEST_F(AtHddFormatTest, ReplacingTheLastPartitionThroughTheEditor) {
             kept1);
   FatToolReport report = CheckFatTools(image_, (uint64_t{regions[2].first} + 32) * 512,
                                        (uint64_t{regions[2].second} - 32) * 512);
-  EXPECT_TRUE(FsckAccepts(report, true));
+  EXPECT_TRUE(FsckAccepts(report));
 }
 
 // With an NSR format on the medium its recognition area and first anchor are erased before
@@ -437,13 +438,16 @@ TEST_F(AtHddFormatTest, NsrAreaIsErasedFirstOnlyWhenExistingIsTwo) {
     std::vector<uint32_t> sectors = WrittenSectors();
     std::vector<SectorRun> runs = BlockWriteRuns(kDriveD);
     if (existing == 2) {
-      // The recognition area in one run, the anchor, then the MBR.
-      ASSERT_GT(runs.size(), 3u);
-      EXPECT_EQ(std::vector<SectorRun>(runs.begin(), runs.begin() + 3),
-                (std::vector<SectorRun>{{64, 32}, {256, 1}, {0, 1}}));
+      // The recognition area in one run, the anchor (once each: the search for other
+      // signatures then finds them clear), the new volume's boot sector place, the MBR.
+      ASSERT_GT(runs.size(), 4u);
+      EXPECT_EQ(std::vector<SectorRun>(runs.begin(), runs.begin() + 4),
+                (std::vector<SectorRun>{{64, 32}, {256, 1}, {32, 1}, {0, 1}}));
       EXPECT_EQ(FileBytes(image_, 256 * 512, 512), std::vector<uint8_t>(512, 0));
     } else {
-      EXPECT_EQ(sectors[0], 0u);
+      // A Super Floppy's boot sector goes first; a blank block 0 is not written before the MBR.
+      EXPECT_EQ(sectors[0], existing == 1 ? 0u : 32u);
+      EXPECT_EQ(std::count(sectors.begin(), sectors.end(), 256u), 0);
       EXPECT_EQ(FileBytes(image_, 256 * 512, 512), marks);
     }
   }

@@ -61,7 +61,7 @@ TEST_F(FatVolume, EverySizeClassPassesFsckAndMtools) {
     ASSERT_EQ(BuildFatVolume(kDriveD, 0, c.blocks, 1, 1, kLabel, &freeMegabytes, 7, 9), 0);
 
     FatToolReport tools = CheckFatTools(Path("v.img"), 0, uint64_t{c.blocks} * c.blockLength);
-    EXPECT_TRUE(FsckAccepts(tools, false));
+    EXPECT_TRUE(FsckAccepts(tools));
     EXPECT_NE(tools.fsck.find(std::to_string(c.fatBits) + " bit entries"), std::string::npos) << tools.fsck;
     EXPECT_EQ(Number(tools.fsck, " bytes per cluster"), std::to_string(c.sectorsPerCluster * c.blockLength));
     EXPECT_EQ(Number(tools.fsck, " sectors total"), std::to_string(c.blocks));
@@ -133,7 +133,8 @@ TEST_F(FatVolume, BootSectorFatsAndRootFollowTheLayout) {
     // Two 15-bit numbers make the serial.
     uint32_t serial = ReadLe32(&boot[0x27]);
     EXPECT_EQ(serial & 0x80008000u, 0u);
-    EXPECT_EQ(std::string(boot.begin() + 0x2B, boot.begin() + 0x36), kBlank);
+    // Made without a label: "NO NAME    ", as DOS's FORMAT and mkfs.fat leave it.
+    EXPECT_EQ(std::string(boot.begin() + 0x2B, boot.begin() + 0x36), "NO NAME    ");
     std::string type(boot.begin() + 0x36, boot.begin() + 0x3E);
     EXPECT_TRUE(type == "FAT12   " || type == "FAT16   ") << type;
     // The boot program at 0x3E, where the jump leads, and zero after it.
@@ -161,7 +162,7 @@ TEST_F(FatVolume, BootSectorFatsAndRootFollowTheLayout) {
 
     FatToolReport tools = CheckFatTools(Path("b.img"), uint64_t{c.start} * c.blockLength,
                                         uint64_t{c.blocks} * c.blockLength);
-    EXPECT_TRUE(FsckAccepts(tools, true));
+    EXPECT_TRUE(FsckAccepts(tools));
     EXPECT_EQ(MinfoField(tools.minfo, "hidden sectors"), std::to_string(c.start));
     ModrvStop(false);
     std::remove(Path("b.img").c_str());
@@ -186,7 +187,7 @@ TEST_F(FatVolume, WritesTheBootSectorAloneAndTheFatsAndRootInOneRun) {
     const std::vector<SectorRun> expected = {{0, f}, {f, (2 * spf + root) * f}, {0, f}};
     EXPECT_EQ(BlockWriteRuns(kDriveD), expected);
     FatToolReport tools = CheckFatTools(Path("w.img"), 0, uint64_t{blocks} * length);
-    EXPECT_TRUE(FsckAccepts(tools, false));
+    EXPECT_TRUE(FsckAccepts(tools));
     EXPECT_NE(tools.mdir.find("Volume in drive : is TESTVOL"), std::string::npos) << tools.mdir;
     ModrvStop(false);
     std::remove(Path("w.img").c_str());
@@ -210,7 +211,7 @@ TEST_F(FatVolume, LabelEntryCarriesTheClockTimeAndDate) {
   EXPECT_EQ(ReadLe32(&entry[28]), 0u);
   for (size_t i = 32; i < entry.size(); ++i) ASSERT_EQ(entry[i], 0) << i;
   FatToolReport tools = CheckFatTools(Path("l.img"), 0, 40000ull * 1024);
-  EXPECT_TRUE(FsckAccepts(tools, false));
+  EXPECT_TRUE(FsckAccepts(tools));
   EXPECT_NE(tools.mdir.find("Volume in drive : is MO DISK 01_"), std::string::npos) << tools.mdir;
 }
 
@@ -278,7 +279,7 @@ TEST_F(FatVolume, OutOfRangeVolumesAreRefusedUnwritten) {
   uint16_t freeMegabytes = 0;
   ASSERT_EQ(BuildFatVolume(kDriveD, 0, smallest, 1, 1, kLabel, &freeMegabytes, 0, 0), 0);
   EXPECT_EQ(freeMegabytes, 0);
-  EXPECT_TRUE(FsckAccepts(CheckFatTools(Path("t.img"), 0, uint64_t{smallest} * 512), false));
+  EXPECT_TRUE(FsckAccepts(CheckFatTools(Path("t.img"), 0, uint64_t{smallest} * 512)));
 }
 
 // Over the whole range of the table at each block length: the FAT holds an entry for every
@@ -339,8 +340,8 @@ TEST_F(FatVolume, NoMemoryWritesNothing) {
   EXPECT_TRUE(ModrvUnitForDrive(kDriveD)->log.empty());
 }
 
-// The second pass: the label into the boot sector and, unless blank, an entry into the first
-// root block; fsck.fat and mtools see it.
+// The second pass: the label into the boot sector and an entry into the first root block;
+// fsck.fat and mtools see it. A blank label is no second pass.
 TEST_F(FatVolume, WriteVolumeLabelAfterTheBuild) {
   for (uint32_t length : {512u, 2048u}) {
     Unit("p.img", 100000, length);
@@ -348,13 +349,16 @@ TEST_F(FatVolume, WriteVolumeLabelAfterTheBuild) {
     ASSERT_EQ(BuildFatVolume(kDriveD, 0, 100000, 1, 1, kBlank, &freeMegabytes, 0, 0), 0);
     ASSERT_EQ(WriteVolumeLabel(kDriveD, 0, "MYDISK     "), 0);
     FatToolReport tools = CheckFatTools(Path("p.img"), 0, 100000ull * length);
-    EXPECT_TRUE(FsckAccepts(tools, false));
+    EXPECT_TRUE(FsckAccepts(tools));
     EXPECT_EQ(MinfoField(tools.minfo, "disk label"), "\"MYDISK     \"");
     EXPECT_NE(tools.mdir.find("Volume in drive : is MYDISK"), std::string::npos) << tools.mdir;
 
+    // A blank label changes nothing: nothing is read or written.
+    ModrvUnitForDrive(kDriveD)->log.clear();
     ASSERT_EQ(WriteVolumeLabel(kDriveD, 0, kBlank), 0);
+    EXPECT_TRUE(ModrvUnitForDrive(kDriveD)->log.empty());
     std::vector<uint8_t> boot = Block("p.img", 0, length);
-    EXPECT_EQ(std::string(boot.begin() + 0x2B, boot.begin() + 0x36), kBlank);
+    EXPECT_EQ(std::string(boot.begin() + 0x2B, boot.begin() + 0x36), "MYDISK     ");
     ModrvStop(false);
     std::remove(Path("p.img").c_str());
   }
@@ -430,7 +434,7 @@ TEST_F(BootCodeCopy, CopiesTheBootDriveCodeAndJumpsToIt) {
             std::vector<uint8_t>(before.begin() + 3, before.begin() + 0x3E));
   EXPECT_EQ(after[0x1FE], 0x55);
   EXPECT_EQ(after[0x1FF], 0xAA);
-  EXPECT_TRUE(FsckAccepts(CheckFatTools(Path("c.img"), 63 * 512, 90000ull * 512), false));
+  EXPECT_TRUE(FsckAccepts(CheckFatTools(Path("c.img"), 63 * 512, 90000ull * 512)));
 }
 
 // A boot drive that is not a FAT12/FAT16 volume (a FAT32 one) has code for another

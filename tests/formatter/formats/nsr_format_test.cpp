@@ -60,14 +60,15 @@ class NsrFormatTest : public NsrTest {
   void ExpectFatVolume(const ecma167::Partition& p, const std::string& label, uint16_t heads, uint16_t sectors) {
     FatToolReport tools = CheckFatTools(path_, uint64_t{p.start} * blockLength_, uint64_t{p.length} * blockLength_);
     bool blank = label == "           ";
-    EXPECT_TRUE(FsckAccepts(tools, blank)) << "partition " << p.number;
+    EXPECT_TRUE(FsckAccepts(tools)) << "partition " << p.number;
     EXPECT_EQ(tools.minfoStatus, 0) << tools.minfo;
     EXPECT_EQ(MinfoField(tools.minfo, "sector size"), std::to_string(blockLength_) + " bytes");
     EXPECT_EQ(MinfoField(tools.minfo, "hidden sectors"), std::to_string(p.start));
     EXPECT_EQ(MinfoField(tools.minfo, "heads"), std::to_string(heads));
     EXPECT_EQ(MinfoField(tools.minfo, "sectors per track"), std::to_string(sectors));
     EXPECT_EQ(MinfoField(tools.minfo, "small size"), std::to_string(p.length) + " sectors");
-    EXPECT_EQ(MinfoField(tools.minfo, "disk label"), "\"" + label + "\"");
+    // An unlabelled volume says so as DOS's FORMAT and mkfs.fat do.
+    EXPECT_EQ(MinfoField(tools.minfo, "disk label"), "\"" + (blank ? std::string("NO NAME    ") : label) + "\"");
   }
 };
 
@@ -378,6 +379,19 @@ const FailureCase kFailures[] = {
 
 INSTANTIATE_TEST_SUITE_P(Failures, NsrFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A new volume over a medium whose block 256 cannot be read: the search for an old anchor
+// there is a clean-up, so the block is the new layout's and is written, and the format ends
+// well with its own anchor there (a re-edit that cannot read its anchor is ReadErrorAtTheAnchor).
+TEST_F(NsrFormatTest, AnUnreadableBlock256UnderANewVolumeIsWrittenOver) {
+  Serve(20480, 512);
+  SetFault("read-error=256");
+  ScriptKeys("Enter 2 Enter Enter Esc Enter Enter");
+  EXPECT_EQ(NsrFormat(kDriveD, 0), kFlowDone);
+  std::vector<uint8_t> anchor = Region(256, 1);
+  EXPECT_EQ(anchor[0], 2) << "no anchor descriptor (tag 2) at block 256";
+  EXPECT_EQ(anchor[1], 0);
+}
 
 // Every heap request of a whole new format failing in turn: a window whose screen save
 // fails is drawn all the same, so the flow either ends as usual or, when one of its own

@@ -110,7 +110,8 @@ TEST_F(PartitionWrite, NewLayoutOfThreeAsSfdiskReadsIt) {
             "2 4096 55904 5\n"
             "5 4128 20448 1\n"
             "6 24608 6112 1\n");
-  EXPECT_EQ(WrittenSectors(), (std::vector<uint32_t>{0, 4096, 24576}));
+  // The EBRs, the last first, then the MBR that makes them visible.
+  EXPECT_EQ(WrittenSectors(), (std::vector<uint32_t>{24576, 4096, 0}));
 }
 
 // Two partitions kept, two appended: the chain's links are grown to the end of the medium
@@ -139,11 +140,11 @@ TEST_F(PartitionWrite, AppendAfterKeptPartitionsGrowsTheChain) {
             "7 12320 4064 1\n");
   EXPECT_EQ(VolumeHash(old.starts[0], old.sizes[0]), kept0);
   EXPECT_EQ(VolumeHash(old.starts[1], old.sizes[1]), kept1);
-  // The MBR rewritten with its grown extended entry, EBR 1 with its new link, then the two
-  // new EBRs; no kept partition's volume is written.
+  // The two new EBRs (the last first), the MBR rewritten with its grown extended entry, then
+  // EBR 1 with the new link that makes them visible; no kept partition's volume is written.
   std::vector<uint32_t> sectors = WrittenSectors();
   sectors.erase(sectors.begin(), sectors.begin() + static_cast<long>(writesBefore));
-  EXPECT_EQ(sectors, (std::vector<uint32_t>{0, 4096, 10240, 12288}));
+  EXPECT_EQ(sectors, (std::vector<uint32_t>{12288, 10240, 0, 4096}));
   CommandResult check = RunCommand("sfdisk -V " + image_);
   EXPECT_NE(check.output.find("No errors detected"), std::string::npos) << check.output;
 }

@@ -5,6 +5,8 @@
 // one write request per contiguous run, beside the boot sector written alone first and last;
 // and a write error inside a run ends in message 8, never in a success notice.
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,11 +45,12 @@ struct Step {
 // fourth; a labelled Super Floppy over it all. The write requests of each: NSR block 0, the
 // recognition sequence, the first anchor to the terminator, the second anchor, and three for
 // each FAT volume (its boot sector cleared, its FATs and root directory, its boot sector);
-// the re-edit the sequence from block 258 and one volume; AT the old marks (the recognition
-// descriptors, both anchors), the NSR erase (its area, the anchor), the MBR, two EBRs, three
-// volumes and the primary's boot code; its re-edit the links grown to the medium's end (in
+// the re-edit the sequence from block 258 and one volume; AT the NSR erase (its area, the
+// first anchor), the second anchor that the search for old marks then finds, the MBR, two
+// EBRs, three volumes and the primary's boot code; its re-edit the links grown to the medium's end (in
 // the first EBR and the MBR), the last EBR with its new link, the new EBR and one volume; the
-// Super Floppy its volume and, in the label pass, the boot sector and the label entry.
+// Super Floppy its volume and, in the label pass, the boot sector cleared, the label entry and
+// the labelled boot sector.
 const Step kSteps[] = {
     {"nsr", NsrFormat, 0,
      "Enter 8 Enter \"one\" Enter Down Enter 4 Enter Enter Down Enter 6 Enter \"three\" Enter Esc Enter Enter Enter",
@@ -56,10 +59,10 @@ const Step kSteps[] = {
     {"at", AtHddFormat, 2,
      "Enter \"8\" Enter \"ONE\" Enter Down Enter \"4\" Enter Enter Down Enter \"6\" Enter \"THREE\" Enter "
      "Down Down Down Down Down Down Down Down Enter Enter Enter Enter",
-     3, 18},
+     3, 16},
     {"at-re-edit", AtHddFormat, 4,
      "Down Down Down Enter \"3\" Enter \"FOUR\" Enter Down Down Down Down Down Down Down Enter Enter Enter", 4, 7},
-    {"super-floppy", SuperFloppyFormat, 4, "Enter \"SUPER\" Enter Enter", 0, 5},
+    {"super-floppy", SuperFloppyFormat, 4, "Enter \"SUPER\" Enter Enter", 0, 6},
 };
 
 struct Golden {
@@ -133,8 +136,26 @@ class RequestRuns : public NsrTest, public ::testing::WithParamInterface<uint32_
     return result == kFlowDone && KeysLeft() == 0;
   }
 
+  // The image's SHA-256 as the one-block writer would have it: that writer left 11 blanks
+  // in the label field of a volume made without a label, where the formats now write
+  // "NO NAME    " (fsck.fat refuses the blanks), so each boot sector of ours saying so is
+  // hashed with the blanks back in.
   std::string Sha256() {
-    CommandResult sum = RunCommand("sha256sum " + ShellQuoted(path_));
+    const uint32_t length = GetParam();
+    std::vector<uint8_t> image = FileBytes(path_, 0, kMediumBytes);
+    for (size_t at = 0; at + length <= image.size(); at += length) {
+      uint8_t* block = image.data() + at;
+      if (std::memcmp(block + 3, "KORVANE ", 8) == 0 && std::memcmp(block + 0x2B, "NO NAME    ", 11) == 0) {
+        std::memset(block + 0x2B, ' ', 11);
+      }
+    }
+    const std::string copy = path_ + ".blanks";
+    FILE* out = std::fopen(copy.c_str(), "wb");
+    EXPECT_NE(out, nullptr);
+    EXPECT_EQ(std::fwrite(image.data(), 1, image.size(), out), image.size());
+    std::fclose(out);
+    CommandResult sum = RunCommand("sha256sum " + ShellQuoted(copy));
+    std::remove(copy.c_str());
     EXPECT_EQ(sum.status, 0) << sum.output;
     return sum.output.substr(0, 64);
   }
@@ -154,7 +175,7 @@ TEST_P(RequestRuns, EveryStepWritesTheImageOfOneBlockPerRequest) {
   // The last image as the real tools read it: one labelled FAT volume over the medium.
   ModrvStop(false);
   FatToolReport tools = CheckFatTools(path_, 0, kMediumBytes / GetParam() / 25 * 25 * GetParam());
-  EXPECT_TRUE(FsckAccepts(tools, false)) << tools.fsck;
+  EXPECT_TRUE(FsckAccepts(tools)) << tools.fsck;
   EXPECT_NE(tools.mdir.find("Volume in drive : is SUPER"), std::string::npos) << tools.mdir;
 }
 
@@ -252,7 +273,7 @@ TEST_P(RequestRuns, AFailedRequestAnywhereNeverEndsInSuccess) {
       EXPECT_NE(result, kFlowDone);
       EXPECT_FALSE(ShownAtAnyWait("successful"));
       if (write) {
-        const bool labelPass = step->flow == SuperFloppyFormat && writesLeft <= 2;
+        const bool labelPass = step->flow == SuperFloppyFormat && writesLeft <= 3;
         EXPECT_EQ(result, kStatusWriteError);
         EXPECT_TRUE(BoxShownAtAnyWait(labelPass ? std::vector<std::string>{"Faled writing the Volume Label.",
                                                                            "Push any key."}
@@ -280,7 +301,8 @@ TEST_P(RequestRuns, AGapInTheSequenceSplitsItsRun) {
   PutNewRow(2, 2512, 1000, "C          ");
   nsrPartitionCount = 0;
   ASSERT_EQ(WriteNsrVolume(kDriveD, 2), kStatusOk);
-  EXPECT_EQ(BlockWriteRuns(kDriveD), (std::vector<SectorRun>{{258 * f, 2 * f}, {261 * f, 2 * f}}));
+  // The new rows' boot sector places are cleared before the sequence leads there.
+  EXPECT_EQ(BlockWriteRuns(kDriveD), (std::vector<SectorRun>{{512 * f, f}, {2512 * f, f}, {258 * f, 2 * f}, {261 * f, 2 * f}}));
   EXPECT_EQ(Block(260), std::vector<uint8_t>(GetParam(), 0xE5));
   EXPECT_EQ(ReadLe16(Block(261).data()), 5) << "the third row's partition descriptor";
   EXPECT_EQ(ReadLe16(Block(262).data()), 8) << "the terminator";

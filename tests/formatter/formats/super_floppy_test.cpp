@@ -92,7 +92,7 @@ TEST_F(SuperFloppy, VolumeSizeRule) {
     EXPECT_EQ(ReadLe32(&boot[0x20]), c.volume);
     EXPECT_EQ(ReadLe16(&boot[0x13]), 0);
     FatToolReport tools = CheckFatTools(Path("v.img"), 0, uint64_t{c.volume} * 512);
-    EXPECT_TRUE(FsckAccepts(tools, true));
+    EXPECT_TRUE(FsckAccepts(tools));
     EXPECT_EQ(MinfoField(tools.minfo, "big size"), std::to_string(c.volume) + " sectors");
     EXPECT_TRUE(ShownAtAnyWait(kSuccess));
     ModrvStop(false);
@@ -121,7 +121,7 @@ TEST_F(SuperFloppy, MediaOfEachBlockLengthGiveTheVolumeTheToolsRead) {
     Unit("m.img", c.medium, c.blockLength);
     EXPECT_EQ(Format("Enter \"MYDISK\" Enter Enter"), 0);
     FatToolReport tools = CheckFatTools(Path("m.img"), 0, uint64_t{c.volume} * c.blockLength);
-    EXPECT_TRUE(FsckAccepts(tools, false));
+    EXPECT_TRUE(FsckAccepts(tools));
     EXPECT_NE(tools.fsck.find(std::to_string(c.fatBits) + " bit entries"), std::string::npos) << tools.fsck;
     EXPECT_EQ(MinfoField(tools.minfo, "sector size"), std::to_string(c.blockLength) + " bytes");
     EXPECT_EQ(MinfoField(tools.minfo, "cluster size"), std::to_string(c.sectorsPerCluster) + " sectors");
@@ -141,16 +141,31 @@ TEST_F(SuperFloppy, MediaOfEachBlockLengthGiveTheVolumeTheToolsRead) {
   }
 }
 
-// Enter with nothing typed: the boot sector keeps 11 blanks and no label entry is written.
+// A driver that does not know the flush request answers invalid function (DOS error 1): it
+// keeps no cache, and the format goes on as over any other; a flush that fails otherwise
+// fails the format (WriteFailuresShowTheirMessageNeverSuccess).
+TEST_F(SuperFloppy, ADriverWithoutTheFlushRequestStillFormats) {
+  Unit("k.img", 40000, 512, ",dos-error=s32:1");
+  EXPECT_EQ(Format("Enter \"KEPT\" Enter Enter"), 0);
+  EXPECT_TRUE(ShownAtAnyWait(kSuccess));
+  FatToolReport tools = CheckFatTools(Path("k.img"), 0, 40000ull * 512);
+  EXPECT_TRUE(FsckAccepts(tools));
+  EXPECT_EQ(MinfoField(tools.minfo, "disk label"), "\"KEPT       \"");
+}
+
+// Enter with nothing typed: the boot sector says "NO NAME    ", no label entry is written,
+// and block 0 is written once only (the label pass has nothing to change).
 TEST_F(SuperFloppy, EnterAtTheLabelQuestionWritesNoLabel) {
   Unit("l.img", 40000, 512);
   EXPECT_EQ(Format("Enter Enter Enter"), 0);
+  std::vector<uint32_t> sectors = BlockWriteSectors(kDriveD);
+  EXPECT_EQ(std::count(sectors.begin(), sectors.end(), 0u), 2) << "the old boot sector cleared, the new one";
   std::vector<uint8_t> boot = Block("l.img", 0, 512);
-  EXPECT_EQ(std::string(boot.begin() + 0x2B, boot.begin() + 0x36), kBlank);
+  EXPECT_EQ(std::string(boot.begin() + 0x2B, boot.begin() + 0x36), "NO NAME    ");
   uint32_t root = 1 + 2u * ReadLe16(&boot[0x16]);
   EXPECT_EQ(Block("l.img", root, 512), std::vector<uint8_t>(512, 0));
   EXPECT_TRUE(ShownAtAnyWait("Input volume label (11 characters, ENTER for none)?"));
-  EXPECT_TRUE(FsckAccepts(CheckFatTools(Path("l.img"), 0, 40000ull * 512), true));
+  EXPECT_TRUE(FsckAccepts(CheckFatTools(Path("l.img"), 0, 40000ull * 512)));
 }
 
 // Before the volume: an NSR volume's whole recognition area and first anchor are erased when
@@ -185,7 +200,7 @@ TEST_F(SuperFloppy, NsrMarksAreErasedBeforeTheVolume) {
     std::vector<SectorRun> firstWrites = BlockWriteRuns(kDriveD);
     firstWrites.resize(std::min(firstWrites.size(), expected.size()));
     EXPECT_EQ(firstWrites, expected);
-    EXPECT_TRUE(FsckAccepts(CheckFatTools(Path("n.img"), 0, 20000ull * 512), true));
+    EXPECT_TRUE(FsckAccepts(CheckFatTools(Path("n.img"), 0, 20000ull * 512)));
     ModrvStop(false);
     std::remove(Path("n.img").c_str());
   }
@@ -260,8 +275,13 @@ TEST_F(SuperFloppy, WriteFailuresShowTheirMessageNeverSuccess) {
   Unit("c.img", 20000, 512);
   EXPECT_EQ(Format("Enter \"LAB\" Enter Enter", 2), 0);
   const ModrvUnit* unit = ModrvUnitForDrive(kDriveD);
-  ASSERT_TRUE(unit->log.back().send && unit->log.back().code == 5) << "the label entry is the last request";
-  std::string lastRequest = std::to_string(unit->requestCount);
+  // The last write is the labelled boot sector; only the sync that ends the flow follows it.
+  ASSERT_TRUE(unit->log.back().send && unit->log.back().code == 32) << "the sync is the last request";
+  size_t lastWrite = unit->log.size() - 1;
+  while (lastWrite > 0 && !(unit->log[lastWrite].send && unit->log[lastWrite].code == 5)) --lastWrite;
+  EXPECT_EQ(unit->log[lastWrite].sector, 0u);
+  std::string lastRequest = std::to_string(lastWrite + 1);
+  std::string syncRequest = std::to_string(unit->requestCount);
   // The first write from the middle of the run on (the reads of the search for old
   // signatures come before it).
   size_t middle = unit->log.size() / 2;
@@ -306,13 +326,17 @@ TEST_F(SuperFloppy, WriteFailuresShowTheirMessageNeverSuccess) {
   EXPECT_EQ(Format("Enter \"LAB\" Enter Enter", 2), 0xF003);
   EXPECT_TRUE(BoxShownAtAnyWait(kLabelFailed, kAttrMessage));
   EXPECT_FALSE(ShownAtAnyWait(kSuccess));
-  // The volume stands, with the label in its boot sector but no label entry: that is all
-  // fsck.fat finds.
-  FatToolReport tools = CheckFatTools(Path("h.img"), 0, 20000ull * 512);
-  EXPECT_NE(tools.fsck.find("Label in boot sector is 'LAB', but there is no volume label in root directory."),
-            std::string::npos)
-      << tools.fsck;
-  EXPECT_NE(tools.fsck.find("0 files, 0/2493 clusters"), std::string::npos) << tools.fsck;
+  // The label pass clears the boot sector before it changes the two labels, so a failure in
+  // it leaves no volume, never one whose labels differ.
+  EXPECT_EQ(Block("h.img", 0, 512), std::vector<uint8_t>(512, 0));
+  ModrvStop(false);
+
+  // The sync that ends the flow failing: message 8, never "successful".
+  StartScreenTest();
+  Unit("s.img", 20000, 512, ",fail-request=" + syncRequest);
+  EXPECT_EQ(Format("Enter \"LAB\" Enter Enter", 2), 0xF003);
+  EXPECT_TRUE(BoxShownAtAnyWait(kMessage8, kAttrMessage));
+  EXPECT_FALSE(ShownAtAnyWait(kSuccess));
 }
 
 // The heap running dry at any of the flow's requests: either the volume is made (a window

@@ -57,7 +57,7 @@ TEST_F(VolumeBoot, CheckersAndDetectionAcceptTheBootSector) {
     EXPECT_EQ(std::vector<uint8_t>(boot.begin(), boot.begin() + 3), (std::vector<uint8_t>{0xEB, 0x3C, 0x90}));
 
     FatToolReport tools = CheckFatTools(Path(image), 0, uint64_t{blocks} / 25 * 25 * length);
-    EXPECT_TRUE(FsckAccepts(tools, true));
+    EXPECT_TRUE(FsckAccepts(tools));
     EXPECT_EQ(tools.minfoStatus, 0) << tools.minfo;
     if (HaveTool("7zz")) {
       CommandResult list = RunCommand("7zz l '" + Path(image) + "'");

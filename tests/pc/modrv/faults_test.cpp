@@ -157,3 +157,36 @@ TEST_F(ModrvFaultsTest, RunningUnitsTakeFaultKeysButNotSetUpKeys) {
 }
 
 }  // namespace
+
+namespace {
+// The flush request (send 32): an image is synced and the unit counts it; a unit that is not
+// ready refuses it as it refuses its block requests.
+TEST_F(ModrvFaultsTest, TheFlushRequestIsCarriedOutAndCountedOrRefusedWhenNotReady) {
+  Start({"path=a.img,blocks=64", "path=b.img,blocks=64,not-ready"});
+  EXPECT_EQ(Send(kDriveD, 32), 0);
+  EXPECT_EQ(Send(kDriveD, 32), 0);
+  EXPECT_EQ(ModrvUnitForDrive(kDriveD)->flushes, 2u);
+  EXPECT_EQ(Send(kDriveE, 32), 21);
+  EXPECT_EQ(ModrvUnitForDrive(kDriveE)->flushes, 0u);
+}
+
+// Before the cut, the modelled cache holds every write: the image keeps its old bytes, reads
+// see the writes laid over them in order, and a flush puts them on the image. (The cut
+// itself kills the process: the power-cut sweep of the formats shows what it leaves.)
+TEST_F(ModrvFaultsTest, TheModelledCacheHoldsWritesUntilAFlush) {
+  Start({"path=a.img,blocks=64,block=512,power-cut=100"});
+  ASSERT_EQ(WriteSectors(kDriveD, 4, Pattern(1024, 0x11)), 0);
+  ASSERT_EQ(WriteSectors(kDriveD, 5, Pattern(1024, 0x22)), 0);
+  EXPECT_EQ(FileBytes(Path("a.img"), 4 * 512, 1536), std::vector<uint8_t>(1536, 0)) << "held, not on the image";
+  std::vector<uint8_t> expected = Pattern(1024, 0x11);
+  expected.resize(512);
+  std::vector<uint8_t> later = Pattern(1024, 0x22);
+  expected.insert(expected.end(), later.begin(), later.end());
+  std::vector<uint8_t> read;
+  ASSERT_EQ(ReadSectors(kDriveD, 4, 3, &read), 0);
+  EXPECT_EQ(read, expected) << "reads see the held writes, the later over the earlier";
+  ASSERT_EQ(Send(kDriveD, 32), 0);
+  EXPECT_EQ(FileBytes(Path("a.img"), 4 * 512, 1536), expected) << "the flush puts them on the image in order";
+  EXPECT_TRUE(ModrvUnitForDrive(kDriveD)->heldWrites.empty());
+}
+}  // namespace

@@ -34,6 +34,8 @@ TEST(ScsiCommands, CommandBlocksFollowTheFieldLayouts) {
       {"PREVENT ALLOW: PREVENT 01 in byte 4", ScsiPreventAllowCdb(true), {0x1E, 0, 0, 0, 0x01, 0}},
       {"PREVENT ALLOW: 00 allows removal", ScsiPreventAllowCdb(false), {0x1E, 0, 0, 0, 0x00, 0}},
       {"FORMAT UNIT: FMTDATA, CMPLST 0, defect list format 0", ScsiFormatUnitCdb(), {0x04, 0x10, 0, 0, 0, 0}},
+      {"SYNCHRONIZE CACHE(10): the whole medium (LBA 0, 0 blocks), IMMED 0", ScsiSynchronizeCacheCdb(),
+       {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"READ(10): LBA bytes 2-5, transfer length bytes 7-8", ScsiReadCdb(0x01020304, 0x0506),
        {0x28, 0, 0x01, 0x02, 0x03, 0x04, 0, 0x05, 0x06, 0}},
       {"WRITE(10)", ScsiWriteCdb(400, 32), {0x2A, 0, 0, 0, 0x01, 0x90, 0, 0, 32, 0}},
