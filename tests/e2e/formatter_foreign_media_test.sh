@@ -18,6 +18,8 @@ done
 
 # shellcheck source=../support/headless.sh
 source "$(dirname "$0")/../support/headless.sh"
+# shellcheck source=../support/loop_devices.sh
+source "$(dirname "$0")/../support/loop_devices.sh"
 fail_files="blkid.out wipefs.out gdisk.out"
 
 # run EXPECTED-STATUS IMAGE BLOCK KEYS: the formatter on one SCSI unit served from IMAGE.
@@ -131,7 +133,7 @@ make_tool() {
         local loop
         loop=$(losetup -b 2048 -f --show "$1")
         printf 'label: gpt\nsize=10M, name=first\n,\n' | sfdisk -q "$loop" 2> /dev/null || true
-        losetup -d "$loop"
+        detach_loop "$loop" "$1"
       fi
       ;;
   esac
@@ -147,7 +149,7 @@ tool_view() {
   else
     loop=$(losetup -r -b "$block" -f --show "$image")
     "$@" "$loop" || status=$?
-    losetup -d "$loop"
+    detach_loop "$loop" "$image"
   fi
   return $status
 }

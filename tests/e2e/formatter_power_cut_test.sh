@@ -19,6 +19,8 @@ for tool in blkid fsck.fat sfdisk losetup sha256sum; do
 done
 # shellcheck source=../support/headless.sh
 source "$(dirname "$0")/../support/headless.sh"
+# shellcheck source=../support/loop_devices.sh
+source "$(dirname "$0")/../support/loop_devices.sh"
 loop=""
 trap '[ -n "$loop" ] && losetup -d "$loop" 2> /dev/null; rm -rf "$work"' EXIT
 
@@ -65,7 +67,7 @@ table_of() {
   sfdisk -d "$device" 2> /dev/null | sed -n 's/.*start= *\([0-9]*\), size= *\([0-9]*\), type=\([0-9a-f]*\).*/\1 \2 \3/p' |
     awk '$3 != "5" { print $1, $2 }'
   if [ -n "$loop" ]; then
-    losetup -d "$loop"
+    detach_loop "$loop" "$image"
     loop=""
   fi
 }
