@@ -15,6 +15,9 @@ enum : uint8_t {
   kReceiveFormatState = 9,
   kReceiveReadBlocks = 10,
   kReceiveUnitIdent = 17,
+  kReceiveVerifyBlocks = 18,
+  kReceiveDefectCounts = 19,
+  kReceiveLastError = 20,
 };
 
 // Send requests (IOCTL output, int 21h AX=4405h).

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "formatter/device/requests.h"
+
 constexpr int kReportVolumePlaces = 10;  // both partitioned formats hold at most ten
 constexpr int kReportTextSize = 160;
 
@@ -35,6 +37,15 @@ struct ReportVolume {
   uint32_t serial;
   char problem[kReportTextSize];  // why there are no FAT figures; empty when fat
   bool readFailed;       // the boot sector or the FAT could not be read
+  // Where the boot sector puts the FATs and the root directory, in blocks from `start`
+  // (sectors are blocks here), known when `geometry` even if the FAT itself could not be
+  // read: what a medium check places its unreadable blocks by.
+  bool geometry;
+  uint32_t reservedSectors;
+  uint8_t fatCount;
+  uint32_t fatSectors;
+  uint32_t rootSectors;
+  uint32_t sectorsPerCluster;
 };
 
 // A stretch of the medium for the layout picture.
@@ -56,6 +67,7 @@ struct MediumReport {
   uint16_t freeCount;
   // The partitions' regions for the picture (AT: from the table sector on).
   ReportExtent regions[kReportVolumePlaces];
+  DefectCounts defects;  // a drive's defect lists (none asked of an image)
 };
 
 // Reads the medium of DOS drive `drive` (1 = A:) into *report. The drive's unit must be

@@ -18,6 +18,11 @@ enum : uint8_t {
   kReceiveFormatState = 9,
   kReceiveReadBlocks = 10,
   kReceiveUnitIdent = 17,
+  // A medium check's own: a run verified by the drive without its data (SCSI VERIFY), the
+  // drive's defect counts, and the last failure with the drive's sense.
+  kReceiveVerifyBlocks = 18,
+  kReceiveDefectCounts = 19,
+  kReceiveLastError = 20,
 };
 
 enum : uint8_t {
