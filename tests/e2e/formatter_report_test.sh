@@ -236,11 +236,13 @@ python3 - <<'EOF' || fail "the report's JSON has not its documented shape"
 import json
 doc = json.load(open("report.json"))
 assert list(doc) == ["units"] and len(doc["units"]) == 2
-unit_keys = ["drive", "path", "blockLength", "blocks", "megabytes", "format", "problem", "layout", "volumes"]
+unit_keys = ["drive", "path", "blockLength", "blocks", "megabytes", "format", "problem", "layout", "defects",
+             "volumes"]
 volume_keys = ["partition", "type", "start", "offset", "blocks", "megabytes", "label", "fatType", "clusterBytes",
                "clusters", "freeClusters", "freeBytes", "serial", "problem"]
 for u in doc["units"]:
     assert list(u) == unit_keys, list(u)
+    assert u["defects"] is None, "an image is no drive: no defect lists"
     assert u["format"] in ("none", "super-floppy", "at", "nsr", "foreign", "unreadable")
     assert isinstance(u["layout"], str) and u["layout"].startswith("[") and u["layout"].endswith("]")
     for v in u["volumes"]:
