@@ -30,9 +30,9 @@ std::string Blocks(uint32_t first, uint32_t last) {
 void PrintFigures(const UnitCheck& check, FILE* out) {
   const CheckScan& scan = check.scan;
   uint32_t seconds = scan.elapsedHundredths / 100;
-  std::fprintf(out, "  %s %u of %u blocks in %u.%02u s", scan.verified ? "verified by the drive" : "read",
-               static_cast<unsigned>(scan.checked), static_cast<unsigned>(scan.blockCount), static_cast<unsigned>(seconds),
-               static_cast<unsigned>(scan.elapsedHundredths % 100));
+  std::fprintf(out, "  %u of %u blocks %s in %u.%02u s", static_cast<unsigned>(scan.checked),
+               static_cast<unsigned>(scan.blockCount), scan.verified ? "verified by the unit" : "read",
+               static_cast<unsigned>(seconds), static_cast<unsigned>(scan.elapsedHundredths % 100));
   uint64_t perSecond = CheckBytesPerSecond(scan);
   if (perSecond > 0) std::fprintf(out, ", %.1f MB/s", static_cast<double>(perSecond) / (1 << 20));
   if (scan.unreadable == 0) {

@@ -45,8 +45,9 @@ uint16_t GetUnitIdent(uint16_t drive, uint8_t* ident);
 uint16_t ProbeDriver(uint16_t drive, uint8_t* reply);
 
 // Receive request 18: the unit checks `blockCount` blocks from `firstBlock` itself (a drive's
-// VERIFY) and sends no data. A unit that cannot verify fails it (request 20 then tells DOS
-// error 22), and the caller reads the blocks instead.
+// VERIFY; the driver reads an image's into a buffer of its own) and sends no data. A unit
+// that cannot verify fails it (request 20 then tells DOS error 22), and the caller reads the
+// blocks instead.
 uint16_t VerifyBlocks(uint16_t drive, uint32_t firstBlock, uint16_t blockCount, uint32_t blockLength);
 
 // Receive request 19: the counts of the drive's defect lists. `drive` false for a unit that

@@ -7,6 +7,7 @@
 #include "pc/bytes/le_bytes.h"
 #include "pc/dos/far_pointer.h"
 #include "pc/modrv/format_unit.h"
+#include "pc/modrv/image_verify.h"
 #include "pc/modrv/medium.h"
 #include "pc/modrv/modrv_unit.h"
 #include "pc/modrv/scsi_drive.h"
@@ -87,8 +88,8 @@ bool Touches(const std::vector<ModrvBlockRange>& ranges, uint32_t firstBlock, ui
 
 // Block reads and writes: first sector (32-bit), sector count (16-bit) and the far address
 // of the caller's buffer, in 512-byte sectors whatever the unit's block length. A verify
-// has the same packet without the buffer: only a drive can verify (an image answers an
-// unknown command, and the caller reads instead), and the read faults hold for it too.
+// has the same packet without the buffer: a drive verifies the run itself, an image's is
+// read by the driver into its own buffer; the read faults hold for it too.
 DosDriverStatus BlockTransfer(ModrvUnit* unit, bool write, const uint8_t* packet, uint16_t length,
                               ModrvLogEntry& entry, bool verify = false) {
   if (length < kBlockPacketLength) return DriverFailed(kDosInvalidData);
@@ -110,7 +111,7 @@ DosDriverStatus BlockTransfer(ModrvUnit* unit, bool write, const uint8_t* packet
   if (perBlock == 0) return DriverFailed(kDosSectorNotFound);  // a drive's medium of blocks under 512 bytes
   uint64_t sectors = uint64_t{unit->blockCount} * perBlock;
   if (uint64_t{sector} + count > sectors) return DriverFailed(kDosSectorNotFound);
-  if (verify && (!unit->scsi || unit->verifyRefused)) return DriverFailed(kDosUnknownCommand);
+  if (verify && unit->scsi && unit->verifyRefused) return DriverFailed(kDosUnknownCommand);
   if (count == 0) return DriverDone();
   auto* buffer = verify ? nullptr : static_cast<uint8_t*>(DosFarResolve(far, size_t{count} * 512));
   if (buffer == nullptr && !verify) return DriverFailed(kDosInvalidData);
@@ -119,7 +120,8 @@ DosDriverStatus BlockTransfer(ModrvUnit* unit, bool write, const uint8_t* packet
   if (Touches(write ? faults.writeErrors : faults.readErrors, firstBlock, lastBlock)) {
     return DriverFailed(write ? kDosWriteFault : kDosReadFault);
   }
-  if (verify) return ModrvScsiVerify(unit, sector, count);
+  if (verify && unit->scsi) return ModrvScsiVerify(unit, sector, count);
+  if (verify) return ModrvVerifySectors(*unit, sector, count) == 0 ? DriverDone() : DriverFailed(kDosReadFault);
   if (unit->scsi) return ModrvScsiTransfer(unit, write, sector, count, buffer);
   int result = write ? ModrvWriteSectors(*unit, sector, count, buffer) : ModrvReadSectors(*unit, sector, count, buffer);
   if (result != 0) return DriverFailed(write ? kDosWriteFault : kDosReadFault);

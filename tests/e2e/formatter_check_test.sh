@@ -54,7 +54,7 @@ python3 - "$p1" "$p5" "$fat2" "$data5" "$spc5" <<'PY' || fail "the ranges or the
 import json, sys
 p1, p5, fat2, data5, spc5 = map(int, sys.argv[1:])
 u = json.load(open("check.json"))["units"][0]
-assert u["end"] == "done" and u["method"] == "read" and u["format"] == "at", u
+assert u["end"] == "done" and u["method"] == "verify" and u["format"] == "at", u
 assert u["blocksChecked"] == 131072 and u["unreadableBlocks"] == 1 + 1 + 11 + 1, u
 ranges = [(r["first"], r["last"]) for r in u["unreadable"]]
 assert ranges == sorted([(p1, p1), (fat2, fat2), (65530, 65540), (131071, 131071)]), ranges
@@ -77,9 +77,18 @@ for line in "D: block $boot1 unreadable" "D: block $fat2 unreadable" "D: blocks 
   grep -qx "$line" err || fail "no line \"$line\" on stderr"
 done
 
+# --read: the same ranges, the data read through the block requests.
+cp check.json verified.json
+check 1 --read --unit "path=at.img,block=512,$faults"
+python3 -c '
+import json
+a, b = (json.load(open(f))["units"][0] for f in ("verified.json", "check.json"))
+assert b["method"] == "read" and b["unreadable"] == a["unreadable"], (a, b)
+' || fail "--read found other ranges: $(cat check.json)"
+
 # The same as text: each range with its place; every block read, time and rate.
 "$FORMATTER" --check --unit "path=at.img,block=512,$faults" > out 2> err && fail "the text check exited 0"
-grep -Eq "^  read 131072 of 131072 blocks in [0-9]+\.[0-9]{2} s.*: 14 unreadable blocks in 4 ranges$" out ||
+grep -Eq "^  131072 of 131072 blocks verified by the unit in [0-9]+\.[0-9]{2} s.*: 14 unreadable blocks in 4 ranges$" out ||
   fail "no figures line: $(cat out)"
 grep -Eq "^    $fat2 +partition 5, FAT 2$" out || fail "the FAT block is not placed: $(cat out)"
 grep -Eq "^    $boot1 +partition 1, boot sector$" out || fail "the boot sector is not placed: $(cat out)"
@@ -87,7 +96,7 @@ grep -Eq "^    65530-65540 +partition 5, data clusters [0-9]+-[0-9]+$" out || fa
 
 # A medium read through: exit 0. The clock stands still, so no rate is given.
 "$FORMATTER" --check --clock 2024-05-01T10:00:00 --unit path=at.img,block=512 > out 2> err || fail "a good medium gave $?"
-grep -qx "  read 131072 of 131072 blocks in 0.00 s: every block readable" out || fail "not all readable: $(cat out)"
+grep -qx "  131072 of 131072 blocks verified by the unit in 0.00 s: every block readable" out || fail "not all readable: $(cat out)"
 
 # A Super Floppy of mkfs.fat: its root directory and its first FAT.
 truncate -s 32M sf.img
@@ -153,7 +162,7 @@ status=0
 
 # Ctrl-C: a large sparse medium, stopped while it is read; the figures so far, then the
 # signal's own status.
-truncate -s 40G big.img
+truncate -s 1T big.img
 "$FORMATTER" --check --unit path=big.img,block=2048 > out 2> err &
 pid=$!
 sleep 0.5
@@ -162,7 +171,7 @@ status=0
 wait "$pid" || status=$?
 [ "$status" = 130 ] || fail "Ctrl-C gave status $status, not 130"
 grep -q "^  stopped: interrupted$" out || fail "no figures after Ctrl-C: $(cat out)"
-checked=$(sed -n 's/^  read \([0-9]*\) of 20971520 blocks.*/\1/p' out)
-[ -n "$checked" ] && [ "$checked" -gt 0 ] && [ "$checked" -lt 20971520 ] || fail "no blocks read so far: $(cat out)"
+checked=$(sed -n 's/^  \([0-9]*\) of 536870912 blocks.*/\1/p' out)
+[ -n "$checked" ] && [ "$checked" -gt 0 ] && [ "$checked" -lt 536870912 ] || fail "no blocks read so far: $(cat out)"
 grep -q "MO unit D: served from big.img" err || fail "the unit was not let go: $(cat err)"
 echo "ok: ranges, places, marks, exit statuses, read only, Ctrl-C"

@@ -62,7 +62,7 @@ TEST_F(DriveCheck, TheDriveVerifiesAndAMediumErrorIsNamedWithItsSense) {
   Start({"path=/dev/null"});
   EXPECT_EQ(Run(false), kCheckExitUnreadable);
   EXPECT_TRUE(Has(out_, "  primary defects: 10, grown defects: 12\n")) << out_;
-  EXPECT_TRUE(Has(out_, "  verified by the drive 64 of 64 blocks in ")) << out_;
+  EXPECT_TRUE(Has(out_, "  64 of 64 blocks verified by the unit in ")) << out_;
   EXPECT_TRUE(Has(out_, ": 1 unreadable block in 1 range\n")) << out_;
   EXPECT_TRUE(Has(err_, "D: block 37 unreadable: medium error 03/11/00 (F0 00 03 00 00 00 25 0A 00 00 00 00 11 00 00 00 00 00)\n"))
       << err_;
@@ -79,7 +79,7 @@ TEST_F(DriveCheck, ADriveWithoutVerifyIsRead) {
   Start({"path=/dev/null"});
   EXPECT_EQ(Run(false), kCheckExitUnreadable);
   EXPECT_EQ(Count(kScsiVerify10), 1u);
-  EXPECT_TRUE(Has(out_, "  read 64 of 64 blocks in ")) << out_;
+  EXPECT_TRUE(Has(out_, "  64 of 64 blocks read in ")) << out_;
   EXPECT_TRUE(Has(out_, "  defect lists: not given by the drive\n")) << out_;
   EXPECT_TRUE(Has(err_, "D: block 63 unreadable: medium error 03/11/00 (")) << err_;
 }

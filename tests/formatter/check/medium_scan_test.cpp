@@ -127,13 +127,19 @@ TEST_F(MediumScan, ReadsRunsAsLongAsARequestCarriesAndNarrowsByHalves) {
   EXPECT_EQ(reads.back(), (Range{2 * kPerRequest, kBlocks - 1})) << "the scan goes on after the narrowing";
 }
 
-TEST_F(MediumScan, AnImageIsReadWhenTheVerifyIsAskedFor) {
-  CheckScan scan = Scan(",read-error=7", true);
-  EXPECT_FALSE(scan.verified);
-  EXPECT_EQ(Requests(18).size(), 1u) << "asked once; the image answers an unknown command";
-  EXPECT_EQ(Requests(10).front(), (Range{0, kPerRequest - 1}));
-  ASSERT_EQ(scan.rangeCount, 1u);
-  EXPECT_EQ(scan.ranges[0].first, 7u);
+// The driver verifies an image's runs by reading them itself: the same runs, narrowed alike,
+// and no data sent back.
+TEST_F(MediumScan, AnImagesRunsAreVerifiedByTheDriver) {
+  CheckScan scan = Scan(",read-error=7,read-error=39999", true);
+  EXPECT_TRUE(scan.verified);
+  EXPECT_TRUE(Requests(10).empty()) << "nothing read into the check's buffer";
+  std::vector<Range> verifies = Requests(18);
+  ASSERT_FALSE(verifies.empty());
+  EXPECT_EQ(verifies.front(), (Range{0, kPerRequest - 1}));
+  ASSERT_EQ(scan.rangeCount, 2u);
+  EXPECT_EQ((Range{scan.ranges[0].first, scan.ranges[0].last}), (Range{7, 7}));
+  EXPECT_EQ((Range{scan.ranges[1].first, scan.ranges[1].last}), (Range{39999, 39999}));
+  EXPECT_EQ(scan.checked, kBlocks);
 }
 
 void MediumGoesOut() { ModrvUnitForDrive(kDriveD)->faults.notReady = true; }

@@ -233,7 +233,7 @@ TEST_F(ModrvScsiDrive, AVerifyIsOneCommandWithoutDataAndAMediumErrorKeepsItsSens
   EXPECT_TRUE(LastError().sense.empty()) << "a refusal of the driver's own carries no sense";
 }
 
-TEST_F(ModrvScsiDrive, ADriveThatDoesNotVerifyIsAskedOnceAndImagesNever) {
+TEST_F(ModrvScsiDrive, ADriveThatDoesNotVerifyIsAskedOnceAndAnImageIsReadByTheDriver) {
   drive.verifies = false;
   StartDrive();
   EXPECT_EQ(Verify(0, 8).error, 22) << "an unknown command: the caller reads instead";
@@ -242,8 +242,11 @@ TEST_F(ModrvScsiDrive, ADriveThatDoesNotVerifyIsAskedOnceAndImagesNever) {
   EXPECT_EQ(LastError().error, 22);
   ModrvStop(false);
   ScsiSetTransport(nullptr);
-  Start({"path=a.img,blocks=64"});
-  EXPECT_EQ(Verify(0, 8).error, 22) << "an image has no verify of its own";
+  Start({"path=a.img,blocks=64,read-error=40"});
+  EXPECT_EQ(Verify(0, 64 * 4).error, 30) << "the read faults hold for a verify";
+  EXPECT_EQ(Verify(0, 40 * 4).error, 0) << "the driver reads an image's run itself";
+  EXPECT_EQ(Verify(40 * 4, 4).error, 30);
+  EXPECT_EQ(Verify(64 * 4, 4).error, 27) << "past the medium";
 }
 
 struct DefectCase {
