@@ -6,6 +6,7 @@
 set -euo pipefail
 export LC_ALL=C.UTF-8
 : "${FORMATTER:?FORMATTER must name the formatter program}"
+src=${SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
 for tool in python3 sfdisk minfo mkfs.fat sha256sum; do
   command -v "$tool" > /dev/null || { echo "formatter_check_test: $tool is missing; skipped"; exit 0; }
 done
@@ -174,4 +175,22 @@ grep -q "^  stopped: interrupted$" out || fail "no figures after Ctrl-C: $(cat o
 checked=$(sed -n 's/^  \([0-9]*\) of 536870912 blocks.*/\1/p' out)
 [ -n "$checked" ] && [ "$checked" -gt 0 ] && [ "$checked" -lt 536870912 ] || fail "no blocks read so far: $(cat out)"
 grep -q "MO unit D: served from big.img" err || fail "the unit was not let go: $(cat err)"
-echo "ok: ranges, places, marks, exit statuses, read only, Ctrl-C"
+# The README's example, on the AT image its report section makes with a key script: the
+# check's stdout and stderr equal its two blocks, but for the time and rate.
+awk '/^## A check of every block/ { on = 1; next } on && /^## / { exit } on' "$src/README.md" > section
+[ -s section ] || fail "README.md has no section '## A check of every block'"
+awk '/^```/ { fenced = !fenced; next } !fenced && /^    / { print substr($0, 5) }' section > example.sh
+grep -q "^formatter --check " example.sh || fail "the README's example runs no check: $(cat example.sh)"
+awk '/^```/ { n++; next } n == 1 { print }' section > expected.out
+awk '/^```/ { n++; next } n == 3 { print }' section > expected.err
+[ -s expected.out ] && [ -s expected.err ] || fail "the README's section has not its two output blocks"
+mkdir readme && cd readme
+"$FORMATTER" --unit path=disk.img,blocks=65536,block=512 --screen none \
+  --keys 'Enter A Enter "8" Enter "SYSTEM" Enter Down Enter A Enter "DATA" Enter Esc Enter Esc Esc Enter' > /dev/null 2>&1 ||
+  fail "the report section's image was not made"
+PATH="$(dirname "$FORMATTER"):$PATH" bash -uo pipefail ../example.sh > ../shown.out 2> ../shown.err
+cd ..
+times='s/ in [0-9]*\.[0-9][0-9] s\(, [0-9.]* MB\/s\)\{0,1\}:/ in T s:/'
+diff <(sed "$times" expected.out) <(sed "$times" shown.out) > checker || fail "the check differs from the README's: $(cat checker)"
+diff expected.err shown.err > checker || fail "the check's stderr differs from the README's: $(cat checker)"
+echo "ok: ranges, places, marks, exit statuses, read only, Ctrl-C, the README's example"
