@@ -73,6 +73,18 @@ layout = u["layout"]
 assert len(layout) == 62 and layout[60] == "X" and layout[1 + 65530 * 60 // 131072] == "X", layout
 assert u["defects"] is None, u["defects"]
 PY
+python3 -c '
+import json
+u = json.load(open("check.json"))["units"][0]
+keys = ["drive", "path", "blockLength", "blocks", "format", "layout", "defects", "method", "end", "problem",
+        "blocksChecked", "unreadableBlocks", "unreadableRanges", "seconds", "bytesPerSecond", "unreadable",
+        "rangesNotListed"]
+assert list(u) == keys, list(u)
+assert all(list(r) == ["first", "last", "blocks", "dosError", "sense", "places", "morePlaces"] for r in u["unreadable"])
+assert all(list(p) == ["first", "last", "partition", "structure", "fat", "clusters", "descriptor"]
+           for r in u["unreadable"] for p in r["places"])
+' || fail "the check's JSON has not its documented shape"
+! grep -q $'\r' err || fail "a bar was drawn on a stderr that is no terminal"
 for line in "D: block $boot1 unreadable" "D: block $fat2 unreadable" "D: blocks 65530-65540 unreadable" \
             "D: block 131071 unreadable"; do
   grep -qx "$line" err || fail "no line \"$line\" on stderr"
@@ -94,6 +106,15 @@ grep -Eq "^  131072 of 131072 blocks verified by the unit in [0-9]+\.[0-9]{2} s.
 grep -Eq "^    $fat2 +partition 5, FAT 2$" out || fail "the FAT block is not placed: $(cat out)"
 grep -Eq "^    $boot1 +partition 1, boot sector$" out || fail "the boot sector is not placed: $(cat out)"
 grep -Eq "^    65530-65540 +partition 5, data clusters [0-9]+-[0-9]+$" out || fail "the data run is not placed: $(cat out)"
+
+# On a terminal (script gives the program one) the bar moves on stderr and is cleared away
+# before each line.
+if command -v script > /dev/null; then
+  script -qec "'$FORMATTER' --check --unit 'path=at.img,block=512,read-error=70000' > out" /dev/null > tty.err 2>&1 ||
+    true
+  grep -aEq $'\rD: \[#{20}\] 131072 of 131072 blocks' tty.err || fail "no bar on the terminal: $(od -c tty.err | head -20)"
+  grep -aq $'\r *\rD: block 70000 unreadable' tty.err || fail "the bar was not cleared before the line: $(od -c tty.err | head -20)"
+fi
 
 # A medium read through: exit 0. The clock stands still, so no rate is given.
 "$FORMATTER" --check --clock 2024-05-01T10:00:00 --unit path=at.img,block=512 > out 2> err || fail "a good medium gave $?"
