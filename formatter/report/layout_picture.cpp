@@ -41,13 +41,6 @@ bool Marked(const ReportExtent* marks, size_t markCount, uint64_t first, uint64_
 }
 }  // namespace
 
-std::string ReportDefectText(const DefectCounts& defects) {
-  if (!defects.primaryGiven && !defects.grownGiven) return "defect lists: not given by the drive";
-  auto count = [](bool given, uint32_t n) { return given ? std::to_string(n) : std::string("not given by the drive"); };
-  return "primary defects: " + count(defects.primaryGiven, defects.primary) +
-         ", grown defects: " + count(defects.grownGiven, defects.grown);
-}
-
 std::string LayoutPicture(const MediumReport& report, size_t width, const ReportExtent* marks, size_t markCount) {
   if (report.blockCount == 0 || width == 0) return "[]";
   // One owner per column, taken at the middle block of the column's share of the medium.

@@ -116,8 +116,10 @@ int Report(bool json) {
 
 // Ctrl-C in a check: the first ends it after the request under way, with the figures so far;
 // another ends the program at once, as in the other ways.
+volatile sig_atomic_t checkSignal = 0;
 void StopCheckOnSignal(int signal) {
   if (CheckStopAsked()) EndOnSignal(signal);
+  checkSignal = signal;
   AskCheckStop();
 }
 
@@ -132,8 +134,8 @@ int Check(const HostOptions& options) {
   std::fflush(stdout);
   ModrvStop(true);
   if (CheckStopAsked()) {
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
+    std::signal(checkSignal, SIG_DFL);
+    std::raise(checkSignal);
   }
   return status;
 }
