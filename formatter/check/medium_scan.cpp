@@ -128,12 +128,16 @@ void CheckRun(ScanState* state, uint32_t first, uint32_t count) {
       break;
   }
   if (count == 1) return Unreadable(state, first, why);
+  // A run whose halves both read after all (a transient failure) marks nothing.
   uint32_t half = count / 2;
   CheckRun(state, first, half);
   if (scan->end == kCheckDone) CheckRun(state, first + half, count - half);
 }
 }  // namespace
 
+// Time is the DOS time of day (int 21h AH=2Ch, in hundredths), the clock the program has:
+// --clock stops it and tests step it. A clock set back or forward while a check runs (a
+// change to summer time) shows in its time and rate, nothing else.
 uint32_t HundredthsBetween(uint32_t start, uint32_t now) {
   return (now + kHundredthsPerDay - start % kHundredthsPerDay) % kHundredthsPerDay;
 }
