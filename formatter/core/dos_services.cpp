@@ -22,6 +22,11 @@ void GetTime(uint8_t* hour, uint8_t* minute, uint8_t* second) {
   *second = now.second;
 }
 
+uint32_t GetTimeHundredths() {
+  DosTime now = DosGetTime();
+  return ((uint32_t{now.hour} * 60 + now.minute) * 60 + now.second) * 100 + now.hundredths;
+}
+
 void GetDate(uint16_t* year, uint8_t* month, uint8_t* day) {
   DosDate today = DosGetDate();
   *year = today.year;

@@ -8,6 +8,8 @@ void GetDosVersion(uint8_t* version);
 // 1 = A:, 2 = B:, 3 = C: ...
 uint16_t GetBootDrive();
 void GetTime(uint8_t* hour, uint8_t* minute, uint8_t* second);
+// The same call's time of day in hundredths of a second since midnight (DL holds them).
+uint32_t GetTimeHundredths();
 // The date (int 21h AH=2Ah): year 1980..2099, month 1..12, day 1..31.
 void GetDate(uint16_t* year, uint8_t* month, uint8_t* day);
 

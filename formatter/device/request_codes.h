@@ -18,6 +18,9 @@ enum : uint8_t {
   // The driver stand-in's own request: what libblkid finds on the medium. A DOS driver
   // fails it as an unknown function, and the formats then keep to their own checks.
   kReceiveSignatures = 32,
+  kReceiveVerifyBlocks = 18,
+  kReceiveDefectCounts = 19,
+  kReceiveLastError = 20,
 };
 
 // Send requests (IOCTL output, int 21h AX=4405h).

@@ -26,6 +26,8 @@ constexpr uint16_t kUnitInfoLength = 20;
 constexpr uint16_t kMediumInfoLength = 10;
 constexpr uint16_t kUnitIdentLength = 55;
 constexpr uint16_t kProbeLength = 22;
+constexpr uint16_t kDefectCountsLength = 10;
+constexpr uint16_t kLastErrorLength = 4 + kLastErrorSenseRoom;
 
 uint32_t mediumWrites = 0;
 
@@ -155,4 +157,39 @@ uint16_t ProbeDriver(uint16_t drive, uint8_t* reply) {
 
 uint16_t GetSignatureTable(uint16_t drive, uint8_t* table) {
   return ReceiveData(drive, kReceiveSignatures, table, static_cast<uint16_t>(kSignatureTableBytes));
+}
+
+uint16_t VerifyBlocks(uint16_t drive, uint32_t firstBlock, uint16_t blockCount, uint32_t blockLength) {
+  if (!CountFits(blockCount, blockLength)) return kStatusInvalidData;
+  // The read packet without a buffer: no data comes back.
+  uint8_t packet[kTransferPacketLength] = {};
+  FillTransfer(packet, firstBlock, blockCount, blockLength, 0);
+  ReceiveRequest request{kReceiveVerifyBlocks, packet + 1, kTransferPacketLength - 1,
+                         kTransferPacketLength, nullptr, 0, 0, 0};
+  return NegotiatedReceive(static_cast<uint8_t>(drive), &request);
+}
+
+uint16_t GetDefectCounts(uint16_t drive, DefectCounts* counts) {
+  *counts = DefectCounts{};
+  uint8_t data[kDefectCountsLength] = {};
+  uint16_t status = ReceiveData(drive, kReceiveDefectCounts, data, kDefectCountsLength);
+  if (status != 0) return status;
+  counts->drive = data[0] == 1;
+  counts->primaryGiven = counts->drive && (data[1] & 1) != 0;
+  counts->primary = ReadLe32(data + 2);
+  counts->grownGiven = counts->drive && (data[1] & 2) != 0;
+  counts->grown = ReadLe32(data + 6);
+  return 0;
+}
+
+uint16_t GetLastError(uint16_t drive, LastError* error) {
+  *error = LastError{};
+  uint8_t data[kLastErrorLength] = {};
+  uint16_t status = ReceiveData(drive, kReceiveLastError, data, kLastErrorLength);
+  if (status != 0) return status;
+  error->dosError = ReadLe16(data);
+  error->opcode = data[2];
+  error->senseLength = data[3] < kLastErrorSenseRoom ? data[3] : kLastErrorSenseRoom;
+  std::memcpy(error->sense, data + 4, error->senseLength);
+  return 0;
 }

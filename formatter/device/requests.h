@@ -56,3 +56,31 @@ uint16_t ProbeDriver(uint16_t drive, uint8_t* reply);
 // Receive request 32, the driver stand-in's own: the table of pc/bytes/signature_table.h
 // (kSignatureTableBytes) of what libblkid finds on the medium.
 uint16_t GetSignatureTable(uint16_t drive, uint8_t* table);
+// Receive request 18: the unit checks `blockCount` blocks from `firstBlock` itself (a drive's
+// VERIFY; the driver reads an image's into a buffer of its own) and sends no data. A unit
+// that cannot verify fails it (request 20 then tells DOS error 22), and the caller reads the
+// blocks instead.
+uint16_t VerifyBlocks(uint16_t drive, uint32_t firstBlock, uint16_t blockCount, uint32_t blockLength);
+
+// Receive request 19: the counts of the drive's defect lists. `drive` false for a unit that
+// keeps none (an image); each count only where the drive gave it.
+struct DefectCounts {
+  bool drive;
+  bool primaryGiven;
+  uint32_t primary;  // the maker's list
+  bool grownGiven;
+  uint32_t grown;    // the blocks the drive has remapped since
+};
+uint16_t GetDefectCounts(uint16_t drive, DefectCounts* counts);
+
+// Receive request 20: why the unit's last request failed: the DOS error (21 not ready, 34 the
+// medium changed, 22 a request the unit does not take, 30 read fault, ...; 0 when none
+// failed) and, when a drive's command was the cause, its opcode and sense data.
+constexpr uint16_t kLastErrorSenseRoom = 32;
+struct LastError {
+  uint16_t dosError;
+  uint8_t opcode;
+  uint8_t senseLength;
+  uint8_t sense[kLastErrorSenseRoom];
+};
+uint16_t GetLastError(uint16_t drive, LastError* error);

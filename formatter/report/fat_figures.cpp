@@ -113,6 +113,12 @@ bool TakeParameters(const uint8_t* sector, ReportVolume* volume, FatGeometry* ge
   volume->clusterBytes = uint32_t{f.sectorsPerCluster} * f.bytesPerSector;
   geometry->fatStart = f.reservedSectors;
   geometry->fatSectors = fatSectors;
+  volume->geometry = true;
+  volume->reservedSectors = f.reservedSectors;
+  volume->fatCount = f.fatCount;
+  volume->fatSectors = fatSectors;
+  volume->rootSectors = rootSectors;
+  volume->sectorsPerCluster = f.sectorsPerCluster;
   size_t signature = fat32 ? kFat32Signature : kFatBootSignature;
   volume->hasSerial = sector[signature] == kFatExtendedSignature;
   if (volume->hasSerial) {

@@ -31,9 +31,17 @@ std::string RunName(const MediumReport& report, int owner) {
 }
 
 char RunFill(int owner) { return owner == kFree ? '.' : owner == kStructure ? '#' : '='; }
+
+// Whether one of the marks lies in the column's blocks [first, end).
+bool Marked(const ReportExtent* marks, size_t markCount, uint64_t first, uint64_t end) {
+  for (size_t m = 0; m < markCount; ++m) {
+    if (marks[m].start < end && uint64_t{marks[m].start} + marks[m].blocks > first) return true;
+  }
+  return false;
+}
 }  // namespace
 
-std::string LayoutPicture(const MediumReport& report, size_t width) {
+std::string LayoutPicture(const MediumReport& report, size_t width, const ReportExtent* marks, size_t markCount) {
   if (report.blockCount == 0 || width == 0) return "[]";
   // One owner per column, taken at the middle block of the column's share of the medium.
   int owners[256];
@@ -53,6 +61,13 @@ std::string LayoutPicture(const MediumReport& report, size_t width) {
     while (run.size() < end - c) run += RunFill(owners[c]);
     picture += run.substr(0, end - c);
     c = end;
+  }
+  // Every column stands for [count x c / width, count x (c + 1) / width); a mark covers its letter.
+  for (size_t column = 0; column < width && markCount > 0; ++column) {
+    uint64_t first = uint64_t{report.blockCount} * column / width;
+    uint64_t end = uint64_t{report.blockCount} * (column + 1) / width;
+    if (end == first) end = first + 1;
+    if (Marked(marks, markCount, first, end)) picture[column + 1] = 'X';
   }
   return picture + "]";
 }

@@ -257,6 +257,8 @@ void ReadMediumReport(uint16_t drive, const char* path, MediumReport* report) {
   std::memset(report, 0, sizeof *report);
   report->letter = static_cast<char>('A' - 1 + drive);
   report->path = path;
+  // An older driver without the request, like an image, gives no counts.
+  GetDefectCounts(drive, &report->defects);
   if (!ReadMediumInfo(drive, report)) return;
   if (ReadMediumSignatures(drive, &report->found) != kStatusOk) {
     return SetProblem(report, kReportUnreadable, "not enough memory");

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "formatter/formats/medium_signatures.h"
+#include "formatter/device/requests.h"
 
 constexpr int kReportVolumePlaces = 10;  // both partitioned formats hold at most ten
 constexpr int kReportTextSize = 160;
@@ -41,6 +42,15 @@ struct ReportVolume {
   uint32_t serial;
   char problem[kReportTextSize];  // why there are no FAT figures; empty when fat
   bool readFailed;       // the boot sector or the FAT could not be read
+  // Where the boot sector puts the FATs and the root directory, in blocks from `start`
+  // (sectors are blocks here), known when `geometry` even if the FAT itself could not be
+  // read: what a medium check places its unreadable blocks by.
+  bool geometry;
+  uint32_t reservedSectors;
+  uint8_t fatCount;
+  uint32_t fatSectors;
+  uint32_t rootSectors;
+  uint32_t sectorsPerCluster;
 };
 
 // A stretch of the medium for the layout picture.
@@ -65,6 +75,7 @@ struct MediumReport {
   // What libblkid finds on the medium (the driver stand-in's probe): every signature, and a
   // partition table's entries; `probed` false when the driver could not tell.
   MediumSignatures found;
+  DefectCounts defects;  // a drive's defect lists (none asked of an image)
 };
 
 // Reads the medium of DOS drive `drive` (1 = A:) into *report. The drive's unit must be

@@ -153,6 +153,7 @@ void PrintUnit(const MediumReport& r, bool last, FILE* out) {
   std::fprintf(out, "      \"problem\": %s,\n", OrNull(r.problem[0] != '\0', Quoted(r.problem)).c_str());
   bool drawn = r.format != kReportUnreadable && r.blockCount != 0;
   std::fprintf(out, "      \"layout\": %s,\n", OrNull(drawn, Quoted(LayoutPicture(r, 60))).c_str());
+  std::fprintf(out, "      \"defects\": %s,\n", ReportDefectsJson(r.defects).c_str());
   if (r.volumeCount == 0) {
     std::fprintf(out, "      \"volumes\": [],\n");
   } else {
@@ -165,6 +166,14 @@ void PrintUnit(const MediumReport& r, bool last, FILE* out) {
   std::fprintf(out, last ? "    }\n" : "    },\n");
 }
 }  // namespace
+
+std::string ReportJsonString(const std::string& text) { return Quoted(text); }
+
+std::string ReportDefectsJson(const DefectCounts& defects) {
+  if (!defects.drive) return "null";
+  return "{\"primary\": " + OrNull(defects.primaryGiven, Number(defects.primary)) +
+         ", \"grown\": " + OrNull(defects.grownGiven, Number(defects.grown)) + "}";
+}
 
 void PrintReportJson(const MediumReport* reports, size_t count, FILE* out) {
   std::fprintf(out, "{\n  \"units\": [\n");

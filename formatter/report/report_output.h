@@ -10,8 +10,15 @@
 // The medium's layout as `width` characters between brackets, each stretch in proportion
 // to its blocks: "[P1=====|P5==|free.....]". Partitions are named P and their number (V for
 // a Super Floppy volume), free space "free" with dots, the rest ('#') is the format's own
-// structure (table tracks, NSR descriptors).
-std::string LayoutPicture(const MediumReport& report, size_t width);
+// structure (table tracks, NSR descriptors). A column whose share of the medium holds a block
+// of one of the `markCount` extents of `marks` is drawn 'X' (a medium check's unreadable
+// blocks).
+std::string LayoutPicture(const MediumReport& report, size_t width, const ReportExtent* marks = nullptr,
+                          size_t markCount = 0);
+
+// What a drive's defect lists hold: "primary defects: 1021, grown defects: 12", a count the
+// drive did not give as "not given by the drive".
+std::string ReportDefectText(const DefectCounts& defects);
 
 // A label of code page 437 as UTF-8.
 std::string ReportLabelUtf8(const char* label);
@@ -21,6 +28,11 @@ std::string ReportSerialText(uint32_t serial);
 
 // The report of one medium as text.
 void PrintReportText(const MediumReport& report, FILE* out);
+
+// A JSON string of `text` (UTF-8 kept, any other byte U+FFFD), and a drive's defect counts
+// as JSON: null for a unit that is no drive, else {"primary": N or null, "grown": N or null}.
+std::string ReportJsonString(const std::string& text);
+std::string ReportDefectsJson(const DefectCounts& defects);
 
 // The reports of all media as one JSON document.
 void PrintReportJson(const MediumReport* reports, size_t count, FILE* out);

@@ -129,6 +129,7 @@ void PrintReportText(const MediumReport& report, FILE* out) {
                static_cast<unsigned>(ReportMegabytes(report.blockCount, report.blockLength)), FormatName(report.format));
   if (report.problem[0] != '\0') std::fprintf(out, ": %s", report.problem);
   std::fprintf(out, "\n");
+  if (report.defects.drive) std::fprintf(out, "  %s\n", ReportDefectText(report.defects).c_str());
   if (report.format == kReportUnreadable || report.blockCount == 0) return;
   std::fprintf(out, "  %s\n", LayoutPicture(report, kPictureWidth).c_str());
   if (report.format == kReportForeign) PrintFound(report.found, out);

@@ -65,6 +65,10 @@ bool ParseOption(int argc, const char* const* argv, int* index, HostOptions* opt
     options->version = true;
   } else if (std::strcmp(argument, "--report") == 0) {
     options->report = true;
+  } else if (std::strcmp(argument, "--check") == 0) {
+    options->check = true;
+  } else if (std::strcmp(argument, "--read") == 0) {
+    options->readData = true;
   } else if (std::strcmp(argument, "--json") == 0) {
     options->json = true;
   } else if (std::strcmp(argument, "--no-driver") == 0) {
@@ -106,10 +110,22 @@ bool ParseOption(int argc, const char* const* argv, int* index, HostOptions* opt
   return error->empty();
 }
 
+// A check, like a report, reads only the units it is given and shows no screen.
+bool CheckCheckOptions(const HostOptions& options, std::string* error) {
+  if (options.batch.format != 0) *error = "--check and --format do not go together";
+  else if (options.units.empty()) *error = "--check needs the units to check (IMAGE or --unit SPEC)";
+  else if (options.noDriver) *error = "--check reads the units of the driver, which --no-driver leaves out";
+  else if (!options.keyScripts.empty() || !options.dumpScreen.empty()) *error = "--check shows no screen: leave out --keys and --dump-screen";
+  return error->empty();
+}
+
 // A report reads the units it is given and shows no screen: the options of the screen and
 // of a unit chosen by default do not go with it.
 bool CheckReportOptions(const HostOptions& options, std::string* error) {
-  if (options.json && !options.report) *error = "--json goes with --report";
+  if (options.json && !options.report && !options.check) *error = "--json goes with --report or --check";
+  else if (options.readData && !options.check) *error = "--read goes with --check";
+  else if (options.report && options.check) *error = "--report and --check do not go together";
+  else if (options.check) return CheckCheckOptions(options, error);
   else if (!options.report) return true;
   else if (options.batch.format != 0) *error = "--report and --format do not go together";
   else if (options.units.empty()) *error = "--report needs the units to report (IMAGE or --unit SPEC)";
@@ -162,6 +178,7 @@ const char* HostUsage() {
          "                 [--dos-version X.Y] [--keys SCRIPT] [--screen terminal|none] [--dump-screen FILE]\n"
          "                 [--clock YYYY-MM-DDTHH:MM:SS]\n"
          "       formatter --report [--json] IMAGE ... [--unit SPEC ...]\n"
+         "       formatter --check [--json] [--read] IMAGE ... [--unit SPEC ...]\n"
          "       formatter --format super-floppy|nsr|at|low-level [--label TEXT] [--partition SIZE[:LABEL] ...]\n"
          "                 [--new] [--yes] IMAGE ... [--unit SPEC ...]\n"
          "       formatter --help | --version\n";
@@ -191,8 +208,22 @@ const char* HostHelp() {
          "                      partition, label, FAT type, cluster size, free space and\n"
          "                      serial); the images are opened read-only, never made or\n"
          "                      extended\n"
-         "  --json              with --report: the report as one JSON document, of the shape\n"
-         "                      that formatter(1) and share/doc/mo-tools/README.md give\n"
+         "  --json              with --report or --check: the result as one JSON document, of the\n"
+         "                      shape that formatter(1) and share/doc/mo-tools/README.md give\n"
+         "  --check             draw nothing: read every block of each unit's medium in runs as\n"
+         "                      long as a request carries, writing nothing (images are opened\n"
+         "                      read-only); on stderr one line per unreadable range as it is\n"
+         "                      found (a failing run is read again in halves down to the\n"
+         "                      single blocks; a drive's sense for the first few) and, on a\n"
+         "                      terminal, a bar with the blocks read, the rate and the time\n"
+         "                      left; on stdout per unit the blocks read, time and rate, the\n"
+         "                      layout with the unreadable blocks marked X, and each range with\n"
+         "                      the partition and structure it lies in (boot sector, FAT, root\n"
+         "                      directory, data clusters, partition table, NSR descriptors); a\n"
+         "                      drive's primary and grown defect counts; a drive that takes\n"
+         "                      VERIFY checks the runs itself, without sending their data.\n"
+         "                      Ctrl-C ends it with the figures so far\n"
+         "  --read              with --check: read the data even where the drive could verify\n"
          "  --clock YYYY-MM-DDTHH:MM:SS  the DOS date and time stand still at this moment (the\n"
          "                      volume serials come from it: the same clock, the same bytes)\n"
          "  --help, --version\n"
@@ -259,6 +290,8 @@ const char* HostHelp() {
          "anything was written, 4 when a format failed while writing, 2 for bad options.\n"
          "A report exits 0 when it read every medium, 1 when a medium or a volume on it could\n"
          "not be read, 2 for bad options or a unit that cannot be opened.\n"
+         "A check exits 0 when every block was read, 1 when unreadable blocks were found, 4 when\n"
+         "a medium was or became unusable (not ready, changed, no answer), 2 for bad options.\n"
          "Ended by a signal (Ctrl-C's SIGINT, a kill's SIGTERM) the program, in any of its\n"
          "ways, ends by that signal, which a shell shows as 130 or 143 (128 + its number).\n";
 }

@@ -26,7 +26,9 @@ struct HostOptions {
   HostScreen screen = HostScreen::kTerminal;
   std::string dumpScreen;
   bool report = false;  // --report: say what each unit's medium holds, draw nothing
-  bool json = false;    // --json: the report as JSON
+  bool json = false;    // --json: the report or the check as JSON
+  bool check = false;   // --check: read every block of each unit's medium, draw nothing
+  bool readData = false;  // --read: the check reads the data even where a drive could verify
   bool clockGiven = false;  // --clock: the DOS date and time stand still at these
   DosDate clockDate{};
   DosTime clockTime{};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formatter/batch/batch_run.h"
+#include "formatter/check/run_check.h"
 #include "formatter/formats/format_outcome.h"
 #include "formatter/shell/host_options.h"
 #include "formatter/report/run_report.h"
@@ -127,11 +128,11 @@ int SetUpPc(const HostOptions& options, std::vector<uint16_t>* keys) {
     bool added = unit.image ? ModrvAddImage(unit.text.c_str(), &error) : ModrvAddUnitSpec(unit.text.c_str(), &error);
     if (!added) return BadOptions(error);
   }
-  if (options.report) ModrvSetReadOnlyRun();
+  if (options.report || options.check) ModrvSetReadOnlyRun();
   // The terminal is checked before any image is opened, so that a refusal for want of a
   // terminal leaves no image created or extended behind it.
   bool batch = options.batch.format != 0;
-  bool screens = !options.report && !batch;
+  bool screens = !options.report && !options.check && !batch;
   if (screens && options.screen == HostScreen::kTerminal && !TermCheck(&error)) return CannotStart(error);
   if (!ModrvStart(&error)) return CannotStart(error);
   std::fputs(ModrvStartText().c_str(), stderr);
@@ -148,6 +149,32 @@ int Report(bool json) {
   int status = RunReport(units.data(), units.size(), json, stdout);
   std::fflush(stdout);
   ModrvStop(true);
+  return status;
+}
+
+// Ctrl-C in a check: the first ends it after the request under way, with the figures so far;
+// another ends the program at once, as in the other ways.
+volatile sig_atomic_t checkSignal = 0;
+void StopCheckOnSignal(int signal) {
+  if (CheckStopAsked()) EndOnSignal(signal);
+  checkSignal = signal;
+  AskCheckStop();
+}
+
+// --check: every block of each unit's medium, then the units let go; a check stopped by a
+// signal ends by that signal after its figures, as a report or a batch would.
+int Check(const HostOptions& options) {
+  std::vector<CheckUnit> units;
+  for (size_t i = 0; i < ModrvUnitCount(); ++i) units.push_back(CheckUnit{UnitDrive(i), ModrvUnitAt(i)->path.c_str()});
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, StopCheckOnSignal);
+  CheckOptions check{options.json, !options.readData, isatty(STDERR_FILENO) == 1};
+  int status = RunCheck(units.data(), units.size(), check, stdout);
+  std::fflush(stdout);
+  ModrvStop(true);
+  if (CheckStopAsked()) {
+    std::signal(checkSignal, SIG_DFL);
+    std::raise(checkSignal);
+  }
   return status;
 }
 
@@ -182,6 +209,7 @@ int main(int argc, char** argv) {
   int status = SetUpPc(options, &keys);
   if (status != 0) return status;
   if (options.report) return Report(options.json);
+  if (options.check) return Check(options);
   if (options.batch.format != 0) return Batch(options.batch);
 
   if (options.screen == HostScreen::kTerminal) {

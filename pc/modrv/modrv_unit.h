@@ -150,6 +150,15 @@ struct ModrvUnit {
   int formatPercent = -1;       // the drive's last format progress, -1 when not told
   std::string notes;            // what the drive reported that the end of the run tells
 
+  // The last request that failed, for a caller that asks why (receive request 20): its DOS
+  // error (0x100 + the device code for a critical error) and, when a drive's command was the
+  // cause, that command's opcode and the sense data it answered with.
+  uint16_t lastError = 0;
+  uint8_t lastOpcode = 0;
+  uint8_t lastSense[32] = {};
+  uint8_t lastSenseLength = 0;
+  bool verifyRefused = false;  // the drive answered VERIFY with ILLEGAL REQUEST
+
   // Running state.
   uint8_t lockCount = 0;
   uint32_t mediumChanges = 0;  // medium-changed notices received

@@ -8,6 +8,7 @@
 #include "pc/bytes/signature_table.h"
 #include "pc/dos/far_pointer.h"
 #include "pc/modrv/format_unit.h"
+#include "pc/modrv/image_verify.h"
 #include "pc/modrv/medium.h"
 #include "pc/modrv/modrv_unit.h"
 #include "pc/modrv/scsi_drive.h"
@@ -34,6 +35,9 @@ uint16_t NaturalReplyLength(uint8_t code) {
     case kReceiveReadBlocks: return kBlockPacketLength;
     case kReceiveUnitIdent: return kReplyData + 55;
     case kReceiveSignatures: return kReplyData + kSignatureTableBytes;
+    case kReceiveVerifyBlocks: return kBlockPacketLength;
+    case kReceiveDefectCounts: return kReplyData + 10;
+    case kReceiveLastError: return kReplyData + 4 + sizeof ModrvUnit::lastSense;
     default: return 0;
   }
 }
@@ -48,10 +52,17 @@ ModrvLogEntry& Log(ModrvUnit* unit, bool send, uint8_t code, uint16_t length) {
   return unit->log.back();
 }
 
-DosDriverStatus Record(ModrvLogEntry& entry, DosDriverStatus status) {
+DosDriverStatus Record(ModrvUnit* unit, ModrvLogEntry& entry, DosDriverStatus status) {
   if (status.outcome == kDriverFailed) entry.result = status.code;
   if (status.outcome == kDriverCritical) entry.result = static_cast<uint16_t>(0x100 + status.code);
+  if (status.outcome != kDriverDone) unit->lastError = entry.result;
   return status;
+}
+
+// A block request's failure is told with the sense of its own command only.
+void ForgetSense(ModrvUnit* unit) {
+  unit->lastOpcode = 0;
+  unit->lastSenseLength = 0;
 }
 
 // The faults that fail a request whatever it is: the Nth request, and a DOS error set for
@@ -80,9 +91,11 @@ bool Touches(const std::vector<ModrvBlockRange>& ranges, uint32_t firstBlock, ui
 }
 
 // Block reads and writes: first sector (32-bit), sector count (16-bit) and the far address
-// of the caller's buffer, in 512-byte sectors whatever the unit's block length.
+// of the caller's buffer, in 512-byte sectors whatever the unit's block length. A verify
+// has the same packet without the buffer: a drive verifies the run itself, an image's is
+// read by the driver into its own buffer; the read faults hold for it too.
 DosDriverStatus BlockTransfer(ModrvUnit* unit, bool write, const uint8_t* packet, uint16_t length,
-                              ModrvLogEntry& entry) {
+                              ModrvLogEntry& entry, bool verify = false) {
   if (length < kBlockPacketLength) return DriverFailed(kDosInvalidData);
   uint32_t sector = ReadLe32(packet + 2);
   uint16_t count = ReadLe16(packet + 6);
@@ -102,14 +115,17 @@ DosDriverStatus BlockTransfer(ModrvUnit* unit, bool write, const uint8_t* packet
   if (perBlock == 0) return DriverFailed(kDosSectorNotFound);  // a drive's medium of blocks under 512 bytes
   uint64_t sectors = uint64_t{unit->blockCount} * perBlock;
   if (uint64_t{sector} + count > sectors) return DriverFailed(kDosSectorNotFound);
+  if (verify && unit->scsi && unit->verifyRefused) return DriverFailed(kDosUnknownCommand);
   if (count == 0) return DriverDone();
-  auto* buffer = static_cast<uint8_t*>(DosFarResolve(far, size_t{count} * 512));
-  if (buffer == nullptr) return DriverFailed(kDosInvalidData);
+  auto* buffer = verify ? nullptr : static_cast<uint8_t*>(DosFarResolve(far, size_t{count} * 512));
+  if (buffer == nullptr && !verify) return DriverFailed(kDosInvalidData);
   uint32_t firstBlock = sector / perBlock;
   uint32_t lastBlock = (sector + count - 1) / perBlock;
   if (Touches(write ? faults.writeErrors : faults.readErrors, firstBlock, lastBlock)) {
     return DriverFailed(write ? kDosWriteFault : kDosReadFault);
   }
+  if (verify && unit->scsi) return ModrvScsiVerify(unit, sector, count);
+  if (verify) return ModrvVerifySectors(*unit, sector, count) == 0 ? DriverDone() : DriverFailed(kDosReadFault);
   if (unit->scsi) return ModrvScsiTransfer(unit, write, sector, count, buffer);
   int result = 0;
   if (ModrvCacheModelled(*unit)) {
@@ -150,6 +166,27 @@ void FillDriverIdent(const ModrvUnit& unit, uint8_t* buffer) {
   CopyText(block, kDriverName, 22);
   block[22] = unit.versionMajor;
   block[23] = unit.versionMinor;
+}
+
+// Byte 0: 1 when the unit is a drive that was asked (an image keeps no defect lists); byte 1
+// bit 0 the primary count given, bit 1 the grown count given; the counts from bytes 2 and 6.
+void FillDefectCounts(ModrvUnit* unit, uint8_t* data) {
+  std::memset(data, 0, 10);
+  if (!unit->scsi) return;
+  ModrvDefectCounts counts = ModrvScsiDefectCounts(unit);
+  data[0] = 1;
+  data[1] = static_cast<uint8_t>((counts.primaryGiven ? 1 : 0) | (counts.grownGiven ? 2 : 0));
+  WriteLe32(data + 2, counts.primary);
+  WriteLe32(data + 6, counts.grown);
+}
+
+// The DOS error of the last failed request (0 when none failed), then the opcode of the
+// drive's command that failed, the length of its sense data and the sense bytes.
+void FillLastError(const ModrvUnit& unit, uint8_t* data) {
+  WriteLe16(data, unit.lastError);
+  data[2] = unit.lastOpcode;
+  data[3] = unit.lastSenseLength;
+  std::memcpy(data + 4, unit.lastSense, sizeof unit.lastSense);
 }
 
 void FillUnitInfo(const ModrvUnit& unit, uint8_t* data) {
@@ -227,6 +264,8 @@ DosDriverStatus Reply(ModrvUnit* unit, uint8_t* buffer, uint16_t length, uint16_
       if (unit->faults.notReady || unit->formatting) return DriverFailed(kDosDriveNotReady);
       ModrvProbeSignatures(*unit, data);
       break;
+    case kReceiveDefectCounts: FillDefectCounts(unit, data); break;
+    case kReceiveLastError: FillLastError(*unit, data); break;
   }
   *transferred = size;
   return DriverDone();
@@ -238,15 +277,16 @@ DosDriverStatus Receive(void* context, uint8_t, uint8_t* buffer, uint16_t length
   uint8_t code = buffer[0];
   ModrvLogEntry& entry = Log(unit, false, code, length);
   ModrvUpdateFormat(unit);
+  if (code == kReceiveReadBlocks || code == kReceiveVerifyBlocks) ForgetSense(unit);
   DosDriverStatus status{};
-  if (RequestFault(unit, false, code, &status)) return Record(entry, status);
-  if (code == kReceiveReadBlocks) {
+  if (RequestFault(unit, false, code, &status)) return Record(unit, entry, status);
+  if (code == kReceiveReadBlocks || code == kReceiveVerifyBlocks) {
     // The data goes to the caller's buffer; the packet itself is left as it came.
-    status = BlockTransfer(unit, false, buffer, length, entry);
+    status = BlockTransfer(unit, false, buffer, length, entry, code == kReceiveVerifyBlocks);
     if (status.outcome == kDriverDone) *transferred = kBlockPacketLength;
-    return Record(entry, status);
+    return Record(unit, entry, status);
   }
-  return Record(entry, Reply(unit, buffer, length, transferred));
+  return Record(unit, entry, Reply(unit, buffer, length, transferred));
 }
 
 // The flush: a drive is asked to empty its cache, an image or block device is synced (the
@@ -270,8 +310,9 @@ DosDriverStatus Send(void* context, uint8_t, uint8_t* buffer, uint16_t length, u
   uint8_t code = buffer[0];
   ModrvLogEntry& entry = Log(unit, true, code, length);
   ModrvUpdateFormat(unit);
+  if (code == kSendWriteBlocks) ForgetSense(unit);
   DosDriverStatus status{};
-  if (RequestFault(unit, true, code, &status)) return Record(entry, status);
+  if (RequestFault(unit, true, code, &status)) return Record(unit, entry, status);
   switch (code) {
     case kSendMediumChanged:
       ++unit->mediumChanges;
@@ -283,7 +324,7 @@ DosDriverStatus Send(void* context, uint8_t, uint8_t* buffer, uint16_t length, u
     default: status = DriverFailed(kDosInvalidFunction); break;
   }
   if (status.outcome == kDriverDone) *transferred = length;
-  return Record(entry, status);
+  return Record(unit, entry, status);
 }
 
 // Lock counts are the unit's, whichever of its drive letters is asked. Unlocking a medium

@@ -22,6 +22,11 @@ enum : uint8_t {
   // as the table of pc/bytes/signature_table.h. A DOS driver has no such request and fails
   // it as an unknown function.
   kReceiveSignatures = 32,
+  // A medium check's own: a run verified by the drive without its data (SCSI VERIFY), the
+  // drive's defect counts, and the last failure with the drive's sense.
+  kReceiveVerifyBlocks = 18,
+  kReceiveDefectCounts = 19,
+  kReceiveLastError = 20,
 };
 
 enum : uint8_t {

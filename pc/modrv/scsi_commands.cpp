@@ -100,6 +100,38 @@ ScsiCdb ScsiWriteCdb(uint64_t lba, uint32_t blocks) { return Transfer(true, lba,
 
 ScsiCdb ScsiSynchronizeCacheCdb() { return Cdb(10, kScsiSynchronizeCache10); }
 
+ScsiCdb ScsiVerifyCdb(uint64_t lba, uint32_t blocks) {
+  // Byte 1: VRPROTECT 0, DPO 0, BYTCHK 00; the group number byte stays 0.
+  if (lba <= UINT32_MAX && blocks <= UINT16_MAX) {
+    ScsiCdb cdb = Cdb(10, kScsiVerify10);
+    PutBe32(cdb.bytes + 2, static_cast<uint32_t>(lba));
+    PutBe16(cdb.bytes + 7, static_cast<uint16_t>(blocks));
+    return cdb;
+  }
+  ScsiCdb cdb = Cdb(16, kScsiVerify16);
+  PutBe64(cdb.bytes + 2, lba);
+  PutBe32(cdb.bytes + 10, blocks);
+  return cdb;
+}
+
+ScsiCdb ScsiReadDefectDataCdb(bool grown, uint16_t allocation) {
+  ScsiCdb cdb = Cdb(10, kScsiReadDefectData10);
+  // Byte 2: REQ_PLIST (bit 4) or REQ_GLIST (bit 3), defect list format 000 (short block).
+  cdb.bytes[2] = grown ? 0x08 : 0x10;
+  PutBe16(cdb.bytes + 7, allocation);
+  return cdb;
+}
+
+bool ScsiDecodeDefectCount(const uint8_t header[kScsiDefectHeaderLength], bool grown, uint32_t* count) {
+  bool given = (header[1] & (grown ? 0x08 : 0x10)) != 0;
+  uint8_t format = header[1] & 0x07;
+  // A drive may answer in a format of its own rather than the one asked for.
+  uint32_t descriptor = format == 0 ? 4 : format == 3 || format == 4 || format == 5 ? 8 : 0;
+  if (!given || descriptor == 0) return false;
+  *count = GetBe16(header + 2) / descriptor;
+  return true;
+}
+
 ScsiCdb ScsiFormatUnitCdb() {
   ScsiCdb cdb = Cdb(6, kScsiFormatUnit);
   cdb.bytes[1] = 0x10;  // FMTDATA; CMPLST 0; defect list format 000 (short block)

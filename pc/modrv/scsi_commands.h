@@ -17,9 +17,12 @@ enum : uint8_t {
   kScsiRead10 = 0x28,
   kScsiWrite10 = 0x2A,
   kScsiSynchronizeCache10 = 0x35,
+  kScsiVerify10 = 0x2F,
+  kScsiReadDefectData10 = 0x37,
   kScsiModeSense10 = 0x5A,
   kScsiRead16 = 0x88,
   kScsiWrite16 = 0x8A,
+  kScsiVerify16 = 0x8F,
   kScsiServiceActionIn16 = 0x9E,
   kScsiReadCapacity16Action = 0x10,
 };
@@ -77,6 +80,22 @@ ScsiCdb ScsiReadCdb(uint64_t lba, uint32_t blocks);
 ScsiCdb ScsiWriteCdb(uint64_t lba, uint32_t blocks);
 // SYNCHRONIZE CACHE(10) of the whole medium (LBA 0, 0 blocks), waiting until it is done.
 ScsiCdb ScsiSynchronizeCacheCdb();
+
+// VERIFY(10), or (16) when the address or count does not fit: BYTCHK 0, so the drive reads
+// and checks the blocks itself and sends nothing back.
+ScsiCdb ScsiVerifyCdb(uint64_t lba, uint32_t blocks);
+
+// READ DEFECT DATA(10) for one list, the primary (the maker's) or the grown (what the drive
+// has remapped since), in the short block format; `allocation` 4 asks for the header alone,
+// whose list length gives the count.
+ScsiCdb ScsiReadDefectDataCdb(bool grown, uint16_t allocation);
+constexpr uint16_t kScsiDefectHeaderLength = 4;
+
+// The header of the defect data: whether the list asked for was given (PLISTV or GLISTV) and
+// how many descriptors it holds, by the format the drive answered in (4 bytes a short block
+// descriptor; 8 the long block, bytes-from-index and physical sector ones). False when the
+// list was not given or its format has no known descriptor length.
+bool ScsiDecodeDefectCount(const uint8_t header[kScsiDefectHeaderLength], bool grown, uint32_t* count);
 
 // FORMAT UNIT that returns at once: the IMMED bit lives in the parameter list header, so
 // the command carries that 4-byte short header and no defect list (FMTDATA 1, defect list

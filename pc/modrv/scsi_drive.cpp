@@ -192,6 +192,13 @@ void TakeCapacity(ModrvUnit* unit, const ScsiCapacity& capacity) {
   unit->blockCount = unit->oversized ? 0 : static_cast<uint32_t>(blocks);
 }
 
+// The failed command and its sense, for the caller that asks why its request failed.
+void KeepSense(ModrvUnit* unit, const ScsiCdb& cdb, const ScsiResult& result) {
+  unit->lastOpcode = cdb.bytes[0];
+  unit->lastSenseLength = IsCheck(result) ? std::min<uint8_t>(result.senseLength, sizeof unit->lastSense) : 0;
+  std::memcpy(unit->lastSense, result.sense, unit->lastSenseLength);
+}
+
 // Whole blocks of the medium, in commands the adapter takes.
 DosDriverStatus Blocks(ModrvUnit* unit, bool write, uint64_t lba, uint64_t blocks, uint8_t* buffer) {
   uint32_t length = unit->blockLength;
@@ -202,6 +209,7 @@ DosDriverStatus Blocks(ModrvUnit* unit, bool write, uint64_t lba, uint64_t block
     ScsiResult result = Run(unit, cdb, write ? kScsiToDrive : kScsiFromDrive, buffer, n * length, kTransferTimeout, true);
     if (!ScsiGood(result) || result.residual != 0) {
       if (!IsCheck(result)) Note(unit, write ? "WRITE failed" : "READ failed", result);
+      KeepSense(unit, cdb, result);
       return DriverFailed(DosErrorOf(unit, result, write));
     }
     lba += n;
@@ -386,6 +394,46 @@ DosDriverStatus ModrvScsiSetRemoval(ModrvUnit* unit, bool prevent) {
   }
   unit->removalPrevented = prevent;
   return DriverDone();
+}
+
+DosDriverStatus ModrvScsiVerify(ModrvUnit* unit, uint32_t sector, uint16_t count) {
+  if (unit->changePending) return DriverFailed(kDosInvalidDiskChange);
+  if (!unit->mediumPresent) return DriverFailed(kDosDriveNotReady);
+  uint64_t length = unit->blockLength;
+  if (length == 0 || length % 512 != 0) return DriverFailed(kDosSectorNotFound);
+  uint64_t first = uint64_t{sector} * 512 / length;
+  uint64_t end = (uint64_t{sector} + count) * 512;
+  uint64_t blocks = (end + length - 1) / length - first;
+  // No data moves, so no adapter limit cuts the run: one command of up to 65535 blocks.
+  ScsiCdb cdb = ScsiVerifyCdb(first, static_cast<uint32_t>(blocks));
+  ScsiResult result = Run(unit, cdb, kScsiNoData, nullptr, 0, kTransferTimeout, true);
+  if (ScsiGood(result)) return DriverDone();
+  KeepSense(unit, cdb, result);
+  if (IsCheck(result) && result.decoded.key == kSenseIllegalRequest && result.decoded.asc != 0x21) {
+    // Invalid opcode or field: the drive does not verify, and is not asked again.
+    unit->verifyRefused = true;
+    return DriverFailed(kDosUnknownCommand);
+  }
+  if (!IsCheck(result)) Note(unit, "VERIFY failed", result);
+  return DriverFailed(DosErrorOf(unit, result, false));
+}
+
+ModrvDefectCounts ModrvScsiDefectCounts(ModrvUnit* unit) {
+  ModrvDefectCounts counts{};
+  for (bool grown : {false, true}) {
+    uint8_t header[kScsiDefectHeaderLength] = {};
+    ScsiResult result = Run(unit, ScsiReadDefectDataCdb(grown, sizeof header), kScsiFromDrive, header, sizeof header,
+                            kShortTimeout);
+    // A drive that answers in another format than the one asked for may say so with
+    // RECOVERED ERROR, the header sent all the same.
+    bool sent = ScsiGood(result) || (IsCheck(result) && result.decoded.key == kSenseRecoveredError &&
+                                     result.residual < static_cast<int>(sizeof header));
+    uint32_t count = 0;
+    if (!sent || !ScsiDecodeDefectCount(header, grown, &count)) continue;
+    (grown ? counts.grownGiven : counts.primaryGiven) = true;
+    (grown ? counts.grown : counts.primary) = count;
+  }
+  return counts;
 }
 
 DosDriverStatus ModrvScsiStartFormat(ModrvUnit* unit) {

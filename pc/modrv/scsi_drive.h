@@ -36,6 +36,21 @@ DosDriverStatus ModrvScsiFlush(ModrvUnit* unit);
 
 DosDriverStatus ModrvScsiSetRemoval(ModrvUnit* unit, bool prevent);
 
+// VERIFY with BYTCHK 0 over the blocks the sectors lie in: the drive reads and checks them
+// itself and sends no data. A drive that answers ILLEGAL REQUEST does not take it: this and
+// every later verify fails with DOS error 22, and the caller reads instead.
+DosDriverStatus ModrvScsiVerify(ModrvUnit* unit, uint32_t sector, uint16_t count);
+
+// The counts of the drive's primary and grown defect lists (READ DEFECT DATA), each with
+// whether the drive gave it.
+struct ModrvDefectCounts {
+  bool primaryGiven;
+  uint32_t primary;
+  bool grownGiven;
+  uint32_t grown;
+};
+ModrvDefectCounts ModrvScsiDefectCounts(ModrvUnit* unit);
+
 // FORMAT UNIT with IMMED; the drive formats, nothing is written from the host.
 DosDriverStatus ModrvScsiStartFormat(ModrvUnit* unit);
 // 0 running, 1 finished, 2 failed; waits a little first so that a caller polling in a

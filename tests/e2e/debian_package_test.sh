@@ -158,6 +158,8 @@ grep -q '^formatter --report disk.img' "$work/formatter.sh" || fail "formatter(1
   fail "the examples of formatter(1) failed: $(cat "$work/formatter.sh")"
 grep -q '^  65536 blocks of 512 bytes, 32 MB: AT HDD Type$' "$work/out" && grep -q '"format": "at"' "$work/out" ||
   fail "the report examples of formatter(1) do not report the AT image: $(cat "$work/out")"
+grep -Eq '^    40-43 +partition 1, FAT 2$' "$work/out" && grep -qx 'exit status 1' "$work/out" ||
+  fail "the check example of formatter(1) does not place its unreadable blocks: $(cat "$work/out")"
 cd "$work/formatter"
 fsck.fat -n floppy.img > "$work/out" 2>&1 || fail "fsck.fat on the Super Floppy image"
 minfo -i floppy.img :: 2>&1 | grep -q 'disk label="MYDISK' || fail "the Super Floppy image is not labelled MYDISK"

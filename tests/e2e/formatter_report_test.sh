@@ -236,8 +236,8 @@ python3 - <<'EOF' || fail "the report's JSON has not its documented shape"
 import json
 doc = json.load(open("report.json"))
 assert list(doc) == ["units"] and len(doc["units"]) == 2
-unit_keys = ["drive", "path", "blockLength", "blocks", "megabytes", "format", "problem", "layout", "volumes",
-             "signatures", "partitionTable"]
+unit_keys = ["drive", "path", "blockLength", "blocks", "megabytes", "format", "problem", "layout", "defects",
+             "volumes", "signatures", "partitionTable"]
 volume_keys = ["partition", "type", "start", "offset", "blocks", "megabytes", "label", "fatType", "clusterBytes",
                "clusters", "freeClusters", "freeBytes", "serial", "problem"]
 signature_keys = ["type", "usage", "offset", "length", "label", "uuid"]
@@ -249,6 +249,7 @@ for u in doc["units"]:
         assert list(s) == signature_keys and isinstance(s["offset"], int), s
     t = u["partitionTable"]
     assert t is None or (list(t) == table_keys and all(list(p) == partition_keys for p in t["partitions"])), t
+    assert u["defects"] is None, "an image is no drive: no defect lists"
     assert u["format"] in ("none", "super-floppy", "at", "nsr", "foreign", "unreadable")
     assert isinstance(u["layout"], str) and u["layout"].startswith("[") and u["layout"].endswith("]")
     for v in u["volumes"]:

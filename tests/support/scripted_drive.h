@@ -1,9 +1,11 @@
 // A SCSI drive of the test's own behind the driver's command transport (ScsiSetTransport):
 // its identity, its medium and the answers real drives give (a medium change, no medium,
 // write protection, a corrupted format, a format that runs, fails or is refused, a short
-// transfer), with every command block it was sent kept in order.
+// transfer, medium errors, VERIFY and READ DEFECT DATA as the SBC layouts give them), with
+// every command block it was sent kept in order.
 #pragma once
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -56,6 +58,12 @@ struct TestDrive {
   bool prevented = false;
   std::vector<std::vector<uint8_t>> commands;  // every command block, in order
   std::vector<uint8_t> formatHeader;
+  std::vector<uint32_t> badBlocks;  // READ and VERIFY over these answer 03/11/00
+  bool verifies = true;             // else VERIFY is an invalid opcode (05/20/00)
+  // READ DEFECT DATA: each list's header as the drive answers it, or refused when empty.
+  std::vector<uint8_t> primaryHeader;
+  std::vector<uint8_t> grownHeader;
+  bool changeAtVerify = false;  // the next VERIFY meets a medium change (06/28/00)
 };
 
 inline TestDrive drive;
@@ -76,11 +84,28 @@ inline ScsiResult Check(const std::vector<uint8_t>& sense) {
   return result;
 }
 
+// A medium error at the first bad block of [lba, lba + count), with its address in the
+// information field (VALID set), as drives report an unrecovered read error.
+inline bool MediumError(uint64_t lba, uint64_t count, ScsiResult* result) {
+  for (uint32_t bad : drive.badBlocks) {
+    if (bad >= lba && bad < lba + count) {
+      std::vector<uint8_t> sense = Sense(kSenseMediumError, 0x11, 0x00);
+      sense[0] = 0xF0;
+      for (int i = 0; i < 4; ++i) sense[3 + i] = static_cast<uint8_t>(bad >> (24 - 8 * i));
+      *result = Check(sense);
+      return true;
+    }
+  }
+  return false;
+}
+
 inline ScsiResult Transfer(const uint8_t* c, uint8_t* data, uint32_t length) {
   if (!drive.medium) return Check(Sense(kSenseNotReady, 0x3A, 0));
   uint32_t lba = Be32(c + 2);
   uint32_t count = uint32_t{c[7]} << 8 | c[8];
   if (uint64_t{lba} + count > drive.blocks) return Check(Sense(kSenseIllegalRequest, 0x21, 0));
+  ScsiResult error{};
+  if (c[0] == kScsiRead10 && MediumError(lba, count, &error)) return error;
   uint8_t* at = drive.data.data() + size_t{lba} * drive.blockLength;
   if (c[0] == kScsiWrite10) {
     if (drive.writeProtected) return Check(Sense(kSenseDataProtect, 0x27, 0));
@@ -152,6 +177,26 @@ inline ScsiResult Answer(const ScsiCdb& cdb, uint8_t* data, uint32_t length) {
       drive.formatting = true;
       drive.pollsAnswered = 0;
       return ScsiResult{};
+    case kScsiVerify10:
+    case kScsiVerify16: {
+      if (!drive.verifies) return Check(Sense(kSenseIllegalRequest, 0x20, 0));
+      if (drive.changeAtVerify) {
+        drive.changeAtVerify = false;
+        return Check(Sense(kSenseUnitAttention, 0x28, 0));
+      }
+      bool ten = c[0] == kScsiVerify10;
+      uint64_t lba = ten ? Be32(c + 2) : uint64_t{Be32(c + 2)} << 32 | Be32(c + 6);
+      uint32_t count = ten ? uint32_t{c[7]} << 8 | c[8] : Be32(c + 10);
+      if (lba + count > drive.blocks) return Check(Sense(kSenseIllegalRequest, 0x21, 0));
+      ScsiResult error{};
+      return MediumError(lba, count, &error) ? error : ScsiResult{};
+    }
+    case kScsiReadDefectData10: {
+      const std::vector<uint8_t>& header = (c[2] & 0x08) != 0 ? drive.grownHeader : drive.primaryHeader;
+      if (header.empty()) return Check(Sense(kSenseIllegalRequest, 0x20, 0));
+      std::memcpy(data, header.data(), std::min<size_t>(length, header.size()));
+      return ScsiResult{};
+    }
     case kScsiRead10:
     case kScsiWrite10:
       return Transfer(c, data, length);

@@ -77,7 +77,7 @@ TEST(HostOptionsTest, FaultsAreNamed) {
       {{"--boot-drive=1"}, "\"1\""},
       {{"--screen", "curses"}, "--screen takes terminal or none, not \"curses\""},
       {{"a.img", "--dump-screen"}, "--dump-screen needs a value"},
-      {{"a.img", "--json"}, "--json goes with --report"},
+      {{"a.img", "--json"}, "--json goes with --report or --check"},
       {{"--report", "--json"}, "--report needs the units to report"},
       {{"--report", "a.img", "--no-driver"}, "--no-driver leaves out"},
       {{"--report", "a.img", "--keys", "Enter"}, "--report shows no screen"},

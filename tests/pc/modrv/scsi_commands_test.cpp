@@ -43,6 +43,14 @@ TEST(ScsiCommands, CommandBlocksFollowTheFieldLayouts) {
        {0x88, 0, 0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0}},
       {"WRITE(16) for a count past 16 bits", ScsiWriteCdb(7, 0x10000),
        {0x8A, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 1, 0, 0, 0, 0}},
+      {"VERIFY(10): BYTCHK 0 (byte 1), LBA bytes 2-5, verification length bytes 7-8",
+       ScsiVerifyCdb(0x01020304, 0xFFFF), {0x2F, 0, 0x01, 0x02, 0x03, 0x04, 0, 0xFF, 0xFF, 0}},
+      {"VERIFY(16) for an LBA past 32 bits: LBA bytes 2-9, length bytes 10-13",
+       ScsiVerifyCdb(0x123456789ull, 16), {0x8F, 0, 0, 0, 0, 0x01, 0x23, 0x45, 0x67, 0x89, 0, 0, 0, 16, 0, 0}},
+      {"READ DEFECT DATA(10), primary: REQ_PLIST (byte 2 bit 4), format 000, allocation bytes 7-8",
+       ScsiReadDefectDataCdb(false, 4), {0x37, 0, 0x10, 0, 0, 0, 0, 0, 4, 0}},
+      {"READ DEFECT DATA(10), grown: REQ_GLIST (byte 2 bit 3)", ScsiReadDefectDataCdb(true, 0x0104),
+       {0x37, 0, 0x08, 0, 0, 0, 0, 0x01, 0x04, 0}},
   };
   for (const CdbCase& c : cases) EXPECT_EQ(Bytes(c.cdb), c.expected) << c.what;
 }

@@ -13,9 +13,7 @@
 #include "support/scripted_drive.h"
 
 namespace {
-using scripted::Check;
-using scripted::drive;
-using scripted::Sense;
+using namespace scripted;
 
 class ModrvScsiDrive : public ModrvTest {
  protected:
@@ -177,6 +175,115 @@ TEST_F(ModrvScsiDrive, AFormatThatFailsOrIsRefusedEndsFailedWithItsSenseOnStderr
   EXPECT_EQ(Receive(kDriveD, 9, 256).bytes[6], 1) << "no format runs";
   report = StopReport();
   EXPECT_NE(report.find("MO unit D: FORMAT UNIT refused: sense 05/20/00"), std::string::npos) << report;
+}
+
+// The verify of a medium check: receive request 18 carries the read packet without a buffer.
+Reply Verify(uint32_t sector, uint16_t count) {
+  Reply reply{};
+  for (int i = 0; i < 4; ++i) reply.bytes[2 + i] = static_cast<uint8_t>(sector >> (8 * i));
+  reply.bytes[6] = static_cast<uint8_t>(count);
+  reply.bytes[7] = static_cast<uint8_t>(count >> 8);
+  reply.bytes[0] = 18;
+  reply.length = 12;
+  reply.error = DosIoctlReceive(kDriveD, reply.bytes.data(), &reply.length);
+  return reply;
+}
+
+// Why the last request failed: DOS error, opcode, sense length and bytes (request 20).
+struct Why {
+  uint16_t error;
+  uint8_t opcode;
+  std::vector<uint8_t> sense;
+};
+Why LastError() {
+  Reply reply = Receive(kDriveD, 20, 6 + 36);
+  EXPECT_EQ(reply.error, 0);
+  return Why{ReadLe16(&reply.bytes[6]), reply.bytes[8],
+             std::vector<uint8_t>(reply.bytes.begin() + 10, reply.bytes.begin() + 10 + reply.bytes[9])};
+}
+
+TEST_F(ModrvScsiDrive, AVerifyIsOneCommandWithoutDataAndAMediumErrorKeepsItsSense) {
+  drive.badBlocks = {37};
+  StartDrive();
+  ASSERT_EQ(Verify(0, 30 * 4).error, 0);
+  EXPECT_EQ(drive.commands.back(), (std::vector<uint8_t>{0x2F, 0, 0, 0, 0, 0, 0, 0, 30, 0}))
+      << "VERIFY(10): BYTCHK 0, LBA 0, 30 blocks";
+  EXPECT_EQ(Count(kScsiRead10), 0u) << "no data was asked for";
+
+  EXPECT_EQ(Verify(32 * 4, 8 * 4).error, 30) << "a medium error is a read fault";
+  EXPECT_EQ(drive.commands.back(), (std::vector<uint8_t>{0x2F, 0, 0, 0, 0, 32, 0, 0, 8, 0}));
+  Why why = LastError();
+  EXPECT_EQ(why.error, 30);
+  EXPECT_EQ(why.opcode, kScsiVerify10);
+  std::vector<uint8_t> sense = Sense(kSenseMediumError, 0x11, 0);
+  sense[0] = 0xF0;
+  sense[6] = 37;
+  EXPECT_EQ(why.sense, sense) << "the drive's sense bytes, as it sent them";
+
+  // A read over the bad block tells its own command; a good read after it tells none.
+  std::vector<uint8_t> back;
+  EXPECT_EQ(ReadSectors(kDriveD, 36 * 4, 8, &back), 30);
+  EXPECT_EQ(LastError().opcode, kScsiRead10);
+  EXPECT_EQ(ReadSectors(kDriveD, 0, 4, &back), 0);
+  EXPECT_EQ(Verify(64 * 4, 4).error, 27) << "past the medium";
+  EXPECT_TRUE(LastError().sense.empty()) << "a refusal of the driver's own carries no sense";
+}
+
+TEST_F(ModrvScsiDrive, ADriveThatDoesNotVerifyIsAskedOnceAndAnImageIsReadByTheDriver) {
+  drive.verifies = false;
+  StartDrive();
+  EXPECT_EQ(Verify(0, 8).error, 22) << "an unknown command: the caller reads instead";
+  EXPECT_EQ(Verify(0, 8).error, 22);
+  EXPECT_EQ(Count(kScsiVerify10), 1u);
+  EXPECT_EQ(LastError().error, 22);
+  ModrvStop(false);
+  ScsiSetTransport(nullptr);
+  Start({"path=a.img,blocks=64,read-error=40"});
+  EXPECT_EQ(Verify(0, 64 * 4).error, 30) << "the read faults hold for a verify";
+  EXPECT_EQ(Verify(0, 40 * 4).error, 0) << "the driver reads an image's run itself";
+  EXPECT_EQ(Verify(40 * 4, 4).error, 30);
+  EXPECT_EQ(Verify(64 * 4, 4).error, 27) << "past the medium";
+}
+
+struct DefectCase {
+  const char* what;
+  std::vector<uint8_t> primary;  // the drive's header for each list, empty: refused
+  std::vector<uint8_t> grown;
+  std::vector<uint8_t> reply;    // bytes 6-15 of request 19's reply
+};
+
+// READ DEFECT DATA(10) asks each list's header alone; the count is the list length over the
+// descriptor length of the format the drive answered in.
+TEST_F(ModrvScsiDrive, DefectCountsComeFromTheHeadersOfBothLists) {
+  const DefectCase cases[] = {
+      {"short block descriptors (4 bytes): 40 and 48 bytes",
+       {0, 0x10, 0, 40}, {0, 0x08, 0, 48}, {1, 3, 10, 0, 0, 0, 12, 0, 0, 0}},
+      {"physical sector format (8 bytes) answered for the short block asked",
+       {0, 0x15, 0x1F, 0xF8}, {0, 0x0D, 0, 0}, {1, 3, 0xFF, 3, 0, 0, 0, 0, 0, 0}},
+      {"the grown list refused", {0, 0x10, 0, 4}, {}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}},
+      {"PLISTV clear: the list was not given", {0, 0x00, 0, 8}, {0, 0x08, 0, 4}, {1, 2, 0, 0, 0, 0, 1, 0, 0, 0}},
+      {"a vendor format: no count", {0, 0x16, 0, 8}, {}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const DefectCase& c : cases) {
+    drive = TestDrive{};
+    drive.primaryHeader = c.primary;
+    drive.grownHeader = c.grown;
+    StartDrive();
+    Reply reply = Receive(kDriveD, 19, 16);
+    ASSERT_EQ(reply.error, 0) << c.what;
+    EXPECT_EQ(std::vector<uint8_t>(reply.bytes.begin() + 6, reply.bytes.begin() + 16), c.reply) << c.what;
+    std::vector<std::vector<uint8_t>> asked;
+    for (const std::vector<uint8_t>& cdb : drive.commands) {
+      if (cdb[0] == kScsiReadDefectData10) asked.push_back(cdb);
+    }
+    EXPECT_EQ(asked, (std::vector<std::vector<uint8_t>>{{0x37, 0, 0x10, 0, 0, 0, 0, 0, 4, 0},
+                                                        {0x37, 0, 0x08, 0, 0, 0, 0, 0, 4, 0}}))
+        << c.what << ": REQ_PLIST, then REQ_GLIST, short block format, 4 bytes";
+    ModrvStop(false);
+  }
+  ScsiSetTransport(nullptr);
+  Start({"path=a.img,blocks=64"});
+  EXPECT_EQ(Receive(kDriveD, 19, 16).bytes[6], 0) << "an image is no drive: nothing to ask";
 }
 }  // namespace
 
