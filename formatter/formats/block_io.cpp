@@ -31,18 +31,31 @@ uint32_t BlocksPerRequest(uint32_t blockLength) {
   return sectorsPerBlock == 0 ? 1 : kMaxSectorsPerRequest / sectorsPerBlock;
 }
 
-uint16_t WriteBlockRun(uint16_t drive, uint32_t first, uint32_t count, uint8_t* buffer) {
+namespace {
+using Transfer = uint16_t (*)(uint16_t, uint32_t, uint16_t, uint8_t*, uint32_t, uint16_t*);
+
+// `count` blocks from `first` moved by `transfer` in requests of the most blocks one carries.
+bool TransferRun(Transfer transfer, uint16_t drive, uint32_t first, uint32_t count, uint8_t* buffer) {
   const uint32_t length = CurrentUnit.blockLength;
   const uint32_t most = BlocksPerRequest(length);
   while (count > 0) {
     uint16_t blocks = static_cast<uint16_t>(count < most ? count : most);
     uint16_t transferred = 0;
-    if (WriteBlocks(drive, first, blocks, buffer, length, &transferred) != 0) return kStatusWriteError;
+    if (transfer(drive, first, blocks, buffer, length, &transferred) != 0) return false;
     first += blocks;
     count -= blocks;
     buffer += size_t{blocks} * length;
   }
-  return kStatusOk;
+  return true;
+}
+}  // namespace
+
+uint16_t WriteBlockRun(uint16_t drive, uint32_t first, uint32_t count, uint8_t* buffer) {
+  return TransferRun(WriteBlocks, drive, first, count, buffer) ? kStatusOk : kStatusWriteError;
+}
+
+uint16_t ReadBlockRun(uint16_t drive, uint32_t first, uint32_t count, uint8_t* buffer) {
+  return TransferRun(ReadBlocks, drive, first, count, buffer) ? kStatusOk : kStatusReadError;
 }
 
 uint16_t OpenBlockGather(BlockGather* gather, uint16_t drive, uint32_t capacity) {

@@ -19,6 +19,10 @@ uint32_t BlocksPerRequest(uint32_t blockLength);
 // count allows, stopping at the first that fails. Result 0 or 0xF003.
 uint16_t WriteBlockRun(uint16_t drive, uint32_t first, uint32_t count, uint8_t* buffer);
 
+// Reads the `count` blocks from block `first` into `buffer` the same way: a drive pays its
+// seek for every read request too. Result 0 or 0xF002.
+uint16_t ReadBlockRun(uint16_t drive, uint32_t first, uint32_t count, uint8_t* buffer);
+
 // Blocks built one by one and written together while they follow one another: the records
 // of a sequence are made straight into their places in one buffer, and each run of
 // neighbouring blocks goes to the driver as one request.
