@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "formatter/core/format_clock.h"
+#include "formatter/core/format_codes.h"
 #include "formatter/core/message_texts.h"
 #include "formatter/core/status.h"
 #include "formatter/formats/format_outcome.h"
@@ -23,9 +24,12 @@ struct BatchState {
   bool barShown = false;
   bool barOnScreen = false;  // a bar or running time stands on the last line of stderr
   uint32_t steps = 0;
-  char what[48] = "";  // what the bar is for: "the medium", "partition 0"
+  char what[48] = "";  // what the bar is for: "the medium", "partition 5"
 };
 BatchState state;
+
+// The editor mode of the partitioned format being run.
+uint16_t RunMode() { return state.options->format == kFormatAtHdd ? kEditorModeAt : kEditorModeNsr; }
 
 char Letter() { return static_cast<char>('A' - 1 + state.drive); }
 
@@ -105,7 +109,10 @@ bool CreatePartition(uint16_t mode, const BatchPartition& wanted) {
   PutPartition(row, &record);
   int length = static_cast<int>(strnlen(wanted.label, kBatchLabelSize - 1));
   while (length > 0 && wanted.label[length - 1] == ' ') --length;
-  BatchLine("partition %u: %u MB%s%.*s", static_cast<unsigned>(row), static_cast<unsigned>(figure),
+  // The partition's number and its volume's size as the result line and the report give
+  // them, not the row and the figure asked for.
+  BatchLine("partition %d: %u MB%s%.*s", PartitionNumber(mode, row),
+            static_cast<unsigned>(BlocksToMegabytes(PartitionVolumeBlocks(mode, record))),
             length > 0 ? ", label " : "", length, wanted.label);
   return true;
 }
@@ -140,7 +147,7 @@ void ProgressOpen(uint16_t partition) {
   if (partition == kProgressWholeMedium) {
     std::snprintf(state.what, sizeof state.what, "the medium");
   } else {
-    std::snprintf(state.what, sizeof state.what, "partition %u", static_cast<unsigned>(partition));
+    std::snprintf(state.what, sizeof state.what, "partition %d", PartitionNumber(RunMode(), partition));
   }
   state.steps = 0;
   BatchLine("writing %s", state.what);

@@ -85,7 +85,7 @@ for block in 512 1024 2048; do
         check_fat batch.img "$block" 0 MYDISK
         grep -qx "D: Super Floppy, [0-9]* MB free" out || fail "the Super Floppy result line: $(cat out)" ;;
       at)
-        [ "$(grep -c '^D: AT hard-disk type, partition [01]: [0-9]* MB, label ' out)" = 2 ] ||
+        [ "$(grep -Ec '^D: AT hard-disk type, partition [15]: [0-9]+ MB, label ' out)" = 2 ] ||
           fail "the AT result lines: $(cat out)"
         if [ "$block" = 512 ]; then
           sfdisk --dump batch.img > table || fail "sfdisk cannot read the AT image"
@@ -194,7 +194,7 @@ batch 0 grow.img 512 --format at --partition 4:two --yes
 sfdisk --dump grow.img > table
 grep -Eq '^grow.img1 : start= *32, size= *16352, type=1, bootable' table || fail "the kept partition: $(cat table)"
 grep -Eq '^grow.img5 : start= *16416, size= *8160, type=1' table || fail "the added partition: $(cat table)"
-grep -qx "D: AT hard-disk type, partition 1: 4 MB, label TWO" out || fail "the added partition's line: $(cat out)"
+grep -qx "D: AT hard-disk type, partition 5: 3 MB, label TWO" out || fail "the added partition's line: $(cat out)"
 batch 0 grow.img 512 --format at --new --yes --partition 16:new
 sfdisk --dump grow.img > table
 grep -Eq '^grow.img1 : start= *32, size= *32736, type=1, bootable' table || fail "the new layout: $(cat table)"
