@@ -255,7 +255,8 @@ const char* HostHelp() {
          "A batch format exits 0 when every unit was formatted, 1 when a unit was refused before\n"
          "anything was written, 4 when a format failed while writing, 2 for bad options.\n"
          "A report exits 0 when it read every medium, 1 when a medium or a volume on it could\n"
-         "not be read, 2 for bad options or a unit that cannot be opened.\n"
+         "not be read, 2 for bad options or a unit that cannot be opened (the others are still\n"
+         "reported).\n"
          "Ended by a signal (Ctrl-C's SIGINT, a kill's SIGTERM) the program, in any of its\n"
          "ways, ends by that signal, which a shell shows as 130 or 143 (128 + its number).\n";
 }

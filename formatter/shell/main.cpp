@@ -105,7 +105,10 @@ uint16_t UnitDrive(size_t index) { return static_cast<uint16_t>(ModrvUnitAt(inde
 // --report: each unit's medium on stdout, read through the driver as the menu reads it.
 int Report(bool json) {
   std::vector<ReportUnit> units;
-  for (size_t i = 0; i < ModrvUnitCount(); ++i) units.push_back(ReportUnit{UnitDrive(i), ModrvUnitAt(i)->path.c_str()});
+  for (size_t i = 0; i < ModrvUnitCount(); ++i) {
+    const ModrvUnit& unit = *ModrvUnitAt(i);
+    units.push_back(ReportUnit{UnitDrive(i), unit.path.c_str(), unit.refusal.empty() ? nullptr : unit.refusal.c_str()});
+  }
   int status = RunReport(units.data(), units.size(), json, stdout);
   std::fflush(stdout);
   ModrvStop(true);
