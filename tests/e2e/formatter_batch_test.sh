@@ -174,12 +174,18 @@ for arguments in "--format floppy" "--format at --label X" "--format super-flopp
                  "--format at --partition 0" "--format at --partition 1024" "--format nsr --partition 8:NO-DASH" \
                  "--format super-floppy --label TWELVELETTER" "--format at --new --keys Enter" \
                  "--yes" "--format" "--format low-level --new" "--clock 2024-13-01T00:00:00" \
+                 "--format super-floppy --clock 2024-02-30T00:00:00" "--format at --clock 2023-02-29T00:00:00" \
+                 "--format at --format nsr" "--format super-floppy --label A --label B" "--format at --yes --yes" \
                  "--format nsr$(printf ' --partition 1%.0s' $(seq 11))"; do
   status=0
   # shellcheck disable=SC2086
   "$FORMATTER" $arguments --unit path=never.img,blocks=100 > out 2> err || status=$?
   [ "$status" = 2 ] || fail "formatter $arguments exited $status, not 2"
   [ ! -e never.img ] || fail "formatter $arguments made an image"
+  # A repeated option is named.
+  case $arguments in
+    "--format at --format nsr") grep -q -- "--format is given twice" err || fail "formatter $arguments: $(cat err)" ;;
+  esac
 done
 status=0
 "$FORMATTER" --format super-floppy > out 2> err || status=$?
