@@ -171,6 +171,7 @@ int FormatUnit(const BatchOptions& options, const UnitScan& scan, uint16_t drive
   SetBatchUnit(drive, &options, true);
   BeginFormatOutcome(drive, options.format);
   uint16_t result = RunFlow(options.format, drive, flowExisting);
+  EndBatchLines();
   const FormatOutcome& outcome = EndFormatOutcome(result);
   if (result != kFlowLeftAtFirstQuestion) NotifyMediumChanged(drive);  // its status does not matter
   ReleaseUnit(drive);

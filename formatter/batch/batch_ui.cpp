@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "formatter/core/format_clock.h"
 #include "formatter/core/format_codes.h"
@@ -23,6 +24,9 @@ struct BatchState {
   bool execute = false;
   bool barShown = false;
   bool barOnScreen = false;  // a bar or running time stands on the last line of stderr
+  // The flows close their progress before they report the failure that ended it; the line
+  // that says writing ended waits, so that a failure is told where it happened, before it.
+  bool endPending = false;
   uint32_t steps = 0;
   char what[48] = "";  // what the bar is for: "the medium", "partition 5"
 };
@@ -129,10 +133,23 @@ uint16_t EditPartitions(uint16_t mode, uint16_t cannotAdd) {
   return 0;
 }
 
+// The line for the end of writing, once the failure that may have ended it is out.
+void EndPendingWriting() {
+  if (!state.endPending) return;
+  state.endPending = false;
+  BatchLine("writing ended");
+}
+
+// A message right after the progress closed is the failure that ended the writing: it goes
+// first.
 void Message(uint16_t number) {
   char text[256];
   MessageLine(number, text, sizeof text);
+  bool ending = state.endPending;
+  state.endPending = false;
   BatchLine("%s", text);
+  state.endPending = ending;
+  EndPendingWriting();
 }
 
 void Notice(uint16_t number) {
@@ -160,7 +177,7 @@ void ProgressStep() {
 
 void ProgressClose() {
   ClearBar();
-  BatchLine("writing ended");
+  state.endPending = true;
 }
 
 void LowLevelStart(ClockTime start) {
@@ -202,9 +219,24 @@ void SetBatchUnit(uint16_t drive, const BatchOptions* options, bool execute) {
 
 void SetBatchProgressBar(bool shown) { state.barShown = shown; }
 
+void EndBatchLines() {
+  EndPendingWriting();
+  ClearBar();
+}
+
+void ClearBatchBarOnSignal() {
+  if (!state.barOnScreen) return;
+  // Only write(2): a signal handler may call nothing that buffers.
+  static const char kClear[] = "\r\033[K";
+  ssize_t written = write(STDERR_FILENO, kClear, sizeof kClear - 1);
+  (void)written;
+  state.barOnScreen = false;
+}
+
 const FormatUi* BatchFormatUi() { return &kBatch; }
 
 void BatchLine(const char* format, ...) {
+  EndPendingWriting();
   ClearBar();
   std::fprintf(stderr, "%c: ", Letter());
   va_list arguments;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formatter/batch/batch_run.h"
+#include "formatter/batch/batch_ui.h"
 #include "formatter/formats/format_outcome.h"
 #include "formatter/shell/host_options.h"
 #include "formatter/report/run_report.h"
@@ -60,6 +61,12 @@ void EndOnSignal(int signal) {
   ModrvReleaseOnSignal();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
+}
+
+// A batch format's bar is cleared first: the served files' lines start a line of their own.
+void EndBatchOnSignal(int signal) {
+  ClearBatchBarOnSignal();
+  EndOnSignal(signal);
 }
 
 void OnKeysExhausted() {
@@ -120,7 +127,7 @@ int Batch(const BatchOptions& batch) {
   std::vector<uint16_t> drives;
   for (size_t i = 0; i < ModrvUnitCount(); ++i) drives.push_back(UnitDrive(i));
   // Ctrl-C in the middle of a format: the units' devices flushed and the served files named.
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, EndOnSignal);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, EndBatchOnSignal);
   int status = RunBatch(batch, drives.data(), drives.size());
   std::fflush(stdout);
   ModrvStop(true);

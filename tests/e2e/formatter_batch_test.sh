@@ -143,6 +143,9 @@ for row in "super-floppy|3-5" "at|40-50" "nsr|600-700" "super-floppy|0-0"; do
   "$FORMATTER" --format "$format" --unit "path=failing.img,block=512,write-error=$blocks" > out 2> err || status=$?
   [ "$status" = 4 ] || fail "--format $format with write-error=$blocks exited $status, not 4"
   grep -qx "D: Error at WRITE disk." err || fail "--format $format: no message line in $(cat err)"
+  # The lines in the order things happened: the write failed, then writing ended.
+  [ "$(grep -xn -e "D: Error at WRITE disk." -e "D: writing ended" err | cut -d: -f3- | tr '\n' '|')" = \
+    " Error at WRITE disk.| writing ended|" ] || fail "--format $format: the lines are out of order: $(cat err)"
   grep -q "^D: .* format failed: Error at WRITE disk. The medium may be partly written.$" err ||
     fail "--format $format: no failure line in $(cat err)"
 done

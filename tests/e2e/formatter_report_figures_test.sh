@@ -4,7 +4,8 @@
 # its FAT size in the 32-bit field is FAT32, however few its clusters), the clusters, and
 # the free ones (FAT32 entries are 28 bits wide). Then volumes the report must not call
 # healthy: one whose boot sector claims more blocks than the image has, and one of sectors
-# of a length this program does not treat; and the count of read requests a report makes.
+# of a length this program does not treat; the layout picture; and the count of read
+# requests a report makes.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 : "${FORMATTER:?FORMATTER must name the formatter program}"
@@ -100,6 +101,26 @@ while read -r image problem; do
 done <<'EOF'
 cut.img its boot sector claims 65536 blocks, but the medium has 40960
 wide.img its boot sector gives 4096-byte sectors, which this program does not treat
+EOF
+
+# The layout picture shows every stretch of the medium, however small beside the rest: an
+# NSR volume's descriptors before and after its partitions at every block length, the
+# partition of a small AT medium from its first column. Format, block length, blocks, a
+# pattern of the whole picture.
+while read -r format block blocks pattern; do
+  rm -f picture.img
+  "$FORMATTER" --format "$format" --partition max --unit "path=picture.img,blocks=$blocks,block=$block" > out 2> err ||
+    fail "--format $format at $block: $(cat err)"
+  "$FORMATTER" --report --json picture.img > report.json 2> err || fail "the report of $format at $block exits $?"
+  layout=$(field "u['layout']")
+  [ "${#layout}" = 62 ] || fail "$format at $block: the picture is ${#layout} characters wide: $layout"
+  echo "$layout" | grep -Eqx -- "$pattern" || fail "$format at $block: the picture $layout is not $pattern"
+done <<'EOF'
+nsr 512 131072 \[#+\|P0=+(\|[.]+)?\|?#+\]
+nsr 1024 65536 \[#+\|P0=+(\|[.]+)?\|?#+\]
+nsr 2048 32768 \[#+\|P0=+(\|[.]+)?\|?#+\]
+at 512 3000 \[P1=+\|free[.]+\]
+at 2048 8000 \[P1=+(\|free[.]+)?\]
 EOF
 
 # A report reads a FAT in runs, not a block at a time: a FAT32 volume of 1009 FAT sectors
