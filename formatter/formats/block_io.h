@@ -8,6 +8,17 @@
 uint16_t ReadOneBlock(uint16_t drive, uint32_t block, uint8_t* buffer);
 uint16_t WriteOneBlock(uint16_t drive, uint32_t block, uint8_t* buffer);
 
+// Before a format writes, its steps look at the same few places of the medium again and again
+// (detection, the erase question, the stale signatures, the readers of the old layout), one
+// block at a time. Between Begin and End, and only until the first write request, a block
+// read once is served again from memory, and a block not yet read is read with the blocks
+// after it (16 KB, the NSR recognition area's length) in one request: a drive pays ~30 ms
+// a request, not a byte. A run that fails is read again block by block, so that a fault on
+// a neighbour never fails a block that reads. The first write (or End) forgets it all; so
+// does a Begin for another drive.
+void BeginReadMemo(uint16_t drive);
+void EndReadMemo();
+
 // True when the `length` bytes of a block read all hold 0: nothing is written there.
 bool BlockIsZero(const uint8_t* block, uint32_t length);
 

@@ -6,6 +6,7 @@
 
 #include "formatter/core/format_codes.h"
 #include "formatter/core/message_texts.h"
+#include "formatter/formats/block_io.h"
 
 namespace {
 constexpr uint16_t kDrives = 27;  // 1 = A: up to 26 = Z:
@@ -133,6 +134,8 @@ void WatchFormatUi(const FormatUi* watched) {
 }
 
 void BeginFormatOutcome(uint16_t drive, uint16_t type) {
+  // The flow's reads before its first write are served in runs (block_io.h).
+  BeginReadMemo(drive);
   running = FormatOutcome{};
   running.drive = drive;
   running.type = type;
@@ -140,6 +143,7 @@ void BeginFormatOutcome(uint16_t drive, uint16_t type) {
 }
 
 const FormatOutcome& EndFormatOutcome(uint16_t result) {
+  EndReadMemo();
   running.result = result;
   if (result == kFlowDone && (running.type == kFormatAtHdd || running.type == kFormatNsr)) {
     TakeMadePartitions(&running);

@@ -158,9 +158,10 @@ status=0
 grep -qx "D: low-level format failed: Error at FORMAT UNIT. This disk is not available. The medium may be partly written." err ||
   fail "the failed low-level format's line: $(cat err)"
 # A critical error while detection reads: no one answers it, the read fails, and without
-# --yes a medium that could not be read is not written.
+# --yes a medium that could not be read is not written. (Twice: a run of blocks that fails
+# is read again block by block, which a single not-ready would pass.)
 status=0
-"$FORMATTER" --format super-floppy --unit path=failing.img,block=512,critical=not-ready:1 > out 2> err || status=$?
+"$FORMATTER" --format super-floppy --unit path=failing.img,block=512,critical=not-ready:2 > out 2> err || status=$?
 [ "$status" = 1 ] || fail "a medium that could not be read exited $status, not 1"
 grep -qx "D: device error 0x02; the request fails" err || fail "no line for the critical error: $(cat err)"
 grep -q "^D: what the medium holds could not be read; nothing was written" err || fail "no refusal: $(cat err)"
