@@ -19,7 +19,8 @@ fail_files="trace"
 # reads ARGS...: the formatter's pread calls over ARGS (its status must be 0); the list of
 # them in `trace`.
 reads() {
-  strace -f -e trace=pread64 -o trace "$FORMATTER" "$@" > out 2> err || fail "formatter $*: status $?: $(cat err)"
+  # (A sanitizer build's leak check cannot run under ptrace.)
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -e trace=pread64 -o trace "$FORMATTER" "$@" > out 2> err || fail "formatter $*: status $?: $(cat err)"
   grep -c 'pread64(' trace
 }
 

@@ -127,7 +127,8 @@ EOF
 # at 512 bytes is read in a handful of requests (each a pread of the image).
 truncate -s 1G big.img
 mkfs.fat -F 32 -S 512 -s 8 big.img > /dev/null
-strace -f -c -e trace=pread64 -o checker "$FORMATTER" --report big.img > out 2> err || fail "the report of big.img: $(cat err)"
+# (A sanitizer build's leak check cannot run under ptrace.)
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -c -e trace=pread64 -o checker "$FORMATTER" --report big.img > out 2> err || fail "the report of big.img: $(cat err)"
 reads=$(awk '$NF == "pread64" { print $4 }' checker)
 [ -n "$reads" ] && [ "$reads" -le 20 ] || fail "the report of big.img made ${reads:-no} reads: $(cat checker)"
 echo "formatter_report_figures_test: passed"
