@@ -12,19 +12,26 @@
 #           peer: mkfs.fat -F 16 -S 2048 in each partition (the NSR descriptors have no peer).
 # The formatter runs whole, as a user runs it, driven by a key script without a terminal.
 #
-# For each it prints the write requests the image received and the bytes they carried
-# (counted with strace as the write system calls on the image: the driver stand-in makes one
-# pwrite per request), the whole-process wall time (hyperfine, median), and what a drive that
-# pays 30 ms a request and moves 2 MB/s would take: requests x 30 ms + bytes / 2 MB/s
-# (2 MB = 2^21 bytes). With BASELINE naming another formatter program (an older build, say)
-# its figures are printed as well.
+# For each it prints the read and write requests the image received, the bytes they carried
+# and the flushes (counted with strace as the read, write and fsync system calls on the
+# image: the driver stand-in makes one pread or pwrite per request, and a few reads of its
+# own when it opens an image to guess its block length), the whole-process wall time
+# (hyperfine, median), and what a drive that pays 30 ms a request and moves 2 MB/s would
+# take: requests x 30 ms + bytes / 2 MB/s (2 MB = 2^21 bytes). Both sides run alike: the
+# formatter and the peer's commands each straight from one loop of the same shell, with no
+# shell of its own around either; the flush column says which side flushed the image to the
+# medium before it ended, as mkfs.fat and sfdisk do. With BASELINE naming another formatter
+# program (an older build, say) its figures are printed as well.
 #
-#   bash bench/format_requests_bench.sh [BUILD_DIR]   (default: build; RUNS=10 measured runs of
-#                                                      LOOPS=20 formats each by default; the
-#                                                      images go under TMPDIR, else /tmp)
+#   bash bench/format_requests_bench.sh [BUILD_DIR]   (default: build; a relative BUILD_DIR is
+#                                                      taken from where the script was started;
+#                                                      RUNS=10 measured runs of LOOPS=20
+#                                                      formats each by default; the images go
+#                                                      under TMPDIR, else /tmp)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$src/build}
+# Taken whole before the script changes directory.
+build=$(cd "${1:-$src/build}" 2> /dev/null && pwd) || { echo "no build directory ${1:-$src/build}" >&2; exit 2; }
 formatter=$build/formatter/formatter
 baseline=${BASELINE:-}
 runs=${RUNS:-10}
@@ -68,26 +75,26 @@ cases=(sf at3 at10 nsr3)
 
 fresh() { rm -f "$work/$1.img"; truncate -s $((${blocks_of[$1]} * ${block_of[$1]})) "$work/$1.img"; }
 
-# The peer's commands for a case, as a script of their own that takes the image as its
-# argument, made from the layout the formatter leaves (so both write the same partitions).
+# The peer's commands for a case, one a line over the image "$IMG", made from the layout the
+# formatter leaves (so both write the same partitions).
 make_peer() {
-  local name=$1 image=$work/$1.img peer=$work/$1.peer.sh
+  local name=$1 image=$work/$1.img peer=$work/$1.peer
   : > "$peer"
   case $name in
     sf)
-      echo 'mkfs.fat -a -F 16 -S 2048 -s 8 -R 1 -r 512 -f 2 -n BENCH "$1" > /dev/null' >> "$peer" ;;
+      echo 'mkfs.fat -a -F 16 -S 2048 -s 8 -R 1 -r 512 -f 2 -n BENCH "$IMG" > /dev/null' >> "$peer" ;;
     at*)
       sfdisk --dump "$image" | grep -v '^label-id\|^device' > "$work/$name.layout"
-      echo "sfdisk -q --no-reread --no-tell-kernel \"\$1\" < $work/$name.layout" >> "$peer"
+      echo "sfdisk -q --no-reread --no-tell-kernel \"\$IMG\" < $work/$name.layout" >> "$peer"
       partx -g -o START,SECTORS,TYPE "$image" | while read -r start sectors type; do
         [ "$type" = 0x5 ] && continue
-        echo "mkfs.fat -F 16 --offset $start \"\$1\" $((sectors / 2)) > /dev/null" >> "$peer"
+        echo "mkfs.fat -F 16 --offset $start \"\$IMG\" $((sectors / 2)) > /dev/null" >> "$peer"
       done ;;
     nsr*)
       for b in 259 260 261; do
         start=$(od -An -t u4 -j $((b * 2048 + 188)) -N 4 "$image" | tr -d ' ')
         length=$(od -An -t u4 -j $((b * 2048 + 192)) -N 4 "$image" | tr -d ' ')
-        echo "mkfs.fat -F 16 -S 2048 --offset $start \"\$1\" $((length * 2)) > /dev/null" >> "$peer"
+        echo "mkfs.fat -F 16 -S 2048 --offset $start \"\$IMG\" $((length * 2)) > /dev/null" >> "$peer"
       done ;;
   esac
 }
@@ -97,13 +104,19 @@ run_ours() { # PROGRAM CASE
     < /dev/null > /dev/null 2>&1
 }
 
-# count NAME COMMAND...: strace's write calls on the case's image: "requests bytes".
+# count NAME SCRIPT: strace's system calls on the case's image while SCRIPT runs over it (as
+# IMG, from the same shell the timed loops use): "reads readBytes writes writtenBytes
+# flushes".
 count() {
-  local name=$1; shift
+  local name=$1 script=$2
   fresh "$name"
-  strace -f -y -e trace=write,pwrite64,pwritev,pwritev2 -o "$work/trace" "$@" > /dev/null 2>&1
-  awk -v img="<$work/$name.img>" 'index($0, img) && /= [0-9]+$/ { n++; bytes += $NF } END { print n + 0, bytes + 0 }' \
-    "$work/trace"
+  IMG=$work/$name.img strace -f -y -e trace=read,pread64,preadv,preadv2,write,pwrite64,pwritev,pwritev2,fsync,fdatasync \
+    -o "$work/trace" bash "$script" > /dev/null 2>&1
+  awk -v img="<$work/$name.img>" '
+    index($0, img) && /^[0-9]+ +(read|pread64|preadv|preadv2)\(/ && /= [0-9]+$/ { r++; rb += $NF }
+    index($0, img) && /^[0-9]+ +(write|pwrite64|pwritev|pwritev2)\(/ && /= [0-9]+$/ { w++; wb += $NF }
+    index($0, img) && /^[0-9]+ +(fsync|fdatasync)\(/ { f++ }
+    END { print r + 0, rb + 0, w + 0, wb + 0, f + 0 }' "$work/trace"
 }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -112,24 +125,28 @@ for name in "${cases[@]}"; do
   fresh "$name"
   run_ours "$formatter" "$name" || { echo "the formatter failed on $name" >&2; exit 1; }
   make_peer "$name"
-  unit="path=$work/$name.img,block=${block_of[$name]}"
-  ours=$(count "$name" "$formatter" --screen none --unit "$unit" --keys "${keys_of[$name]}")
-  peer=$(count "$name" bash "$work/$name.peer.sh" "$work/$name.img")
-  base="- -"
-  [ -n "$baseline" ] && base=$(count "$name" "$baseline" --screen none --unit "$unit" --keys "${keys_of[$name]}")
+  ours_line='--screen none --unit "path=$IMG,block='"${block_of[$name]}"'" --keys '"'${keys_of[$name]}'"' < /dev/null > /dev/null 2>&1'
+  # Each side's commands as one body, run once over IMG to be counted, and LOOPS times from
+  # one loop to be timed: the same shell around the formatter and the peer alike.
+  echo "$formatter $ours_line || exit 1" > "$work/$name.ours.body"
+  sed 's/$/ || exit 1/' "$work/$name.peer" > "$work/$name.peers.body"
+  [ -z "$baseline" ] || echo "$baseline $ours_line || exit 1" > "$work/$name.base.body"
+  ours=$(count "$name" "$work/$name.ours.body")
+  peer=$(count "$name" "$work/$name.peers.body")
+  base="- - - - -"
+  [ -n "$baseline" ] && base=$(count "$name" "$work/$name.base.body")
   # A format takes a few milliseconds: each measured command makes LOOPS of them, each on an
   # image of its own, made fresh (and sparse) before the run and not timed.
   printf 'for i in $(seq %s); do rm -f %s.$i.img; truncate -s %s %s.$i.img; done\n' "$loops" "$work/$name" \
     $((${blocks_of[$name]} * ${block_of[$name]})) "$work/$name" > "$work/$name.fresh.sh"
-  loop() { # SCRIPT COMMAND: COMMAND for each image (IMG in it names the image)
-    printf 'for i in $(seq %s); do\n  IMG=%s.$i.img\n  %s || exit 1\ndone\n' "$loops" "$work/$name" "$2" > "$1"
+  loop() { # SCRIPT BODY: BODY for each image (IMG in it names the image)
+    { printf 'for i in $(seq %s); do\n  IMG=%s.$i.img\n' "$loops" "$work/$name"; cat "$2"; echo done; } > "$1"
   }
-  ours_line='--screen none --unit "path=$IMG,block='"${block_of[$name]}"'" --keys '"'${keys_of[$name]}'"' < /dev/null > /dev/null 2>&1'
-  loop "$work/$name.ours.sh" "$formatter $ours_line"
-  loop "$work/$name.peers.sh" "bash $work/$name.peer.sh \"\$IMG\""
+  loop "$work/$name.ours.sh" "$work/$name.ours.body"
+  loop "$work/$name.peers.sh" "$work/$name.peers.body"
   commands=("bash $work/$name.ours.sh" "bash $work/$name.peers.sh")
   if [ -n "$baseline" ]; then
-    loop "$work/$name.base.sh" "$baseline $ours_line"
+    loop "$work/$name.base.sh" "$work/$name.base.body"
     commands+=("bash $work/$name.base.sh")
   fi
   hyperfine -N -w 2 -r "$runs" --style none --export-json "$work/$name.json" --prepare "bash $work/$name.fresh.sh" \
@@ -144,20 +161,21 @@ work, runs, loops = sys.argv[1], sys.argv[2], int(sys.argv[3])
 titles = {"sf": "Super Floppy, 640 MB, 2048-byte blocks", "at3": "AT, 3 partitions, 640 MB, 512-byte blocks",
           "at10": "AT, 10 partitions, 640 MB, 512-byte blocks", "nsr3": "NSR, 3 partitions, 640 MB, 2048-byte blocks"}
 peers = {"sf": "mkfs.fat", "at3": "sfdisk + mkfs.fat", "at10": "sfdisk + mkfs.fat", "nsr3": "mkfs.fat x 3"}
-def drive(requests, written):
-    return requests * 0.030 + written / (2 << 20)
-print(f"{'':28} {'requests':>9} {'bytes':>11} {'wall time':>14} {'30 ms drive':>12}")
+def drive(requests, moved):
+    return requests * 0.030 + moved / (2 << 20)
+print(f"{'':26} {'reads':>6} {'writes':>7} {'bytes written':>14} {'flushes':>8} {'wall time':>12} {'30 ms drive':>12}")
 for line in open(f"{work}/figures"):
-    name, ours_n, ours_b, peer_n, peer_b, base_n, base_b = line.split()
+    name, *fields = line.split()
     results = json.load(open(f"{work}/{name}.json"))["results"]
     medians = [statistics.median(r["times"]) / loops for r in results]
     print(titles[name])
-    rows = [("formatter", ours_n, ours_b, medians[0]), (peers[name], peer_n, peer_b, medians[1])]
-    if base_n != "-":
-        rows.append(("BASELINE formatter", base_n, base_b, medians[2]))
-    for label, n, b, m in rows:
-        print(f"  {label:26} {int(n):9d} {int(b):11d} {m * 1000:11.1f} ms {drive(int(n), int(b)):10.2f} s")
+    rows = [("formatter", fields[0:5], medians[0]), (peers[name], fields[5:10], medians[1])]
+    if fields[10] != "-":
+        rows.append(("BASELINE formatter", fields[10:15], medians[2]))
+    for label, f, m in rows:
+        r, rb, w, wb, flushes = (int(x) for x in f)
+        print(f"  {label:24} {r:6d} {w:7d} {wb:14d} {flushes:8d} {m * 1000:9.1f} ms {drive(r + w, rb + wb):10.2f} s")
     print(f"  wall time formatter / {peers[name]}: {medians[0] / medians[1]:.2f}")
 print(f"(wall time: the hyperfine median over {runs} runs of {loops} formats each, on fresh images, divided")
-print(" by the formats; the drive: requests x 30 ms + bytes / 2 MB/s)")
+print(" by the formats; the drive: (reads + writes) x 30 ms + bytes read and written / 2 MB/s)")
 PY

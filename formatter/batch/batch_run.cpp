@@ -18,6 +18,7 @@
 #include "formatter/device/requests.h"
 #include "formatter/device/unit_list.h"
 #include "formatter/formats/at_hdd_format.h"
+#include "formatter/formats/block_io.h"
 #include "formatter/formats/detect_format.h"
 #include "formatter/formats/erase_question.h"
 #include "formatter/formats/format_outcome.h"
@@ -169,6 +170,7 @@ bool TakeUnit(const UnitScan& scan, uint16_t drive, uint16_t format) {
 // The medium goes back as the unit list leaves it: unlocked when this program's lock is the
 // one holding it.
 void ReleaseUnit(uint16_t drive) {
+  EndReadMemo();
   uint8_t count = 0;
   LockMedium(static_cast<uint8_t>(drive), kQueryLock, &count);
   if (count == 1) LockMedium(static_cast<uint8_t>(drive), kUnlockMedium, &count);
@@ -177,6 +179,9 @@ void ReleaseUnit(uint16_t drive) {
 
 int FormatUnit(const BatchOptions& options, const UnitScan& scan, uint16_t drive) {
   if (!TakeUnit(scan, drive, options.format)) return kBatchRefused;
+  // Detection, the refusal's look and the flow read the same places before the flow writes:
+  // read once, in runs (block_io.h); the flow's outcome ends it.
+  BeginReadMemo(drive);
   // Detection as the unit loop runs it, also on a medium that needs a low-level format
   // (which the menu does not read): it only reads, and tells what --yes would lose.
   uint16_t existing = 0;
@@ -191,6 +196,7 @@ int FormatUnit(const BatchOptions& options, const UnitScan& scan, uint16_t drive
   SetBatchUnit(drive, &options, true);
   BeginFormatOutcome(drive, options.format);
   uint16_t result = RunFlow(options.format, drive, flowExisting);
+  EndBatchLines();
   const FormatOutcome& outcome = EndFormatOutcome(result);
   if (result != kFlowLeftAtFirstQuestion) NotifyMediumChanged(drive);  // its status does not matter
   ReleaseUnit(drive);

@@ -4,8 +4,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "formatter/core/format_clock.h"
+#include "formatter/core/format_codes.h"
 #include "formatter/core/message_texts.h"
 #include "formatter/core/status.h"
 #include "formatter/formats/format_outcome.h"
@@ -22,10 +24,16 @@ struct BatchState {
   bool execute = false;
   bool barShown = false;
   bool barOnScreen = false;  // a bar or running time stands on the last line of stderr
+  // The flows close their progress before they report the failure that ended it; the line
+  // that says writing ended waits, so that a failure is told where it happened, before it.
+  bool endPending = false;
   uint32_t steps = 0;
-  char what[48] = "";  // what the bar is for: "the medium", "partition 0"
+  char what[48] = "";  // what the bar is for: "the medium", "partition 5"
 };
 BatchState state;
+
+// The editor mode of the partitioned format being run.
+uint16_t RunMode() { return state.options->format == kFormatAtHdd ? kEditorModeAt : kEditorModeNsr; }
 
 char Letter() { return static_cast<char>('A' - 1 + state.drive); }
 
@@ -105,7 +113,10 @@ bool CreatePartition(uint16_t mode, const BatchPartition& wanted) {
   PutPartition(row, &record);
   int length = static_cast<int>(strnlen(wanted.label, kBatchLabelSize - 1));
   while (length > 0 && wanted.label[length - 1] == ' ') --length;
-  BatchLine("partition %u: %u MB%s%.*s", static_cast<unsigned>(row), static_cast<unsigned>(figure),
+  // The partition's number and its volume's size as the result line and the report give
+  // them, not the row and the figure asked for.
+  BatchLine("partition %d: %u MB%s%.*s", PartitionNumber(mode, row),
+            static_cast<unsigned>(BlocksToMegabytes(PartitionVolumeBlocks(mode, record))),
             length > 0 ? ", label " : "", length, wanted.label);
   return true;
 }
@@ -172,10 +183,23 @@ uint16_t EditPartitions(uint16_t mode, uint16_t cannotAdd) {
   return 0;
 }
 
+// The line for the end of writing, once the failure that may have ended it is out.
+void EndPendingWriting() {
+  if (!state.endPending) return;
+  state.endPending = false;
+  BatchLine("writing ended");
+}
+
+// A message right after the progress closed is the failure that ended the writing: it goes
+// first.
 void Message(uint16_t number) {
   char text[256];
   MessageLine(number, text, sizeof text);
+  bool ending = state.endPending;
+  state.endPending = false;
   BatchLine("%s", text);
+  state.endPending = ending;
+  EndPendingWriting();
 }
 
 void Notice(uint16_t number) {
@@ -190,7 +214,7 @@ void ProgressOpen(uint16_t partition) {
   if (partition == kProgressWholeMedium) {
     std::snprintf(state.what, sizeof state.what, "the medium");
   } else {
-    std::snprintf(state.what, sizeof state.what, "partition %u", static_cast<unsigned>(partition));
+    std::snprintf(state.what, sizeof state.what, "partition %d", PartitionNumber(RunMode(), partition));
   }
   state.steps = 0;
   BatchLine("writing %s", state.what);
@@ -203,7 +227,7 @@ void ProgressStep() {
 
 void ProgressClose() {
   ClearBar();
-  BatchLine("writing ended");
+  state.endPending = true;
 }
 
 void LowLevelStart(ClockTime start) {
@@ -245,9 +269,24 @@ void SetBatchUnit(uint16_t drive, const BatchOptions* options, bool execute) {
 
 void SetBatchProgressBar(bool shown) { state.barShown = shown; }
 
+void EndBatchLines() {
+  EndPendingWriting();
+  ClearBar();
+}
+
+void ClearBatchBarOnSignal() {
+  if (!state.barOnScreen) return;
+  // Only write(2): a signal handler may call nothing that buffers.
+  static const char kClear[] = "\r\033[K";
+  ssize_t written = write(STDERR_FILENO, kClear, sizeof kClear - 1);
+  (void)written;
+  state.barOnScreen = false;
+}
+
 const FormatUi* BatchFormatUi() { return &kBatch; }
 
 void BatchLine(const char* format, ...) {
+  EndPendingWriting();
   ClearBar();
   std::fprintf(stderr, "%c: ", Letter());
   va_list arguments;

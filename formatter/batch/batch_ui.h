@@ -17,5 +17,12 @@ void SetBatchProgressBar(bool shown);
 
 const FormatUi* BatchFormatUi();
 
+// After a flow: the lines it left waiting (the end of writing) are out, the bar is gone.
+void EndBatchLines();
+
+// For a signal that ends the program: the bar's line is cleared, so that the lines after it
+// (the files served) start on a line of their own. Only calls a signal handler may make.
+void ClearBatchBarOnSignal();
+
 // One line on stderr for the unit: "D: " and the text, after the bar is cleared away.
 void BatchLine(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -19,6 +19,17 @@ uint16_t SyncMedium(uint16_t drive);
 // replace it. Result 0, 0xF001 or 0xF003.
 uint16_t WriteZeroBlock(uint16_t drive, uint32_t block);
 
+// Before a format writes, its steps look at the same few places of the medium again and again
+// (detection, the erase question, the stale signatures, the readers of the old layout), one
+// block at a time. Between Begin and End, and only until the first write request, a block
+// read once is served again from memory, and a block not yet read is read with the blocks
+// after it (16 KB, the NSR recognition area's length) in one request: a drive pays ~30 ms
+// a request, not a byte. A run that fails is read again block by block, so that a fault on
+// a neighbour never fails a block that reads. The first write (or End) forgets it all; so
+// does a Begin for another drive.
+void BeginReadMemo(uint16_t drive);
+void EndReadMemo();
+
 // True when the `length` bytes of a block read all hold 0: nothing is written there.
 bool BlockIsZero(const uint8_t* block, uint32_t length);
 
@@ -29,6 +40,10 @@ uint32_t BlocksPerRequest(uint32_t blockLength);
 // Writes the `count` blocks at `buffer` from block `first` in as few requests as the sector
 // count allows, stopping at the first that fails. Result 0 or 0xF003.
 uint16_t WriteBlockRun(uint16_t drive, uint32_t first, uint32_t count, uint8_t* buffer);
+
+// Reads the `count` blocks from block `first` into `buffer` the same way: a drive pays its
+// seek for every read request too. Result 0 or 0xF002.
+uint16_t ReadBlockRun(uint16_t drive, uint32_t first, uint32_t count, uint8_t* buffer);
 
 // Blocks built one by one and written together while they follow one another: the records
 // of a sequence are made straight into their places in one buffer, and each run of

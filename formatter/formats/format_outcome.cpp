@@ -8,6 +8,7 @@
 #include "formatter/core/message_texts.h"
 #include "formatter/device/driver_io.h"
 #include "formatter/device/requests.h"
+#include "formatter/formats/block_io.h"
 
 namespace {
 constexpr uint16_t kDrives = 27;  // 1 = A: up to 26 = Z:
@@ -57,15 +58,18 @@ const char* TypeName(uint16_t type) {
 
 char DriveLetter(uint16_t drive) { return static_cast<char>('A' - 1 + drive); }
 
-// The rows the flow created, with their figures as the editor shows them.
+// The rows the flow created, each with its number and its volume's size as every line
+// outside the full screen gives them.
 void TakeMadePartitions(FormatOutcome* outcome) {
   outcome->madeCount = 0;
+  const uint16_t mode = outcome->type == kFormatAtHdd ? kEditorModeAt : kEditorModeNsr;
   for (uint16_t row = 0; row < kPartitionRows; ++row) {
     const PartitionInfo& record = partitions[row];
     if (record.number == -1 || record.isNew != 1) continue;
     MadePartition& made = outcome->made[outcome->madeCount++];
     made.row = row;
-    made.megabytes = BlocksToMegabytes(record.size);
+    made.number = PartitionNumber(mode, row);
+    made.megabytes = BlocksToMegabytes(PartitionVolumeBlocks(mode, record));
     std::memcpy(made.label, record.label, sizeof made.label);
     made.label[sizeof made.label - 1] = '\0';
   }
@@ -114,7 +118,7 @@ void PrintDone(const FormatOutcome& outcome, FILE* out) {
   if (outcome.madeCount == 0) std::fprintf(out, "%c: %s, no partition made\n", letter, name);
   for (uint16_t i = 0; i < outcome.madeCount; ++i) {
     const MadePartition& made = outcome.made[i];
-    std::fprintf(out, "%c: %s, partition %u: %u MB, ", letter, name, static_cast<unsigned>(made.row),
+    std::fprintf(out, "%c: %s, partition %d: %u MB, ", letter, name, made.number,
                  static_cast<unsigned>(made.megabytes));
     PrintLabel(made.label, out);
     std::fputc('\n', out);
@@ -128,6 +132,8 @@ void WatchFormatUi(const FormatUi* watched) {
 }
 
 void BeginFormatOutcome(uint16_t drive, uint16_t type) {
+  // The flow's reads before its first write are served in runs (block_io.h).
+  BeginReadMemo(drive);
   running = FormatOutcome{};
   running.drive = drive;
   running.type = type;
@@ -138,6 +144,7 @@ void BeginFormatOutcome(uint16_t drive, uint16_t type) {
 }
 
 const FormatOutcome& EndFormatOutcome(uint16_t result) {
+  EndReadMemo();
   running.result = result;
   running.wroteMedium = MediumWritesSent() != writesBefore;
   TransferWatch watch = CurrentTransferWatch();

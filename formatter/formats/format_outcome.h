@@ -15,7 +15,8 @@ constexpr uint16_t kNoOutcomeMessage = 0xFFFF;
 
 struct MadePartition {
   uint16_t row;
-  uint32_t megabytes;
+  int16_t number;      // as sfdisk numbers it (AT), or its row (NSR): PartitionNumber
+  uint32_t megabytes;  // of its FAT volume: PartitionVolumeBlocks
   char label[12];
 };
 

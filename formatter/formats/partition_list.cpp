@@ -157,6 +157,17 @@ uint32_t BlocksToMegabytes(uint32_t blocks) {
   return static_cast<uint32_t>(static_cast<uint64_t>(blocks) * CurrentUnit.blockLength >> 20);
 }
 
+int16_t PartitionNumber(uint16_t mode, uint16_t row) {
+  constexpr int16_t kFirstLogical = 5;
+  if (mode != kEditorModeAt) return static_cast<int16_t>(row);
+  return row == 0 ? 1 : static_cast<int16_t>(kFirstLogical + row - 1);
+}
+
+uint32_t PartitionVolumeBlocks(uint16_t mode, const PartitionInfo& record) {
+  if (mode != kEditorModeAt) return record.size;
+  return record.size > sectorsPerTrack ? record.size - sectorsPerTrack : 0;
+}
+
 uint16_t RegionFitsFatVolume(uint16_t mode, uint32_t size) {
   uint32_t volume = size;
   if (mode == kEditorModeAt) {

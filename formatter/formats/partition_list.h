@@ -50,6 +50,16 @@ void TotalFree(uint32_t* size);
 uint16_t AllocateExtent(uint16_t mode, uint32_t* size, uint32_t* start);
 // Megabytes of `blocks` blocks of the current unit, rounded down.
 uint32_t BlocksToMegabytes(uint32_t blocks);
+// The number the partition of `row` goes by wherever it is named outside the full screen (the
+// batch lines, the results, the report): in AT mode the one sfdisk and the Linux kernel give
+// it (row 0 is the master boot record's entry 1, the rows after it the logical partitions
+// 5, 6, ... in the chain's order, the row order); in NSR mode its row, the partition number
+// its descriptor carries.
+int16_t PartitionNumber(uint16_t mode, uint16_t row);
+// The blocks of the FAT volume a partition's region holds: in AT mode the region less its
+// first track (the table sector's), in NSR mode the whole region. The one size a partition
+// is given in every line, in megabytes rounded down as the report rounds them.
+uint32_t PartitionVolumeBlocks(uint16_t mode, const PartitionInfo& record);
 // 1 when a region of `size` blocks, rounded as AllocateExtent rounds it in `mode`, holds a
 // FAT volume below the builder's kFatVolumeMegabyteLimit (fat_layout.h), counted with its
 // reserved block: in AT mode the volume is the region less its first track (the table

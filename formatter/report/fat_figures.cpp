@@ -1,4 +1,5 @@
-// Reading a FAT volume's figures through the driver requests, one block at a time.
+// Reading a FAT volume's figures through the driver requests: its boot sector, then its
+// first FAT in runs of as many blocks as one request carries.
 #include "formatter/report/fat_figures.h"
 
 #include <cstdio>
@@ -14,9 +15,11 @@
 #include "pc/bytes/le_bytes.h"
 
 namespace {
-// Every reader takes the FAT type from the cluster count alone.
+// Fewer than 4085 clusters make a FAT12 volume of a boot sector that gives its FAT size in
+// the 16-bit field; one that leaves that field 0 for the 32-bit one is FAT32 whatever its
+// cluster count, as fsck.fat and the Linux kernel read it (mkfs.fat -F 32 makes such small
+// ones).
 constexpr uint32_t kFat12Limit = 4085;
-constexpr uint32_t kFat16Limit = 65525;
 constexpr uint32_t kFat32EntryMask = 0x0FFFFFFF;
 constexpr uint32_t kFirstCluster = 2;
 constexpr uint64_t kLargestFatBytes = uint64_t{256} << 20;
@@ -63,7 +66,7 @@ struct FatGeometry {
   uint32_t fatSectors;  // sectors per FAT
 };
 
-// Counts the free clusters of FAT 1, read block by block into one buffer.
+// Counts the free clusters of FAT 1, read into one buffer in runs.
 uint16_t CountFree(uint16_t drive, const ReportVolume& volume, const FatGeometry& geometry, uint32_t* freeClusters) {
   uint32_t length = CurrentUnit.blockLength;
   uint64_t entryBytes = ((uint64_t{volume.clusters} + kFirstCluster) * volume.fatBits + 7) / 8;
@@ -75,10 +78,7 @@ uint16_t CountFree(uint16_t drive, const ReportVolume& volume, const FatGeometry
   uint8_t* fat = HeapAllocate(bytes + 2);
   if (fat == nullptr) return kStatusNoMemory;
   fat[bytes] = fat[bytes + 1] = 0;
-  uint16_t status = kStatusOk;
-  for (uint32_t b = 0; b < blocks && status == kStatusOk; ++b) {
-    status = ReadOneBlock(drive, volume.start + geometry.fatStart + b, fat + size_t{b} * length);
-  }
+  uint16_t status = ReadBlockRun(drive, volume.start + geometry.fatStart, static_cast<uint32_t>(blocks), fat);
   uint32_t count = 0;
   for (uint32_t c = kFirstCluster; status == kStatusOk && c < volume.clusters + kFirstCluster; ++c) {
     if (FatEntry(fat, volume.fatBits, c) == 0) ++count;
@@ -88,12 +88,40 @@ uint16_t CountFree(uint16_t drive, const ReportVolume& volume, const FatGeometry
   return status;
 }
 
+// Sectors of a length the unit list refuses (4096), as it refuses a unit of such blocks.
+bool ServedLength(uint32_t length) { return length == 512 || length == 1024 || length == 2048; }
+
+// The blocks the volume may reach from its start: its partition's, and never past the
+// medium's end (a Super Floppy volume has no partition to bound it).
+uint32_t RoomOf(const ReportVolume& volume) {
+  uint32_t medium = CurrentUnit.blockCount > volume.start ? CurrentUnit.blockCount - volume.start : 0;
+  return volume.blocks != 0 && volume.blocks < medium ? volume.blocks : medium;
+}
+
+// A volume that claims more blocks than it has (an image cut short, a partition too small
+// for it) fails its readers at its last sectors, as fsck.fat does: it is a volume that
+// cannot be read whole, not a healthy one.
+bool FitsItsRoom(uint32_t total, ReportVolume* volume) {
+  uint32_t room = RoomOf(*volume);
+  if (total <= room) return true;
+  volume->readFailed = true;
+  std::snprintf(volume->problem, sizeof volume->problem, "its boot sector claims %u blocks, but the %s has %u",
+                static_cast<unsigned>(total), volume->blocks != 0 && volume->blocks == room ? "partition" : "medium",
+                static_cast<unsigned>(room));
+  return false;
+}
+
 // The parameter block of `sector` into *volume and *geometry; false with the problem set.
 bool TakeParameters(const uint8_t* sector, ReportVolume* volume, FatGeometry* geometry) {
   FatBootFields f = ReadFatBootFields(sector);
   if (f.bytesPerSector != CurrentUnit.blockLength) {
+    // Sectors the unit cannot serve at all make the volume one it cannot read: a problem,
+    // as the unit list refuses such a unit. Another served length is only read otherwise.
+    bool served = ServedLength(f.bytesPerSector);
+    volume->readFailed = !served;
     std::snprintf(volume->problem, sizeof volume->problem,
-                  "its boot sector gives %u-byte sectors on a medium of %u-byte blocks",
+                  served ? "its boot sector gives %u-byte sectors on a medium of %u-byte blocks"
+                         : "its boot sector gives %u-byte sectors, which this program does not treat (the medium: %u)",
                   static_cast<unsigned>(f.bytesPerSector), static_cast<unsigned>(CurrentUnit.blockLength));
     return false;
   }
@@ -106,10 +134,15 @@ bool TakeParameters(const uint8_t* sector, ReportVolume* volume, FatGeometry* ge
     Problem(volume, "its boot sector leaves no data area");
     return false;
   }
-  // A Super Floppy volume's size is known only from here.
-  if (volume->blocks == 0) volume->blocks = total;
+  // A Super Floppy volume's size is known only from here, also that of one cut short.
+  bool bounded = volume->blocks != 0;
+  if (!FitsItsRoom(total, volume)) {
+    if (!bounded) volume->blocks = total;
+    return false;
+  }
+  if (!bounded) volume->blocks = total;
   volume->clusters = static_cast<uint32_t>((total - dataStart) / f.sectorsPerCluster);
-  volume->fatBits = volume->clusters < kFat12Limit ? 12 : volume->clusters < kFat16Limit ? 16 : 32;
+  volume->fatBits = fat32 ? 32 : volume->clusters < kFat12Limit ? 12 : 16;
   volume->clusterBytes = uint32_t{f.sectorsPerCluster} * f.bytesPerSector;
   geometry->fatStart = f.reservedSectors;
   geometry->fatSectors = fatSectors;

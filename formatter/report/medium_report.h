@@ -33,7 +33,7 @@ struct ReportVolume {
                          // the partition number; -1 for a Super Floppy
   uint8_t systemType;    // AT: the partition entry's type; 0 otherwise
   bool fat;              // a FAT boot sector was found and its FAT read
-  uint16_t fatBits;      // 12, 16 or 32, by the cluster count as every reader decides
+  uint16_t fatBits;      // 12, 16 or 32, as fsck.fat and the kernel decide (fat_figures.cpp)
   char label[12];        // the boot sector's label, trailing blanks dropped
   uint32_t clusterBytes;
   uint32_t clusters;
@@ -41,7 +41,9 @@ struct ReportVolume {
   bool hasSerial;        // the boot sector carries the extended signature
   uint32_t serial;
   char problem[kReportTextSize];  // why there are no FAT figures; empty when fat
-  bool readFailed;       // the boot sector or the FAT could not be read
+  bool readFailed;       // the boot sector or the FAT could not be read, or the volume
+                         // cannot be read whole (it claims blocks it lacks, or sectors of
+                         // a length this program does not treat)
   // Where the boot sector puts the FATs and the root directory, in blocks from `start`
   // (sectors are blocks here), known when `geometry` even if the FAT itself could not be
   // read: what a medium check places its unreadable blocks by.

@@ -1,6 +1,8 @@
 // Running the report over the units given.
 #include "formatter/report/run_report.h"
 
+#include <cstring>
+
 #include "formatter/report/medium_report.h"
 #include "formatter/report/report_output.h"
 
@@ -16,14 +18,32 @@ bool Unread(const MediumReport& report) {
   }
   return false;
 }
+
+// A unit that could not be opened, as a medium that could not be read: the refusal, less
+// the path that the report names anyway, is its problem.
+void DescribeRefusedUnit(const ReportUnit& unit, MediumReport* report) {
+  std::memset(report, 0, sizeof *report);
+  report->letter = static_cast<char>('A' - 1 + unit.drive);
+  report->path = unit.path;
+  report->format = kReportUnreadable;
+  const char* why = unit.refusal;
+  size_t pathLength = std::strlen(unit.path);
+  if (std::strncmp(why, unit.path, pathLength) == 0 && std::strncmp(why + pathLength, ": ", 2) == 0) why += pathLength + 2;
+  std::snprintf(report->problem, sizeof report->problem, "%s", why);
+}
 }  // namespace
 
 int RunReport(const ReportUnit* units, size_t count, bool json, FILE* out) {
   if (count > kUnitPlaces) count = kUnitPlaces;
   int status = kReportExitDone;
   for (size_t i = 0; i < count; ++i) {
-    ReadMediumReport(units[i].drive, units[i].path, &reports[i]);
-    if (Unread(reports[i])) status = kReportExitUnreadable;
+    if (units[i].refusal != nullptr) {
+      DescribeRefusedUnit(units[i], &reports[i]);
+      status = kReportExitUnopened;
+    } else {
+      ReadMediumReport(units[i].drive, units[i].path, &reports[i]);
+      if (Unread(reports[i]) && status == kReportExitDone) status = kReportExitUnreadable;
+    }
     if (!json) {
       if (i > 0) std::fputc('\n', out);
       PrintReportText(reports[i], out);

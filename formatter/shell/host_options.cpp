@@ -1,6 +1,7 @@
 // Reading the formatter's host options.
 #include "formatter/shell/host_options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -36,15 +37,24 @@ bool ParseDriveLetter(const std::string& text, uint8_t* drive) {
   return true;
 }
 
-// "YYYY-MM-DDTHH:MM:SS" within what the DOS clock holds (years 1980 to 2099).
+// The days of `month` (1-12) in `year`: a year divisible by 4 is a leap year, except a
+// century that 400 does not divide (2000 is one; the DOS clock ends before 2100).
+unsigned DaysInMonth(unsigned year, unsigned month) {
+  static const unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// "YYYY-MM-DDTHH:MM:SS" within what the DOS clock holds (years 1980 to 2099), of a day
+// that exists.
 bool ParseClock(const std::string& text, DosDate* date, DosTime* time) {
   unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   char end = 0;
   if (std::sscanf(text.c_str(), "%4u-%2u-%2uT%2u:%2u:%2u%c", &year, &month, &day, &hour, &minute, &second, &end) != 6) {
     return false;
   }
-  if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-      second > 59) {
+  if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
+      hour > 23 || minute > 59 || second > 59) {
     return false;
   }
   *date = DosDate{static_cast<uint16_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day)};
@@ -101,7 +111,7 @@ bool ParseOption(int argc, const char* const* argv, int* index, HostOptions* opt
   } else if (TakeValue("--clock", argc, argv, index, &value, error)) {
     options->clockGiven = true;
     if (error->empty() && !ParseClock(value, &options->clockDate, &options->clockTime)) {
-      *error = "--clock takes YYYY-MM-DDTHH:MM:SS (years 1980 to 2099), not \"" + value + "\"";
+      *error = "--clock takes YYYY-MM-DDTHH:MM:SS, a day that exists in the years 1980 to 2099, not \"" + value + "\"";
     }
   } else if (ParseBatchOption(argc, argv, index, &options->batch, error)) {
   } else {
@@ -154,9 +164,21 @@ bool ParseBatchOption(int argc, const char* const* argv, int* index, BatchOption
 }
 }  // namespace
 
+// Whether the option `argument` ("--name" or "--name=VALUE") may be given more than once:
+// the units, the key scripts (taken in turn) and the partitions (made in turn) add up; any
+// other taken twice would silently lose the first.
+bool Repeats(const std::string& name) { return name == "--unit" || name == "--keys" || name == "--partition"; }
+
+// The option's name, "-h" as "--help".
+std::string OptionName(const char* argument) {
+  std::string name(argument, std::strcspn(argument, "="));
+  return name == "-h" ? "--help" : name;
+}
+
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, std::string* error) {
   error->clear();
   bool optionsEnded = false;
+  std::vector<std::string> seen;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     if (!optionsEnded && std::strcmp(argument, "--") == 0) {
@@ -164,8 +186,15 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, s
     } else if (optionsEnded || argument[0] != '-' || argument[1] == '\0') {
       // A lone "-" is no option either: take it as the file it names.
       options->units.push_back(HostUnit{true, argument});
-    } else if (!ParseOption(argc, argv, &i, options, error)) {
-      return false;
+    } else {
+      std::string name = OptionName(argument);
+      bool twice = std::find(seen.begin(), seen.end(), name) != seen.end();
+      if (!ParseOption(argc, argv, &i, options, error)) return false;
+      if (twice && !Repeats(name)) {
+        *error = name + " is given twice";
+        return false;
+      }
+      seen.push_back(name);
     }
   }
   return CheckReportOptions(*options, error) &&
@@ -289,7 +318,8 @@ const char* HostHelp() {
          "A batch format exits 0 when every unit was formatted, 1 when a unit was refused before\n"
          "anything was written, 4 when a format failed while writing, 2 for bad options.\n"
          "A report exits 0 when it read every medium, 1 when a medium or a volume on it could\n"
-         "not be read, 2 for bad options or a unit that cannot be opened.\n"
+         "not be read, 2 for bad options or a unit that cannot be opened (the others are still\n"
+         "reported).\n"
          "A check exits 0 when every block was read, 1 when unreadable blocks were found, 4 when\n"
          "a medium was or became unusable (not ready, changed, no answer), 2 for bad options.\n"
          "Ended by a signal (Ctrl-C's SIGINT, a kill's SIGTERM) the program, in any of its\n"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formatter/batch/batch_run.h"
+#include "formatter/batch/batch_ui.h"
 #include "formatter/check/run_check.h"
 #include "formatter/formats/format_outcome.h"
 #include "formatter/shell/host_options.h"
@@ -97,6 +98,12 @@ void EndOnSignal(int signal) {
   std::raise(signal);
 }
 
+// A batch format's bar is cleared first: the served files' lines start a line of their own.
+void EndBatchOnSignal(int signal) {
+  ClearBatchBarOnSignal();
+  EndOnSignal(signal);
+}
+
 void OnKeysExhausted() {
   Finish(BiosPage());
   std::exit(kExitKeysRanOut);
@@ -145,7 +152,10 @@ uint16_t UnitDrive(size_t index) { return static_cast<uint16_t>(ModrvUnitAt(inde
 // --report: each unit's medium on stdout, read through the driver as the menu reads it.
 int Report(bool json) {
   std::vector<ReportUnit> units;
-  for (size_t i = 0; i < ModrvUnitCount(); ++i) units.push_back(ReportUnit{UnitDrive(i), ModrvUnitAt(i)->path.c_str()});
+  for (size_t i = 0; i < ModrvUnitCount(); ++i) {
+    const ModrvUnit& unit = *ModrvUnitAt(i);
+    units.push_back(ReportUnit{UnitDrive(i), unit.path.c_str(), unit.refusal.empty() ? nullptr : unit.refusal.c_str()});
+  }
   int status = RunReport(units.data(), units.size(), json, stdout);
   std::fflush(stdout);
   ModrvStop(true);
@@ -164,11 +174,19 @@ void StopCheckOnSignal(int signal) {
 // --check: every block of each unit's medium, then the units let go; a check stopped by a
 // signal ends by that signal after its figures, as a report or a batch would.
 int Check(const HostOptions& options) {
+  // A unit that could not be opened is not checked; the others are, and the run ends with 2
+  // at least (its refusal is named with the files served).
   std::vector<CheckUnit> units;
-  for (size_t i = 0; i < ModrvUnitCount(); ++i) units.push_back(CheckUnit{UnitDrive(i), ModrvUnitAt(i)->path.c_str()});
+  bool refused = false;
+  for (size_t i = 0; i < ModrvUnitCount(); ++i) {
+    const ModrvUnit& unit = *ModrvUnitAt(i);
+    refused = refused || !unit.refusal.empty();
+    if (unit.refusal.empty()) units.push_back(CheckUnit{UnitDrive(i), unit.path.c_str()});
+  }
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, StopCheckOnSignal);
   CheckOptions check{options.json, !options.readData, isatty(STDERR_FILENO) == 1};
   int status = RunCheck(units.data(), units.size(), check, stdout);
+  if (refused && status < 2) status = 2;
   std::fflush(stdout);
   ModrvStop(true);
   if (CheckStopAsked()) {
@@ -183,7 +201,7 @@ int Batch(const BatchOptions& batch) {
   std::vector<uint16_t> drives;
   for (size_t i = 0; i < ModrvUnitCount(); ++i) drives.push_back(UnitDrive(i));
   // Ctrl-C in the middle of a format: the units' devices flushed and the served files named.
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, EndOnSignal);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, EndBatchOnSignal);
   int status = RunBatch(batch, drives.data(), drives.size());
   std::fflush(stdout);
   ModrvStop(true);

@@ -145,7 +145,12 @@ bool ServeImage(ModrvUnit* unit, const struct stat& info, std::string* error) {
   TakeBlockLength(unit, size);
   if (unit->blockCount == 0) {
     // An empty file is no medium of any size: a user who made it names the size.
-    if (size == 0) return Refuse(error, *unit, "the image is empty; " + HowToCreate(*unit));
+    // A run that only reads never makes a medium, so it gives no hint to make one.
+    if (size == 0) {
+      return Refuse(error, *unit,
+                    unit->readOnlyRun ? "the image is empty: it holds no medium to read"
+                                      : "the image is empty; " + HowToCreate(*unit));
+    }
     uint64_t blocks = size / unit->blockLength;
     if (blocks == 0) {
       return Refuse(error, *unit, "the image is smaller than one block of " + std::to_string(unit->blockLength) + " bytes");

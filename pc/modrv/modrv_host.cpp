@@ -83,23 +83,40 @@ bool AssignLetters(std::string* error) {
   return true;
 }
 
-// Addresses not given: host adapter 0 and SCSI IDs 5, 6, 7 ... (then the rest), the next
-// free IDE position, the next free slot. Given ones are checked by CheckDistinctAddresses.
+// The first free SCSI ID of an adapter, taking 5, 6, 7 ... then the rest; -1 when none is.
+int FreeScsiId(const bool (&taken)[16]) {
+  for (int step = 0; step < 16; ++step) {
+    int id = (5 + step) % 16;
+    if (!taken[id]) return id;
+  }
+  return -1;
+}
+
+// Addresses not given: SCSI IDs 5, 6, 7 ... (then the rest) on host adapter 0, and once its
+// 16 IDs are taken on adapter 1, 2 ..., as a PC with more adapters serves more units (the
+// drive letters bound them first); the next free IDE position, the next free slot. Given
+// ones are checked by CheckDistinctAddresses.
 bool AssignAddresses(std::string* error) {
-  bool scsiTaken[256][16] = {};
+  constexpr int kAdapters = 256;
+  bool scsiTaken[kAdapters][16] = {};
   bool ideTaken[4] = {};
   bool slotTaken[256] = {};
   for (ModrvUnit& unit : units) {
-    if (unit.kind == kModrvScsi && unit.hostAdapter < 0) unit.hostAdapter = 0;
+    // An ID given without an adapter is one on adapter 0.
+    if (unit.kind == kModrvScsi && unit.hostAdapter < 0 && unit.scsiId >= 0) unit.hostAdapter = 0;
     if (unit.scsiId >= 0 && unit.scsiId < 16) scsiTaken[unit.hostAdapter][unit.scsiId] = true;
     if (unit.idePosition >= 0) ideTaken[unit.idePosition] = true;
     if (unit.slot >= 0) slotTaken[unit.slot] = true;
   }
   for (ModrvUnit& unit : units) {
     if (unit.kind == kModrvScsi && unit.scsiId < 0) {
-      for (int step = 0; step < 16 && unit.scsiId < 0; ++step) {
-        int id = (5 + step) % 16;
-        if (!scsiTaken[unit.hostAdapter][id]) unit.scsiId = id;
+      if (unit.hostAdapter >= 0) {
+        unit.scsiId = FreeScsiId(scsiTaken[unit.hostAdapter]);
+      } else {
+        for (int adapter = 0; adapter < kAdapters && unit.scsiId < 0; ++adapter) {
+          unit.hostAdapter = adapter;
+          unit.scsiId = FreeScsiId(scsiTaken[adapter]);
+        }
       }
       if (unit.scsiId < 0) {
         *error = ModrvShownName(unit.path) + ": no SCSI ID is left on host adapter " + std::to_string(unit.hostAdapter);
@@ -221,7 +238,13 @@ std::string ServedLine(const ModrvUnit& unit, bool extended) {
 
 std::string ServedText() {
   std::string text;
-  for (const ModrvUnit& unit : units) text += ServedLine(unit, unit.extended);
+  for (const ModrvUnit& unit : units) {
+    if (!unit.refusal.empty()) {
+      text += "MO unit " + LettersText(unit) + " not served: " + unit.refusal + "\n";
+      continue;
+    }
+    text += ServedLine(unit, unit.extended);
+  }
   return text;
 }
 
@@ -229,7 +252,14 @@ bool OpenAll(std::string* error) {
   if (!CheckDistinctMedia(error)) return false;
   for (ModrvUnit& unit : units) {
     unit.readOnlyRun = readOnlyRun;
-    if (!ModrvOpenMedium(&unit, error)) return false;
+    if (!ModrvOpenMedium(&unit, error)) {
+      // One unit that cannot be opened does not keep a run that only reads from the others.
+      if (!readOnlyRun) return false;
+      unit.refusal = *error;
+      error->clear();
+      ModrvCloseMedium(&unit, false);
+      continue;
+    }
     // An image is opened read-only for such a run; a device as ever (exclusively), and
     // the driver refuses every write to it instead.
     if (readOnlyRun) unit.readOnly = true;
@@ -237,9 +267,10 @@ bool OpenAll(std::string* error) {
   // A drive's address comes from the system once it is open; the others' defaults avoid it.
   if (!AssignAddresses(error) || !CheckDistinctAddresses(error)) return false;
   for (ModrvUnit& unit : units) {
-    if (!ModrvPrepareMedium(&unit, error)) return false;
+    if (unit.refusal.empty() && !ModrvPrepareMedium(&unit, error)) return false;
   }
   for (ModrvUnit& unit : units) {
+    if (!unit.refusal.empty()) continue;
     for (char c = unit.firstLetter; c <= unit.lastLetter; ++c) {
       if (!DosRegisterBlockDriver(DriveOf(c), ModrvDriver(), &unit)) {
         *error = LetterText(c) + " is already served by another driver";
@@ -365,7 +396,7 @@ ModrvUnit* ModrvUnitAt(size_t index) { return started && index < units.size() ? 
 ModrvUnit* ModrvUnitForDrive(uint8_t drive) {
   if (!started) return nullptr;
   for (ModrvUnit& unit : units) {
-    if (unit.firstLetter != 0 && drive >= DriveOf(unit.firstLetter) && drive <= DriveOf(unit.lastLetter)) return &unit;
+    if (unit.firstLetter != 0 && unit.refusal.empty() && drive >= DriveOf(unit.firstLetter) && drive <= DriveOf(unit.lastLetter)) return &unit;
   }
   return nullptr;
 }

@@ -20,7 +20,9 @@ void ModrvSetReadOnlyRun();
 
 // Opens every unit (with no unit given: MO.IMG in the current directory), checks
 // letters against the boot drive and each other, and registers the units' drives
-// with DOS. False with a message naming the file and why; nothing is written then.
+// with DOS. False with a message naming the file and why; nothing is written then. In a run
+// that only reads, a unit that cannot be opened keeps its letters but is not served: its
+// record's `refusal` says why, and the others are served.
 bool ModrvStart(std::string* error);
 
 // After a start, the lines that say what chose a unit's block length when its image's own

@@ -100,6 +100,9 @@ struct ModrvUnit {
   // A run that only reads (a report): the image is opened read-only, never created or
   // extended.
   bool readOnlyRun = false;
+  // In a run that only reads, why this unit could not be opened: it is then not served (its
+  // letters answer nothing), and the run reports the others and this refusal.
+  std::string refusal;
   // fixed=1: a drive that tells it is neither removable nor an optical memory device is
   // served anyway (a fixed disk named by mistake is refused without it).
   bool fixedAllowed = false;

@@ -84,7 +84,7 @@ for block in 512 1024 2048; do
         check_fat batch.img "$block" 0 MYDISK
         grep -qx "D: Super Floppy, [0-9]* MB free" out || fail "the Super Floppy result line: $(cat out)" ;;
       at)
-        [ "$(grep -c '^D: AT hard-disk type, partition [01]: [0-9]* MB, label ' out)" = 2 ] ||
+        [ "$(grep -Ec '^D: AT hard-disk type, partition [15]: [0-9]+ MB, label ' out)" = 2 ] ||
           fail "the AT result lines: $(cat out)"
         if [ "$block" = 512 ]; then
           sfdisk --dump batch.img > table || fail "sfdisk cannot read the AT image"
@@ -142,6 +142,9 @@ for row in "super-floppy|3-5" "at|40-50" "nsr|600-700" "super-floppy|0-0"; do
   "$FORMATTER" --format "$format" --unit "path=failing.img,block=512,write-error=$blocks" > out 2> err || status=$?
   [ "$status" = 4 ] || fail "--format $format with write-error=$blocks exited $status, not 4"
   grep -qx "D: Error at WRITE disk." err || fail "--format $format: no message line in $(cat err)"
+  # The lines in the order things happened: the write failed, then writing ended.
+  [ "$(grep -xn -e "D: Error at WRITE disk." -e "D: writing ended" err | cut -d: -f3- | tr '\n' '|')" = \
+    " Error at WRITE disk.| writing ended|" ] || fail "--format $format: the lines are out of order: $(cat err)"
   grep -q "^D: .* format failed: Error at WRITE disk. The medium may be partly written.$" err ||
     fail "--format $format: no failure line in $(cat err)"
 done
@@ -170,9 +173,10 @@ status=0
 grep -qx "D: low-level format failed: Error at FORMAT UNIT. This disk is not available. The medium may be partly written." err ||
   fail "the failed low-level format's line: $(cat err)"
 # A critical error while detection reads: no one answers it, the read fails, and without
-# --yes a medium that could not be read is not written.
+# --yes a medium that could not be read is not written. (Twice: a run of blocks that fails
+# is read again block by block, which a single not-ready would pass.)
 status=0
-"$FORMATTER" --format super-floppy --unit path=failing.img,block=512,critical=not-ready:1 > out 2> err || status=$?
+"$FORMATTER" --format super-floppy --unit path=failing.img,block=512,critical=not-ready:2 > out 2> err || status=$?
 [ "$status" = 1 ] || fail "a medium that could not be read exited $status, not 1"
 grep -qx "D: device error 0x02; the request fails" err || fail "no line for the critical error: $(cat err)"
 grep -q "^D: what the medium holds could not be read; nothing was written" err || fail "no refusal: $(cat err)"
@@ -204,12 +208,18 @@ for arguments in "--format floppy" "--format at --label X" "--format super-flopp
                  "--format at --partition 0" "--format at --partition 1024" "--format nsr --partition 8:NO-DASH" \
                  "--format super-floppy --label TWELVELETTER" "--format at --new --keys Enter" \
                  "--yes" "--format" "--format low-level --new" "--clock 2024-13-01T00:00:00" \
+                 "--format super-floppy --clock 2024-02-30T00:00:00" "--format at --clock 2023-02-29T00:00:00" \
+                 "--format at --format nsr" "--format super-floppy --label A --label B" "--format at --yes --yes" \
                  "--format nsr$(printf ' --partition 1%.0s' $(seq 11))"; do
   status=0
   # shellcheck disable=SC2086
   "$FORMATTER" $arguments --unit path=never.img,blocks=100 > out 2> err || status=$?
   [ "$status" = 2 ] || fail "formatter $arguments exited $status, not 2"
   [ ! -e never.img ] || fail "formatter $arguments made an image"
+  # A repeated option is named.
+  case $arguments in
+    "--format at --format nsr") grep -q -- "--format is given twice" err || fail "formatter $arguments: $(cat err)" ;;
+  esac
 done
 status=0
 "$FORMATTER" --format super-floppy > out 2> err || status=$?
@@ -224,7 +234,7 @@ batch 0 grow.img 512 --format at --partition 4:two --yes
 sfdisk --dump grow.img > table
 grep -Eq '^grow.img1 : start= *32, size= *16352, type=1, bootable' table || fail "the kept partition: $(cat table)"
 grep -Eq '^grow.img5 : start= *16416, size= *8160, type=1' table || fail "the added partition: $(cat table)"
-grep -qx "D: AT hard-disk type, partition 1: 4 MB, label TWO" out || fail "the added partition's line: $(cat out)"
+grep -qx "D: AT hard-disk type, partition 5: 3 MB, label TWO" out || fail "the added partition's line: $(cat out)"
 batch 0 grow.img 512 --format at --new --yes --partition 16:new
 sfdisk --dump grow.img > table
 grep -Eq '^grow.img1 : start= *32, size= *32736, type=1, bootable' table || fail "the new layout: $(cat table)"

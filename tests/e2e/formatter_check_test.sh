@@ -68,9 +68,13 @@ c = lambda b: (b - data5) // spc5 + 2
 assert places(65530) == [(5, "data-clusters", None, [c(65530), c(65540)])], places(65530)
 assert places(131071)[0][0] == 5, places(131071)
 assert all(r["dosError"] == 30 and r["sense"] is None for r in u["unreadable"])
-# The picture: 60 columns, the last block in the last one.
+# The picture: 60 columns, the last block in the last one, the first in the first. Every
+# stretch of the layout has a column of its own, so the rest are shared in proportion to the
+# blocks only roughly: the run at 65530 lies within two columns of its proportional place.
 layout = u["layout"]
-assert len(layout) == 62 and layout[60] == "X" and layout[1 + 65530 * 60 // 131072] == "X", layout
+middle = 1 + 65530 * 60 // 131072
+assert len(layout) == 62 and layout[1] == "X" and layout[60] == "X", layout
+assert "X" in layout[middle - 2:middle + 3] and layout.count("X") == 4, layout
 assert u["defects"] is None, u["defects"]
 PY
 python3 -c '

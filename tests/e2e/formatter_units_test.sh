@@ -188,7 +188,7 @@ for file in /proc/version /sys/kernel/address_bits; do
   [ -f "$file" ] || continue
   status=0
   "$FORMATTER" --report "$file" > kernel.out 2> kernel.err || status=$?
-  [ "$status" = 2 ] && grep -q "^formatter: $file: not an image: a file of " kernel.err ||
+  [ "$status" = 2 ] && grep -q "^MO unit D: not served: $file: not an image: a file of " kernel.err ||
     fail "$file was not refused (status $status): $(cat kernel.err) $(cat kernel.out)"
 done
 

@@ -32,7 +32,7 @@ class DriveCheck : public ModrvTest {
     testing::internal::CaptureStderr();
     int status = 0;
     if (report) {
-      ReportUnit unit{kDriveD, "/dev/null"};
+      ReportUnit unit{kDriveD, "/dev/null", nullptr};
       status = RunReport(&unit, 1, false, out);
     } else {
       CheckUnit unit{kDriveD, "/dev/null"};

@@ -59,6 +59,17 @@ TEST(HostOptionsTest, Defaults) {
   EXPECT_TRUE(report.report && report.json);
   EXPECT_EQ(report.units.size(), 2u);
   EXPECT_EQ(Parse({"--screen=terminal"}).screen, HostScreen::kTerminal);
+  // What repeats by design: units, key scripts, partitions. The last days of February.
+  HostOptions many = Parse({"--format", "at", "--partition", "8", "--partition=max", "--unit", "path=a.img",
+                            "--unit=path=b.img", "c.img"});
+  EXPECT_EQ(many.batch.partitions.size(), 2u);
+  EXPECT_EQ(many.units.size(), 3u);
+  EXPECT_EQ(Parse({"--keys", "Enter", "--keys", "Esc"}).keyScripts.size(), 2u);
+  for (const char* clock : {"2024-02-29T23:59:59", "2000-02-29T00:00:00", "2023-02-28T00:00:00", "2099-12-31T00:00:00"}) {
+    HostOptions timed = Parse({"--clock", clock});
+    EXPECT_TRUE(timed.clockGiven) << clock;
+  }
+  EXPECT_EQ(Parse({"--clock=2024-02-29T01:02:03"}).clockDate.day, 29);
 }
 
 TEST(HostOptionsTest, FaultsAreNamed) {
@@ -82,6 +93,19 @@ TEST(HostOptionsTest, FaultsAreNamed) {
       {{"--report", "a.img", "--no-driver"}, "--no-driver leaves out"},
       {{"--report", "a.img", "--keys", "Enter"}, "--report shows no screen"},
       {{"--report", "a.img", "--format", "at"}, "--report and --format do not go together"},
+      // A day that does not exist, which a field check alone takes.
+      {{"--clock", "2024-02-30T00:00:00"}, "a day that exists"},
+      {{"--clock", "2023-02-29T12:00:00"}, "\"2023-02-29T12:00:00\""},
+      {{"--clock=2100-02-29T00:00:00"}, "--clock takes"},
+      {{"--clock", "2024-04-31T00:00:00"}, "--clock takes"},
+      // An option given twice would lose its first value; each is named, in either spelling.
+      {{"a.img", "--format", "at", "--format", "nsr"}, "--format is given twice"},
+      {{"a.img", "--format", "super-floppy", "--label", "A", "--label=B"}, "--label is given twice"},
+      {{"--clock=2024-01-01T00:00:00", "--clock", "2024-01-02T00:00:00"}, "--clock is given twice"},
+      {{"--screen", "none", "--screen", "terminal"}, "--screen is given twice"},
+      {{"--boot-drive", "C", "--boot-drive=D"}, "--boot-drive is given twice"},
+      {{"--report", "--report", "a.img"}, "--report is given twice"},
+      {{"a.img", "--format", "at", "--yes", "--yes"}, "--yes is given twice"},
   };
   for (const Case& c : cases) {
     std::string error = Fault(c.arguments);

@@ -438,7 +438,9 @@ TEST_F(ModrvHost, EveryKindOfLockOnAnImageKeepsTheOtherProgramOut) {
     std::string spec = "path=" + image;
     ModrvSetReadOnlyRun();
     ASSERT_TRUE(ModrvAddUnitSpec(spec.c_str(), &error));
-    EXPECT_EQ(ModrvStart(&error), !lock.keepsReaderOut) << lock.what << ": " << error;
+    // A report goes on past a unit it cannot open: the unit is kept with its refusal.
+    ASSERT_TRUE(ModrvStart(&error)) << lock.what << ": " << error;
+    EXPECT_EQ(ModrvUnitAt(0)->refusal.empty(), !lock.keepsReaderOut) << lock.what << ": " << ModrvUnitAt(0)->refusal;
     ModrvStop(false);
     holder.Release();
   }
