@@ -31,6 +31,7 @@ DosDriverStatus ModrvStartFormat(ModrvUnit* unit) {
   if (unit->scsi) return ModrvScsiStartFormat(unit);
   // The medium is cleared at once, as the unit's first pass over it would: whatever was on
   // it is gone even when the format is later reported failed.
+  unit->probeTable.clear();
   if (ModrvClearMedium(unit) != 0) return DriverFailed(kDosGeneralFailure);
   unit->formatting = true;
   unit->formatStartNanos = NowNanos();

@@ -342,6 +342,7 @@ bool ModrvPrepareMedium(ModrvUnit* unit, std::string* error) {
 }
 
 void ModrvCloseMedium(ModrvUnit* unit, bool undo) {
+  unit->probeTable.clear();
   if (undo && unit->created && unit->fd >= 0) {
     // Only the file this start made: the path may name another one by now.
     struct stat made {};

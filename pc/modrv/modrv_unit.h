@@ -172,6 +172,12 @@ struct ModrvUnit {
   uint32_t flushes = 0;  // flush requests carried out
   uint32_t blockWrites = 0;  // block writes received, for the power cut
   std::vector<ModrvHeldWrite> heldWrites;  // the modelled cache, oldest first
+  // The signature probe's last answer for an image or block device, kept until a write or a
+  // low-level format reaches the unit (nothing else writes it while it is served and locked):
+  // libblkid reads the medium in dozens of small pieces per probe, and one format asks before
+  // its question, its refusal and its clean-up. Empty: none kept. A drive is asked anew each
+  // time, since its medium can change in it.
+  std::vector<uint8_t> probeTable;
   std::deque<ModrvLogEntry> log;  // the most recent requests, oldest first
 };
 

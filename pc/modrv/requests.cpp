@@ -107,6 +107,7 @@ DosDriverStatus BlockTransfer(ModrvUnit* unit, bool write, const uint8_t* packet
     if (faults.criticalTimes != 0 && --faults.criticalTimes == 0) faults.critical = false;
     return DriverCritical(faults.criticalCode);
   }
+  if (write) unit->probeTable.clear();  // what the probe found may be written over now
   if (faults.notReady || unit->formatting) return DriverFailed(kDosDriveNotReady);
   if (unit->scsi && unit->changePending) return DriverFailed(kDosInvalidDiskChange);
   if (unit->scsi && !unit->mediumPresent) return DriverFailed(kDosDriveNotReady);
@@ -262,7 +263,12 @@ DosDriverStatus Reply(ModrvUnit* unit, uint8_t* buffer, uint16_t length, uint16_
     case kReceiveSignatures:
       // A unit that is not ready, or is formatting, has no medium to probe.
       if (unit->faults.notReady || unit->formatting) return DriverFailed(kDosDriveNotReady);
+      if (!unit->scsi && unit->probeTable.size() == kSignatureTableBytes) {
+        std::memcpy(data, unit->probeTable.data(), kSignatureTableBytes);
+        break;
+      }
       ModrvProbeSignatures(*unit, data);
+      if (!unit->scsi) unit->probeTable.assign(data, data + kSignatureTableBytes);
       break;
     case kReceiveDefectCounts: FillDefectCounts(unit, data); break;
     case kReceiveLastError: FillLastError(*unit, data); break;

@@ -266,3 +266,23 @@ TEST_F(ModrvRequests, TheSignatureTableHoldsWhatLibblkidFinds) {
   SignatureTable(kDriveF, &error);
   EXPECT_EQ(error, 21) << "a unit that is not ready";
 }
+
+// The table is kept between probes only until a write reaches the unit: a swap area's magic
+// written over answers at once, and so does a new one written where there was none.
+TEST_F(ModrvRequests, TheSignatureTableIsProbedAnewAfterAWrite) {
+  if (!HaveTool("mkswap")) GTEST_SKIP() << "mkswap is not installed";
+  const std::string swap = Path("swap.img");
+  ASSERT_EQ(RunCommand("truncate -s 2M " + swap + " && mkswap -q " + swap).status, 0);
+  Start({"path=swap.img,block=512"});
+  uint16_t error = 0xFFFF;
+  ASSERT_EQ(SignatureTable(kDriveD, &error)[R::kSignatureCount], 1);
+  ASSERT_EQ(SignatureTable(kDriveD, &error)[R::kSignatureCount], 1) << "asked twice, nothing written";
+  std::vector<uint8_t> sector(512, 0);
+  ASSERT_EQ(WriteSectors(kDriveD, 7, sector), 0);  // bytes 3584-4095: the magic at 4086
+  std::vector<uint8_t> table = SignatureTable(kDriveD, &error);
+  ASSERT_EQ(error, 0);
+  EXPECT_EQ(table[R::kSignatureCount], 0) << "the swap area written over is still found";
+  std::memcpy(sector.data() + 4086 - 3584, "SWAPSPACE2", 10);
+  ASSERT_EQ(WriteSectors(kDriveD, 7, sector), 0);
+  EXPECT_EQ(SignatureTable(kDriveD, &error)[R::kSignatureCount], 1) << "the swap magic written back is not found";
+}
