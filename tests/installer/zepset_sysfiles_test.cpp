@@ -677,6 +677,10 @@ TEST_F(ZepsetSystemFiles, LineFormsAsDosReadsThem) {
       {"CR line ends in AUTOEXEC.BAT", "AUTOEXEC.BAT", remark, "@ECHO OFF\rC:\\OLD\\TOOL.EXE\rPATH C:\\DOS\r",
        "@ECHO OFF\rREM C:\\OLD\\TOOL.EXE\rC:\\MO\\TOOL.EXE /Q\r\nPATH C:\\DOS\r",
        "-   2  C:\\OLD\\TOOL.EXE\n+   2  REM C:\\OLD\\TOOL.EXE\n+   3  C:\\MO\\TOOL.EXE /Q\n"},
+      // A NUL is one character of its line: the line keeps its own number.
+      {"a line holding a NUL", "CONFIG.SYS", "", std::string("FILES=30\r\nBUFF\0ERS=20\r\nDEVICE=C:\\OLD\\KVMODRV.SYS\r\n", 50),
+       std::string("FILES=30\r\nBUFF\0ERS=20\r\n", 23) + kDriver,
+       "-   3  DEVICE=C:\\OLD\\KVMODRV.SYS\n+   3  DEVICE=C:\\MO\\KVMODRV.SYS /V\n"},
       // IF lines by their command.
       {"IF lines that start no program", "AUTOEXEC.BAT", remark,
        "IF ERRORLEVEL 1 GOTO TOOL\r\nIF EXIST C:\\OLD\\TOOL.EXE ECHO TOOL\r\nif not \"%CONFIG%\"==\"A\" goto tool\r\n",

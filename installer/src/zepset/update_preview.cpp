@@ -39,17 +39,19 @@ void AddLines(const std::string& line, Lines* lines) {
 }
 
 // The lines as the editing reads them: text mode (a CR before each LF dropped, a Ctrl-Z
-// ends the text), every line whole however long.
+// ends the text), every line whole however long. Read as bytes, not as strings: a NUL in a
+// line is one of its characters, as the editing copies it, and ends neither it nor the text.
 void ReadLines(const char* name, Lines* lines) {
   DosStream* stream = DosStreamOpen(name, "r");
   if (stream == nullptr) Quit(4, name);
   std::string line;
   char piece[kLineBufferSize];
-  while (DosStreamGets(piece, sizeof piece, stream) != nullptr) {
-    size_t length = std::strlen(piece);
-    line.append(piece, length);
-    if (length > 0 && piece[length - 1] == '\n') {
-      line.pop_back();
+  for (size_t got; (got = DosStreamRead(piece, sizeof piece, stream)) > 0;) {
+    for (size_t i = 0; i < got; ++i) {
+      if (piece[i] != '\n') {
+        line += piece[i];
+        continue;
+      }
       AddLines(line, lines);
       line.clear();
     }
