@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -518,6 +519,42 @@ TEST_F(ZepsetSystemFiles, FilesThatCannotBeUsedEndTheRun) {
     EXPECT_EQ(run.status, 7);
     EXPECT_NE(run.out.find("cannot create a work file\n"), std::string::npos) << run.out;
     EXPECT_EQ(tree.Read("c/CONFIG.SYS"), "FILES=30\r\n");
+  }
+}
+
+TEST_F(ZepsetSystemFiles, SystemFilesThatCannotBeReadAreRefusedBeforeTheCopy) {
+  tree.Write("a/README.TXT", "notes");
+  tree.Write("outside.txt", "FILES=99\r\n");
+  const std::string messages = SystemFileMessages() + "*[TransferFiles]\nREADME.TXT\n*[ReplaceAutoexec]\nTOOL.EXE /Q\n";
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;  // makes the file at this host path
+  } cases[] = {
+      {"a directory", [&](const std::string& path) { std::filesystem::create_directory(path); }},
+      {"a link that leads out of the drive",
+       [&](const std::string& path) { std::filesystem::create_symlink(tree.Path("outside.txt"), path); }},
+      {"a pipe, which is no file", [&](const std::string& path) { mkfifo(path.c_str(), 0644); }},
+  };
+  for (const char* file : {"CONFIG.SYS", "AUTOEXEC.BAT"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(file) + " is " + c.what);
+      std::filesystem::remove_all(tree.Path("c"));
+      tree.Dir("c/MO");
+      c.make(tree.Path(std::string("c/") + file));
+      WriteMessages(messages);
+      ZepsetRun run = Run(Answers("y", "\n"));
+      EXPECT_EQ(run.status, 4) << run.out;
+      EXPECT_NE(run.out.find(std::string("cannot read C:\\") + file + "\n"), std::string::npos) << run.out;
+      // Nothing was copied, nothing written beside it, nothing outside changed.
+      EXPECT_FALSE(tree.Exists("c/MO/README.TXT"));
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(tree.Path("c"))) {
+        names.push_back(entry.path().filename().string());
+      }
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{file, "MO"}));
+      EXPECT_EQ(tree.Read("outside.txt"), "FILES=99\r\n");
+    }
   }
 }
 

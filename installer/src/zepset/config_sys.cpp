@@ -328,6 +328,24 @@ void PreviewSystemFiles() {
   }
 }
 
+// A system file that is there must read to its end before the first package file is copied:
+// a directory, a link out of the drive, an entry that is no file or one whose reading fails
+// is refused now, with the quit its reading would end in later. One that is not there is
+// fine: it is read as an empty text.
+void CheckSystemFileReadable(const char* FileName) {
+  std::string name = OnSystemDrive(FileName);
+  uint16_t error = kDosOk;
+  DosStream* stream = DosStreamOpen(name.c_str(), "r", &error);
+  if (stream == nullptr && error == kDosFileNotFound) return;
+  if (stream == nullptr) Quit(4, name.c_str());
+  char piece[kLineBufferSize];
+  while (DosStreamRead(piece, sizeof piece, stream) == sizeof piece) {
+  }
+  bool failed = DosStreamError(stream);
+  DosStreamClose(stream);
+  if (failed) Quit(4, name.c_str());
+}
+
 int PendingIndex(const char* name) { return std::strstr(name, kAutoexecBat) != nullptr ? 1 : 0; }
 }  // namespace
 
@@ -360,6 +378,8 @@ bool SysFileUpdateCheck() {
   // one is refused; the later walk of each section starts again from its first line.
   bool autoexec = CheckAutoexecCommands();
   if (autoexec) CheckSaveNames(kAutoexecBat);
+  CheckSystemFileReadable(kConfigSys);
+  if (autoexec) CheckSystemFileReadable(kAutoexecBat);
   return autoexec;
 }
 
