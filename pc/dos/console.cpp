@@ -244,3 +244,5 @@ void DosConsoleFlush() {
 void DosSetConsoleSink(DosConsoleSink newSink) { sink = newSink; }
 
 bool DosConsoleOutputIsDevice() { return sink == nullptr && isatty(STDOUT_FILENO); }
+
+bool DosConsoleInputIsDevice() { return isatty(STDIN_FILENO) != 0; }

@@ -8,6 +8,7 @@
 #include "installer/src/lib/getyn.h"
 #include "installer/src/lib/msgf_if.h"
 #include "installer/src/lib/quit.h"
+#include "installer/src/lib/texttype.h"
 #include "installer/src/zepset/autoexec_bat.h"
 #include "installer/src/zepset/file_update.h"
 #include "installer/src/zepset/install_summary.h"
@@ -321,11 +322,17 @@ void TellCommit() {
   }
 }
 
-// Before the question: what each new text changes, against the file as it stands.
+// Before the question: what each new text changes, against the file as it stands. Where the
+// user types on a terminal, the listing pauses by pages as the read-me does.
 void PreviewSystemFiles() {
+  PageCount pages;
+  PageCount* paged = PreviewPausesByPages() ? &pages : nullptr;
   for (PendingFile& file : Pending) {
-    if (file.active) ShowUpdatePreview(file.systemName, file.existed ? file.systemName : nullptr, file.newTextName);
+    if (file.active) {
+      ShowUpdatePreview(file.systemName, file.existed ? file.systemName : nullptr, file.newTextName, paged);
+    }
   }
+  if (paged != nullptr) EndUpdatePreview(paged);
 }
 
 // A system file that is there must read to its end before the first package file is copied:

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "installer/src/lib/answers.h"
 #include "installer/src/lib/msgf_if.h"
 #include "installer/src/lib/quit.h"
+#include "installer/src/lib/texttype.h"
 #include "installer/src/zepset/zepset_state.h"
 #include "pc/dos/console.h"
 #include "pc/dos/stream.h"
@@ -118,20 +120,46 @@ void EverythingChanged(const Lines& a, const Lines& b, std::vector<Edit>* script
   for (int j = 0; j < static_cast<int>(b.size()); ++j) script->push_back({'+', 0, j});
 }
 
+constexpr size_t kScreenColumns = 80;
+
+// The rows of an 80-column screen that `length` characters take, one at least.
+int16_t RowsOf(size_t length) {
+  size_t rows = length == 0 ? 1 : (length + kScreenColumns - 1) / kScreenColumns;
+  return static_cast<int16_t>(rows < 1000 ? rows : 1000);
+}
+
 // One listed line: the sign, the number from 1, two blanks, the text without the CRs that
 // end it (a CR left by a line end written twice would carry the cursor back on a screen).
-void ListLine(char sign, int number, const std::string& text) {
+void ListLine(char sign, int number, const std::string& text, PageCount* pages) {
   char head[24];
   int length = std::snprintf(head, sizeof head, "%c%4d  ", sign, number + 1);
-  DosConsoleWrite(head, static_cast<size_t>(length));
   size_t end = text.size();
   while (end > 0 && text[end - 1] == '\r') --end;
+  if (pages != nullptr) MakeRoomOnPage(pages, RowsOf(static_cast<size_t>(length) + end));
+  DosConsoleWrite(head, static_cast<size_t>(length));
   DosConsoleWrite(text.data(), end);
   DosConsoleWrite("\n", 1);
 }
 }  // namespace
 
-void ShowUpdatePreview(const char* systemName, const char* oldTextName, const char* newTextName) {
+// The heading and the no-change line take a blank row and their own, in the installer's texts
+// and the shipped ones; a message file's other texts are counted as that too.
+constexpr int16_t kHeadingRows = 2;
+
+bool PreviewPausesByPages() {
+  return DosConsoleOutputIsDevice() && DosConsoleInputIsDevice() && !TakingDefaults();
+}
+
+void EndUpdatePreview(PageCount* pages) {
+  // The question's rows: a line of its section each, as the shipped one is written.
+  int16_t rows = 0;
+  ParameterGet("Dummy", ParameterBuffer);
+  while (ParameterGet("ConfigUpdateConfirm", ParameterBuffer) != nullptr) ++rows;
+  ParameterGet("Dummy", ParameterBuffer);
+  MakeRoomOnPage(pages, rows);
+}
+
+void ShowUpdatePreview(const char* systemName, const char* oldTextName, const char* newTextName, PageCount* pages) {
   Lines before, after;
   if (oldTextName != nullptr) ReadLines(oldTextName, &before);
   ReadLines(newTextName, &after);
@@ -139,6 +167,7 @@ void ShowUpdatePreview(const char* systemName, const char* oldTextName, const ch
   if (!ShortestEdits(before, after, &script)) EverythingChanged(before, after, &script);
   bool changed = false;
   for (const Edit& edit : script) changed = changed || edit.op != '=';
+  if (pages != nullptr) MakeRoomOnPage(pages, kHeadingRows);
   if (!changed) {
     MessageDisplayOr("\n%s stays as it is.\n", kSection, "NoChange", TextImage(systemName));
     return;
@@ -154,10 +183,10 @@ void ShowUpdatePreview(const char* systemName, const char* oldTextName, const ch
     size_t end = i;
     while (end < script.size() && script[end].op != '=') ++end;
     for (size_t j = i; j < end; ++j) {
-      if (script[j].op == '-') ListLine('-', script[j].oldLine, before[static_cast<size_t>(script[j].oldLine)]);
+      if (script[j].op == '-') ListLine('-', script[j].oldLine, before[static_cast<size_t>(script[j].oldLine)], pages);
     }
     for (size_t j = i; j < end; ++j) {
-      if (script[j].op == '+') ListLine('+', script[j].newLine, after[static_cast<size_t>(script[j].newLine)]);
+      if (script[j].op == '+') ListLine('+', script[j].newLine, after[static_cast<size_t>(script[j].newLine)], pages);
     }
     i = end;
   }
