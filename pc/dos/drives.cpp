@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "pc/dos/dos_errors.h"
+#include "pc/dos/listings.h"
 
 namespace {
 struct DriveEntry {
@@ -57,22 +58,15 @@ bool IsDeviceName(const std::string& base) {
   return false;
 }
 
-// The entry of `directory` that `name` means: an exact match first, else the first that
-// differs only in case. Empty when there is none.
+// The entry of `directory` that `name` means: an exact match first, else the first in byte
+// order that differs only in case. Empty when there is none. The directory is read only when
+// the exact name is not there, and then from its kept listing (pc/dos/listings.h).
 std::string MatchEntry(const std::string& directory, const std::string& name) {
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return {};
-  std::string found;
-  while (dirent* entry = readdir(listing)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    if (name == entry->d_name) {
-      found = entry->d_name;
-      break;
-    }
-    if (found.empty() && SameNameIgnoringCase(name.c_str(), entry->d_name)) found = entry->d_name;
-  }
-  closedir(listing);
-  return found;
+  struct stat info{};
+  std::string exact = directory == "/" ? "/" + name : directory + "/" + name;
+  if (lstat(exact.c_str(), &info) == 0) return name;
+  std::vector<std::string> names = DosEntriesNamed(directory, name);
+  return names.empty() ? std::string() : names.front();
 }
 
 bool InsideRoot(const std::string& root, const std::string& realPath) {
@@ -163,6 +157,7 @@ bool DosMapDrive(char letter, const char* hostDirectory, std::string* error) {
 
 void DosUnmapDrives() {
   for (DriveEntry& entry : drives) entry = DriveEntry{};
+  DosForgetListings();
   currentDrive = 3;
 }
 
