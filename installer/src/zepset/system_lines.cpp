@@ -8,6 +8,7 @@
 
 namespace {
 constexpr int kPieceLength = 255;  // the most one read takes
+constexpr size_t kWrittenLineLength = 255;  // the longest line DOS reads, line end not counted
 
 // The text a key is looked for in: the tail of the line read so far that a key can still
 // span, then the newest piece.
@@ -326,11 +327,27 @@ bool ScanLine(DosStream* stream, const char* name, const ScanKeys& keys, SystemF
 void CopyScannedLine(DosStream* source, const char* sourceName, const LineScan& scan, const char* prefix,
                      PassOutput* out) {
   if (DosStreamSeek(source, scan.start, 0) != 0) Quit(4, sourceName);
-  Write(out, prefix, std::strlen(prefix));
+  size_t prefixLength = std::strlen(prefix);
+  Write(out, prefix, prefixLength);
+  size_t column = prefixLength;  // characters on the line being written
   Piece piece;
   do {
     ReadPiece(source, sourceName, &piece);
-    Write(out, piece.text, piece.length);
+    // A line copied behind its prefix (the REM before a program's old line) that would grow
+    // past the longest line DOS reads goes on on a further line behind the prefix again:
+    // none of its text is lost, and no line written is longer than the user's was.
+    for (size_t done = 0; done < piece.length;) {
+      if (prefixLength > 0 && column == kWrittenLineLength) {
+        Write(out, "\n", 1);
+        Write(out, prefix, prefixLength);
+        column = prefixLength;
+      }
+      size_t room = prefixLength > 0 ? kWrittenLineLength - column : piece.length - done;
+      size_t count = piece.length - done < room ? piece.length - done : room;
+      Write(out, piece.text + done, count);
+      done += count;
+      column += count;
+    }
   } while (!piece.ended);
   // The line end only where the line had one: the last line of a file may lack it.
   if (piece.lineEnd) Write(out, "\n", 1);
