@@ -711,6 +711,11 @@ TEST_F(ZepsetSystemFiles, LineFormsAsDosReadsThem) {
       {"CR line ends, by direction", "CONFIG.SYS", kDirections, crLines,
        "DEVICE=C:\\DOS\\HIMEM.SYS\r" + kDriver + "FILES=30\r",
        "-   2  DEVICE=C:\\OLD\\KVMODRV.SYS\n+   2  DEVICE=C:\\MO\\KVMODRV.SYS /V\n"},
+      // The line after a CR-ended one goes: the CR stays a line end, not a last byte of text.
+      {"CR line ends, the line after one taken out", "CONFIG.SYS", kDirections,
+       "DEVICE=C:\\DOS\\HIMEM.SYS\r\nFILES=30\rDEVICE=C:\\OLD\\KVMODRV.SYS\r\n",
+       "DEVICE=C:\\DOS\\HIMEM.SYS\r\n" + kDriver + "FILES=30\r\n",
+       "+   2  DEVICE=C:\\MO\\KVMODRV.SYS /V\n-   3  DEVICE=C:\\OLD\\KVMODRV.SYS\n"},
       {"CR line ends in AUTOEXEC.BAT", "AUTOEXEC.BAT", remark, "@ECHO OFF\rC:\\OLD\\TOOL.EXE\rPATH C:\\DOS\r",
        "@ECHO OFF\rREM C:\\OLD\\TOOL.EXE\rC:\\MO\\TOOL.EXE /Q\r\nPATH C:\\DOS\r",
        "-   2  C:\\OLD\\TOOL.EXE\n+   2  REM C:\\OLD\\TOOL.EXE\n+   3  C:\\MO\\TOOL.EXE /Q\n"},
@@ -731,6 +736,12 @@ TEST_F(ZepsetSystemFiles, LineFormsAsDosReadsThem) {
        "LH /L:1 C:\\MO\\TOOL.EXE /Q\r\n@loadhigh C:\\MO\\TOOL.EXE /Q\r\n"},
       {"LH in remark mode", "AUTOEXEC.BAT", remark, "LH C:\\OLD\\TOOL.EXE\r\n",
        "REM LH C:\\OLD\\TOOL.EXE\r\nLH C:\\MO\\TOOL.EXE /Q\r\n"},
+      // A REM copy longer than DOS reads of a line goes on behind a second REM, whole.
+      {"a long line in remark mode", "AUTOEXEC.BAT", remark, "C:\\OLD\\TOOL.EXE " + std::string(250, 'x') + "\r\n",
+       "REM C:\\OLD\\TOOL.EXE " + std::string(235, 'x') + "\r\nREM " + std::string(15, 'x') +
+           "\r\nC:\\MO\\TOOL.EXE /Q\r\n",
+       "-   1  C:\\OLD\\TOOL.EXE " + std::string(250, 'x') + "\n+   1  REM C:\\OLD\\TOOL.EXE " + std::string(235, 'x') +
+           "\n+   2  REM " + std::string(15, 'x') + "\n+   3  C:\\MO\\TOOL.EXE /Q\n"},
       {"DEVICEHIGH by key", "CONFIG.SYS", "", "DEVICEHIGH=C:\\OLD\\KVMODRV.SYS /L:E\r\n",
        "DEVICEHIGH=C:\\MO\\KVMODRV.SYS /V\r\n"},
       {"DEVICEHIGH by direction", "CONFIG.SYS", kDirections,

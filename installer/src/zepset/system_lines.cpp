@@ -234,9 +234,15 @@ void NoteHeader(const char* piece, size_t length, LineScan* scan) {
   scan->commonHeader = std::strcmp(name, "COMMON") == 0;
 }
 
+void WriteBytes(PassOutput* out, const char* text, size_t length) {
+  if (DosStreamWrite(text, length, out->stream) != length) Quit(5, out->name);
+}
+
 void Write(PassOutput* out, const char* text, size_t length) {
   if (length == 0) return;
-  if (DosStreamWrite(text, length, out->stream) != length) Quit(5, out->name);
+  if (out->crPending) WriteBytes(out, "\r", 1);
+  out->crPending = false;
+  WriteBytes(out, text, length);
   out->atLineStart = text[length - 1] == '\n';
 }
 }  // namespace
@@ -352,7 +358,8 @@ void CopyScannedLine(DosStream* source, const char* sourceName, const LineScan& 
   // The line end only where the line had one: the last line of a file may lack it.
   if (piece.lineEnd) Write(out, "\n", 1);
   if (piece.crEnd) {
-    Write(out, "\r", 1);
+    if (out->crPending) WriteBytes(out, "\r", 1);
+    out->crPending = true;
     out->atLineStart = true;
   }
 }
@@ -361,4 +368,9 @@ void WriteNewLine(PassOutput* out, const char* line) {
   if (!out->atLineStart) Write(out, "\n", 1);
   Write(out, line, std::strlen(line));
   Write(out, "\n", 1);
+}
+
+void EndPassOutput(PassOutput* out) {
+  if (out->crPending) WriteBytes(out, "\n", 1);
+  out->crPending = false;
 }
