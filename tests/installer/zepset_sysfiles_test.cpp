@@ -747,6 +747,15 @@ TEST_F(ZepsetSystemFiles, LineFormsAsDosReadsThem) {
       {"DEVICEHIGH by direction", "CONFIG.SYS", kDirections,
        "DEVICEHIGH /L:1 = C:\\OLD\\KVMODRV.SYS\r\nDEVICE=HIMEM.SYS\r\n",
        "DEVICE=HIMEM.SYS\r\nDEVICEHIGH /L:1 = C:\\MO\\KVMODRV.SYS /V\r\n"},
+      // A head that cannot stand in the new line: text DOS reads as no keyword, or a NUL,
+      // which would cut the new line short. The new line is the package's own.
+      {"no keyword DOS reads before the =", "CONFIG.SYS", kDirections,
+       "DEVICE<C:\\DOS\\X ICE=C:\\OLD\\KVMODRV.SYS\r\nFILES=30\r\n", "FILES=30\r\n" + kDriver},
+      {"a NUL in the keyword's head", "CONFIG.SYS", "", std::string("DEVICE /L:1\0=C:\\OLD\\KVMODRV.SYS\r\n", 33),
+       kDriver, "-   1  " + std::string("DEVICE /L:1\0=C:\\OLD\\KVMODRV.SYS", 31) + "\n+   1  DEVICE=C:\\MO\\KVMODRV.SYS /V\n"},
+      {"a NUL in an IF condition", "AUTOEXEC.BAT", replace, std::string("IF \"\0\"==\"\" C:\\OLD\\TOOL.EXE\r\n", 28),
+       "C:\\MO\\TOOL.EXE /Q\r\n",
+       "-   1  " + std::string("IF \"\0\"==\"\" C:\\OLD\\TOOL.EXE", 26) + "\n+   1  C:\\MO\\TOOL.EXE /Q\n"},
       // A new command goes after a first ECHO OFF.
       {"after @ECHO OFF", "AUTOEXEC.BAT", replace, "@ECHO OFF\r\nPROMPT $P$G\r\n",
        "@ECHO OFF\r\nC:\\MO\\TOOL.EXE /Q\r\nPROMPT $P$G\r\n"},

@@ -265,9 +265,19 @@ size_t ConfigKeywordHead(const char* line, size_t length, KeywordFamily* family)
     word[end - at] = Upper(line[end]);
     ++end;
   }
+  // Between the keyword and its "=" DOS reads blanks and switches ("DEVICEHIGH /L:1 ="); a
+  // line with anything else there ("DEVICE<C:\X=") is no keyword line, and a line put in its
+  // place keeping that text would load nothing.
+  size_t equalsAt = static_cast<size_t>(equals - line);
+  for (size_t p = end; p < equalsAt; ++p) {
+    if (IsBlank(line[p])) continue;
+    if (line[p] != '/') return 0;
+    while (p + 1 < equalsAt && line[p + 1] > ' ' && line[p + 1] < 0x7F) ++p;
+    if (p + 1 < equalsAt && !IsBlank(line[p + 1])) return 0;
+  }
   if (std::strcmp(word, "DEVICE") == 0 || std::strcmp(word, "DEVICEHIGH") == 0) *family = kDeviceFamily;
   if (std::strcmp(word, "INSTALL") == 0 || std::strcmp(word, "INSTALLHIGH") == 0) *family = kInstallFamily;
-  return SkipBlanks(line, static_cast<size_t>(equals - line) + 1, length);
+  return SkipBlanks(line, equalsAt + 1, length);
 }
 
 bool EchoOffLine(const LineScan& scan) {
@@ -312,6 +322,8 @@ bool ScanLine(DosStream* stream, const char* name, const ScanKeys& keys, SystemF
         noProgram = form.noProgram;
         from = scan->headLength = form.commandStart;
       }
+      // A head is kept as text in a new line; one holding a NUL would cut that line short.
+      if (std::memchr(piece.text, '\0', scan->headLength) != nullptr) scan->headLength = 0;
       first = false;
     }
     for (size_t i = 0; i < piece.length; ++i) window[held + i] = Upper(piece.text[i]);
