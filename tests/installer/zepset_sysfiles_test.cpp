@@ -711,11 +711,15 @@ TEST_F(ZepsetSystemFiles, LineFormsAsDosReadsThem) {
       {"CR line ends, by direction", "CONFIG.SYS", kDirections, crLines,
        "DEVICE=C:\\DOS\\HIMEM.SYS\r" + kDriver + "FILES=30\r",
        "-   2  DEVICE=C:\\OLD\\KVMODRV.SYS\n+   2  DEVICE=C:\\MO\\KVMODRV.SYS /V\n"},
-      // The line after a CR-ended one goes: the CR stays a line end, not a last byte of text.
+      // The line after a CR-ended one goes: the CR, now the text's last byte, still ends its
+      // line, and an empty line ended by a CR stays one.
       {"CR line ends, the line after one taken out", "CONFIG.SYS", kDirections,
        "DEVICE=C:\\DOS\\HIMEM.SYS\r\nFILES=30\rDEVICE=C:\\OLD\\KVMODRV.SYS\r\n",
-       "DEVICE=C:\\DOS\\HIMEM.SYS\r\n" + kDriver + "FILES=30\r\n",
+       "DEVICE=C:\\DOS\\HIMEM.SYS\r\n" + kDriver + "FILES=30\r",
        "+   2  DEVICE=C:\\MO\\KVMODRV.SYS /V\n-   3  DEVICE=C:\\OLD\\KVMODRV.SYS\n"},
+      {"CR line ends, an empty line last", "CONFIG.SYS", kDirections,
+       "FILES=30\r\rDEVICE=C:\\OLD\\KVMODRV.SYS\r\n", "FILES=30\r\r" + kDriver,
+       "-   3  DEVICE=C:\\OLD\\KVMODRV.SYS\n+   3  DEVICE=C:\\MO\\KVMODRV.SYS /V\n"},
       {"CR line ends in AUTOEXEC.BAT", "AUTOEXEC.BAT", remark, "@ECHO OFF\rC:\\OLD\\TOOL.EXE\rPATH C:\\DOS\r",
        "@ECHO OFF\rREM C:\\OLD\\TOOL.EXE\rC:\\MO\\TOOL.EXE /Q\r\nPATH C:\\DOS\r",
        "-   2  C:\\OLD\\TOOL.EXE\n+   2  REM C:\\OLD\\TOOL.EXE\n+   3  C:\\MO\\TOOL.EXE /Q\n"},

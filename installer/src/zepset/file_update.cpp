@@ -23,7 +23,6 @@ ScanKeys OneKey(const char* key) {
 }
 
 void CloseOutput(PassOutput* out) {
-  EndPassOutput(out);
   if (DosStreamClose(out->stream) != 0) Quit(5, out->name);
   out->stream = nullptr;
 }

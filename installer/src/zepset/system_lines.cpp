@@ -21,20 +21,20 @@ struct Piece {
   size_t length = 0;
   bool ended = false;    // the piece closes its line: a line end follows, or the text ends
   bool lineEnd = false;  // a line end was read after it
-  bool crEnd = false;    // a lone CR ended it, with more text after it on the same LF line
+  bool crEnd = false;    // a lone CR ended it: more text after it on the same LF line, or none
 };
 
-// After a CR that text mode left (no LF follows it in the file): whether text follows it
-// before the next LF. DOS ends a line at such a CR, so a file with CR line ends holds one
-// DOS line per CR; a CR just before a line end or at the end of the text stays in its line.
-// The stream stands after the CR again.
+// After a CR that text mode left (no LF follows it in the file): whether it ends its line.
+// DOS ends a line at such a CR, so a file with CR line ends holds one DOS line per CR, its
+// last one ended by the CR at the end of the text; a CR just before a line end stays in its
+// line (CR CR LF, line ends converted twice). The stream stands after the CR again.
 bool LoneCrEndsLine(DosStream* stream, const char* name) {
   int32_t after = DosStreamTell(stream);
   if (after < 0) Quit(4, name);
   char next = 0;
-  bool more = DosStreamRead(&next, 1, stream) == 1 && next != '\n';
+  bool ends = DosStreamRead(&next, 1, stream) != 1 || next != '\n';
   if (DosStreamError(stream) || DosStreamSeek(stream, after, 0) != 0) Quit(4, name);
-  return more;
+  return ends;
 }
 
 // Reads at most 255 characters, up to and not including a line end. False when the text
@@ -234,15 +234,9 @@ void NoteHeader(const char* piece, size_t length, LineScan* scan) {
   scan->commonHeader = std::strcmp(name, "COMMON") == 0;
 }
 
-void WriteBytes(PassOutput* out, const char* text, size_t length) {
-  if (DosStreamWrite(text, length, out->stream) != length) Quit(5, out->name);
-}
-
 void Write(PassOutput* out, const char* text, size_t length) {
   if (length == 0) return;
-  if (out->crPending) WriteBytes(out, "\r", 1);
-  out->crPending = false;
-  WriteBytes(out, text, length);
+  if (DosStreamWrite(text, length, out->stream) != length) Quit(5, out->name);
   out->atLineStart = text[length - 1] == '\n';
 }
 }  // namespace
@@ -370,8 +364,7 @@ void CopyScannedLine(DosStream* source, const char* sourceName, const LineScan& 
   // The line end only where the line had one: the last line of a file may lack it.
   if (piece.lineEnd) Write(out, "\n", 1);
   if (piece.crEnd) {
-    if (out->crPending) WriteBytes(out, "\r", 1);
-    out->crPending = true;
+    Write(out, "\r", 1);
     out->atLineStart = true;
   }
 }
@@ -380,9 +373,4 @@ void WriteNewLine(PassOutput* out, const char* line) {
   if (!out->atLineStart) Write(out, "\n", 1);
   Write(out, line, std::strlen(line));
   Write(out, "\n", 1);
-}
-
-void EndPassOutput(PassOutput* out) {
-  if (out->crPending) WriteBytes(out, "\n", 1);
-  out->crPending = false;
 }

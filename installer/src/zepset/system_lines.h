@@ -77,14 +77,7 @@ struct PassOutput {
   DosStream* stream = nullptr;
   const char* name = nullptr;
   bool atLineStart = true;
-  // A copied line that a lone CR ended (more of the text stood after it): the CR is written
-  // when something follows it. Were it the last byte, it would stay in its line as text mode
-  // reads it, and the line would change; at the end of the text it becomes a CR LF.
-  bool crPending = false;
 };
-
-// Ends the text of `out` before it is closed: a line end left pending is written as CR LF.
-void EndPassOutput(PassOutput* out);
 
 // Writes `line` and a line end on a line of its own; a failed write ends the run with quit
 // code 5 and the output's name.

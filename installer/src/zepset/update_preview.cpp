@@ -30,14 +30,17 @@ struct Edit {
   int newLine;
 };
 
-// One text-mode line, as DOS lines: a CR with more text after it ends a line there.
-void AddLines(const std::string& line, Lines* lines) {
+// One text-mode line, as DOS lines: a CR with more text after it ends a line there, and so
+// does a CR that ends the text (`last`: no LF ends this one).
+void AddLines(const std::string& line, bool last, Lines* lines) {
   size_t begin = 0;
   for (size_t cr = line.find('\r'); cr != std::string::npos && cr + 1 < line.size(); cr = line.find('\r', begin)) {
     lines->push_back(line.substr(begin, cr - begin));
     begin = cr + 1;
   }
-  lines->push_back(line.substr(begin));
+  size_t end = line.size();
+  if (last && end > begin && line[end - 1] == '\r') --end;
+  lines->push_back(line.substr(begin, end - begin));
 }
 
 // The lines as the editing reads them: text mode (a CR before each LF dropped, a Ctrl-Z
@@ -54,11 +57,11 @@ void ReadLines(const char* name, Lines* lines) {
         line += piece[i];
         continue;
       }
-      AddLines(line, lines);
+      AddLines(line, false, lines);
       line.clear();
     }
   }
-  if (!line.empty()) AddLines(line, lines);
+  if (!line.empty()) AddLines(line, true, lines);
   bool failed = DosStreamError(stream);
   DosStreamClose(stream);
   if (failed) Quit(4, name);

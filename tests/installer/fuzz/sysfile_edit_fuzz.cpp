@@ -10,7 +10,7 @@
 //   number, the texts without them are one, and no shorter listing exists;
 // - no line the editing writes is longer than the 255 characters DOS reads of a line.
 // Lines are taken as DOS reads them: up to a Ctrl-Z, each LF ends one (a CR before it is not
-// part of it), and so does a CR with more text after it.
+// part of it), and so does a CR with more text after it or at the end of the text.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -96,7 +96,9 @@ Lines DosLines(const std::string& bytes) {
       lines.push_back(line.substr(from, cr - from));
       from = cr + 1;
     }
-    lines.push_back(line.substr(from));
+    size_t to = line.size();
+    if (lf == std::string::npos && to > from && line[to - 1] == '\r') --to;  // a CR that ends the text
+    lines.push_back(line.substr(from, to - from));
     begin = end + 1;
   }
   return lines;
