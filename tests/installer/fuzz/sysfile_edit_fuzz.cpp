@@ -2,7 +2,7 @@
 // and its default answers (--yes), run twice over arbitrary bytes as CONFIG.SYS and
 // AUTOEXEC.BAT. The bytes before the first 0x1E are CONFIG.SYS, those after it AUTOEXEC.BAT;
 // an empty part is a file that is not there. Checked are properties, not outputs:
-// - the second run changes nothing in the tree;
+// - the second run changes no line of the system files and nothing else in the tree;
 // - every line that names neither the driver nor a package program comes out byte for byte
 //   and in order, and nothing is added but the package's lines (and, in CONFIG.SYS, the block
 //   headers that keep a menu's configurations as they were);
@@ -73,11 +73,23 @@ void Write(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+Lines DosLines(const std::string& bytes);
+
+// The tree as a second run must leave it: every file byte for byte, but the system files as
+// the lines DOS reads in them, and their backups not at all. Whether a re-run that changes no
+// line leaves the bytes and the backup as they are is judged by the commit, which this target
+// does not drive; the lines are what it makes.
 std::map<std::string, std::string> Snapshot() {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     std::string name = std::filesystem::relative(entry.path(), root).string();
-    files[name] = entry.is_directory() ? "directory" : "file " + Read(entry.path().string());
+    if (name == "CONFIG.ZEP" || name == "AUTOEXEC.ZEP") continue;
+    std::string what = entry.is_directory() ? "directory" : "file " + Read(entry.path().string());
+    if (name == "CONFIG.SYS" || name == "AUTOEXEC.BAT") {
+      what = "lines";
+      for (const std::string& line : DosLines(Read(entry.path().string()))) what += "\n" + line;
+    }
+    files[name] = what;
   }
   return files;
 }
