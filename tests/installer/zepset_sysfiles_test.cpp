@@ -760,6 +760,13 @@ TEST_F(ZepsetSystemFiles, LineFormsAsDosReadsThem) {
       {"a NUL in an IF condition", "AUTOEXEC.BAT", replace, std::string("IF \"\0\"==\"\" C:\\OLD\\TOOL.EXE\r\n", 28),
        "C:\\MO\\TOOL.EXE /Q\r\n",
        "-   1  " + std::string("IF \"\0\"==\"\" C:\\OLD\\TOOL.EXE", 26) + "\n+   1  C:\\MO\\TOOL.EXE /Q\n"},
+      // A block header holding a NUL is an ordinary line: written again to go on with its
+      // block, it would be cut at the NUL and name no block.
+      {"a header holding a NUL", "CONFIG.SYS", kDirections,
+       std::string("[MENU]\r\nMENUITEM=A\r\n[A\0B]\r\nDEVICE=C:\\DOS\\DBLSPACE.SYS\r\n", 55),
+       std::string("[MENU]\r\nMENUITEM=A\r\n[A\0B]\r\n[COMMON]\r\n", 37) + kDriver +
+           "[MENU]\r\nDEVICE=C:\\DOS\\DBLSPACE.SYS\r\n",
+       "+   4  [COMMON]\n+   5  DEVICE=C:\\MO\\KVMODRV.SYS /V\n+   6  [MENU]\n"},
       // A new command goes after a first ECHO OFF.
       {"after @ECHO OFF", "AUTOEXEC.BAT", replace, "@ECHO OFF\r\nPROMPT $P$G\r\n",
        "@ECHO OFF\r\nC:\\MO\\TOOL.EXE /Q\r\nPROMPT $P$G\r\n"},

@@ -214,7 +214,10 @@ void MatchKeys(const char* window, size_t length, bool lineStart, bool lineEnds,
   }
 }
 
-// A configuration block header: blanks, "[", a name, "]". Keeps the header as written.
+// A configuration block header: blanks, "[", a name, "]". Keeps the header as written. A name
+// holding a NUL is none that a MENUITEM line can give, and the header's text, written again
+// to go on with its block after the driver lines, would end at the NUL: such a line is
+// taken as an ordinary one.
 void NoteHeader(const char* piece, size_t length, LineScan* scan) {
   size_t open = 0;
   while (open < length && (piece[open] == ' ' || piece[open] == '\t')) ++open;
@@ -222,6 +225,7 @@ void NoteHeader(const char* piece, size_t length, LineScan* scan) {
   const char* close = static_cast<const char*>(std::memchr(piece + open, ']', length - open));
   if (close == nullptr) return;
   size_t headerLength = static_cast<size_t>(close - (piece + open)) + 1;
+  if (std::memchr(piece + open, '\0', headerLength) != nullptr) return;
   scan->header = true;
   std::memcpy(scan->headerText, piece + open, headerLength);
   scan->headerText[headerLength] = '\0';
