@@ -767,6 +767,15 @@ TEST_F(ZepsetSystemFiles, LineFormsAsDosReadsThem) {
        std::string("[MENU]\r\nMENUITEM=A\r\n[A\0B]\r\n[COMMON]\r\n", 37) + kDriver +
            "[MENU]\r\nDEVICE=C:\\DOS\\DBLSPACE.SYS\r\n",
        "+   4  [COMMON]\n+   5  DEVICE=C:\\MO\\KVMODRV.SYS /V\n+   6  [MENU]\n"},
+      // The driver lines interrupt block [EMS] just before a header of the same name: the
+      // block is taken up again all the same, so that a further run tells that header, the
+      // user's, from the one it writes.
+      {"the block interrupted just before a header of its name", "CONFIG.SYS", kDirections,
+       "[MENU]\r\nMENUITEM=EMS\r\n[EMS]\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n[EMS]\r\nFILES=30\r\n",
+       "[MENU]\r\nMENUITEM=EMS\r\n[EMS]\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n[COMMON]\r\n" + kDriver +
+           "[EMS]\r\n[EMS]\r\nFILES=30\r\n",
+       // Which of the two equal headers is the new one is a choice; diff takes the first.
+       "+   5  [COMMON]\n+   6  DEVICE=C:\\MO\\KVMODRV.SYS /V\n+   8  [EMS]\n"},
       // A new command goes after a first ECHO OFF.
       {"after @ECHO OFF", "AUTOEXEC.BAT", replace, "@ECHO OFF\r\nPROMPT $P$G\r\n",
        "@ECHO OFF\r\nC:\\MO\\TOOL.EXE /Q\r\nPROMPT $P$G\r\n"},

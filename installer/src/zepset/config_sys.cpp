@@ -582,9 +582,11 @@ void FileUpdateByDirection(DosStream* ConfigSysPointer, int32_t InsertPosition, 
   while (ScanLine(ConfigSysPointer, sourceName, ScanKeys{}, kConfigSysFile, &scan)) {
     ++lineNumber;
     if (scan.header) {
+      // A header of the interrupted block's own name still gets the one that takes the block
+      // up again: a further run takes that one for the installer's and keeps the user's.
+      reopenBlock = reopenBlock && LineIs(scan, blockHeader);
       inNamedBlock = !scan.commonHeader;
       std::strcpy(blockHeader, scan.headerText);
-      reopenBlock = false;
     }
     if (reopenBlock) WriteNewLine(out, blockHeader);
     reopenBlock = false;
