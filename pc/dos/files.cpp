@@ -313,7 +313,8 @@ uint16_t DosDeleteFile(const char* path) {
   uint16_t status = ResolveExisting(path, &resolved, &info);
   if (status != kDosOk) return status;
   if (S_ISDIR(info.st_mode) || ReadOnlyMode(info.st_mode)) return kDosAccessDenied;
-  if (ChangingEntry(resolved.host, [&] { return unlink(resolved.host.c_str()); }) != 0) return DosErrorFromErrno(errno);
+  int result = ChangingEntry(resolved.host, [&] { return unlink(resolved.host.c_str()); });
+  if (result != 0) return DosErrorFromErrno(errno);
   return kDosOk;
 }
 
@@ -347,7 +348,8 @@ uint16_t DosMakeDirectory(const char* path) {
   uint16_t status = DosResolvePath(path, true, &resolved);
   if (status != kDosOk) return status;
   if (resolved.exists || resolved.components.empty()) return kDosAccessDenied;
-  if (ChangingEntry(resolved.host, [&] { return mkdir(resolved.host.c_str(), 0777); }) != 0) return DosErrorFromErrno(errno);
+  int result = ChangingEntry(resolved.host, [&] { return mkdir(resolved.host.c_str(), 0777); });
+  if (result != 0) return DosErrorFromErrno(errno);
   return kDosOk;
 }
 
@@ -360,7 +362,8 @@ uint16_t DosRemoveDirectory(const char* path) {
   if (!S_ISDIR(info.st_mode)) return kDosPathNotFound;
   if (resolved.components.empty()) return kDosAccessDenied;
   if (IsSomeCurrentDirectory(resolved)) return kDosRemoveCurrentDirectory;
-  if (ChangingEntry(resolved.host, [&] { return rmdir(resolved.host.c_str()); }) != 0) return DosErrorFromErrno(errno);
+  int result = ChangingEntry(resolved.host, [&] { return rmdir(resolved.host.c_str()); });
+  if (result != 0) return DosErrorFromErrno(errno);
   return kDosOk;
 }
 
