@@ -12,9 +12,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The reads of directory $2 by an installation with --yes into tree $1.
+# The reads of directory $2 by an installation with --yes into tree $1. A sanitizer build's
+# leak check cannot run under strace: it is left out here (the other tests make it).
 reads() {
-  strace -f -qq -e trace=openat,open -o "$work/trace" "$ZEPSET" --drive "C=$1" --yes > "$work/out" 2>&1 ||
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    strace -f -qq -e trace=openat,open -o "$work/trace" "$ZEPSET" --drive "C=$1" --yes > "$work/out" 2>&1 ||
     fail "zepset failed: $(tail -3 "$work/out")"
   grep -F "\"$2\"" "$work/trace" | grep -c O_DIRECTORY || true
 }
