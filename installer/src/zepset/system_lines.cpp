@@ -242,6 +242,7 @@ void Write(PassOutput* out, const char* text, size_t length) {
   if (length == 0) return;
   if (DosStreamWrite(text, length, out->stream) != length) Quit(5, out->name);
   out->atLineStart = text[length - 1] == '\n';
+  out->afterLoneCr = false;
 }
 }  // namespace
 
@@ -343,6 +344,7 @@ bool ScanLine(DosStream* stream, const char* name, const ScanKeys& keys, SystemF
 void CopyScannedLine(DosStream* source, const char* sourceName, const LineScan& scan, const char* prefix,
                      PassOutput* out) {
   if (DosStreamSeek(source, scan.start, 0) != 0) Quit(4, sourceName);
+  bool afterLoneCr = out->afterLoneCr;
   size_t prefixLength = std::strlen(prefix);
   Write(out, prefix, prefixLength);
   size_t column = prefixLength;  // characters on the line being written
@@ -365,11 +367,15 @@ void CopyScannedLine(DosStream* source, const char* sourceName, const LineScan& 
       column += count;
     }
   } while (!piece.ended);
-  // The line end only where the line had one: the last line of a file may lack it.
-  if (piece.lineEnd) Write(out, "\n", 1);
-  if (piece.crEnd) {
+  // The line end only where the line had one: the last line of a file may lack it. An empty
+  // line right after one that a lone CR ended (a line between them taken out) ends with a CR
+  // too: its CR LF would make CR CR LF, which reads as one line ending in a CR.
+  bool empty = prefixLength == 0 && column == 0;
+  if (piece.lineEnd && !(empty && afterLoneCr)) Write(out, "\n", 1);
+  if (piece.crEnd || (piece.lineEnd && empty && afterLoneCr)) {
     Write(out, "\r", 1);
     out->atLineStart = true;
+    out->afterLoneCr = true;
   }
 }
 

@@ -77,6 +77,7 @@ struct PassOutput {
   DosStream* stream = nullptr;
   const char* name = nullptr;
   bool atLineStart = true;
+  bool afterLoneCr = false;  // the last thing written is a lone CR that ended a copied line
 };
 
 // Writes `line` and a line end on a line of its own; a failed write ends the run with quit
