@@ -770,6 +770,10 @@ TEST_F(ZepsetSystemFiles, LineFormsAsDosReadsThem) {
        std::string("[MENU]\r\nMENUITEM=A\r\n[A\0B]\r\n[COMMON]\r\n", 37) + kDriver +
            "[MENU]\r\nDEVICE=C:\\DOS\\DBLSPACE.SYS\r\n",
        "+   4  [COMMON]\n+   5  DEVICE=C:\\MO\\KVMODRV.SYS /V\n+   6  [MENU]\n"},
+      // A [COMMON] outside any named block is the user's, never one the installer wrote,
+      // even when the driver's line is all it holds.
+      {"the user's [COMMON] holding only the driver", "CONFIG.SYS", kDirections,
+       "FILES=30\r\n[COMMON]\r\nDEVICE=C:\\OLD\\KVMODRV.SYS\r\n", "FILES=30\r\n[COMMON]\r\n" + kDriver},
       // The driver lines interrupt block [EMS] just before a header of the same name: the
       // block is taken up again all the same, so that a further run tells that header, the
       // user's, from the one it writes.

@@ -502,22 +502,26 @@ void RemovePackageLines() {
     HaveOldDriverLine[i] = false;
   }
   // A block header waits until its block shows a line that stays: a [COMMON] block that held
-  // only the package's lines is one that an earlier installation made, and goes with them,
-  // as does the header it wrote after them to go on with the block it interrupted.
+  // only the package's lines and interrupted a named block is one that an earlier
+  // installation made, and goes with them, as does the header it wrote after them to go on
+  // with the block it interrupted. Outside a named block the installer writes no [COMMON]:
+  // one there is the user's.
   LineScan header;
   bool headerWaits = false;
   bool headerLostLines = false;
   char blockHeader[kLineBufferSize] = {};  // the header of the block the output is in
+  bool inNamedBlock = false;               // that block is not [COMMON]
   auto flushHeader = [&](bool ownBlockEnds) -> bool {
     if (!headerWaits) return false;
     headerWaits = false;
-    if (ownBlockEnds && headerLostLines && LineIs(header, "[COMMON]")) return true;
+    if (ownBlockEnds && headerLostLines && inNamedBlock && LineIs(header, "[COMMON]")) return true;
     // The header is read again from where it stood; reading goes on after the line in hand,
     // not over the dropped lines between the two.
     int32_t resume = DosStreamTell(source);
     CopyScannedLine(source, sourceName, header, "", &out);
     if (DosStreamSeek(source, resume, 0) != 0) Quit(4, sourceName);
     std::strcpy(blockHeader, header.headerText);
+    inNamedBlock = !header.commonHeader;
     return false;
   };
   LineScan scan;
