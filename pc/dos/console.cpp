@@ -248,3 +248,5 @@ DosConsoleSink DosSetConsoleSink(DosConsoleSink newSink) {
 }
 
 bool DosConsoleOutputIsDevice() { return sink == nullptr && isatty(STDOUT_FILENO); }
+
+bool DosConsoleInputIsDevice() { return isatty(STDIN_FILENO) != 0; }

@@ -33,6 +33,10 @@ bool DosKeyWaiting();
 // file or pipe it was redirected to. Output taken by a sink counts as redirected.
 bool DosConsoleOutputIsDevice();
 
+// int 21h AX=4400h on standard input: whether it is the console device (a terminal the user
+// types on), not a file or pipe.
+bool DosConsoleInputIsDevice();
+
 // Writes bytes of code page 437 text (LF, CR, BEL, TAB and backspace act as controls).
 void DosConsoleWrite(const char* bytes, size_t length);
 void DosConsoleWriteText(const char* text);

@@ -14,6 +14,7 @@
 
 #include "pc/dos/console.h"
 #include "pc/dos/dos_errors.h"
+#include "pc/dos/listings.h"
 
 namespace {
 struct DriveEntry {
@@ -70,18 +71,13 @@ bool IsDeviceName(const std::string& base) {
 std::set<std::string> unseenTwins;  // host paths
 
 // The entry of `directory` that `name` means, matched without regard to case; empty when
-// there is none.
+// there is none. The names come from the directory's kept listing (pc/dos/listings.h), so a
+// directory is read once however many names are looked up in it.
 std::string MatchEntry(const std::string& directory, const std::string& name) {
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return {};
   std::vector<std::string> found;
-  while (dirent* entry = readdir(listing)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    if (!SameNameIgnoringCase(name.c_str(), entry->d_name)) continue;
-    if (unseenTwins.count(directory + "/" + entry->d_name) != 0) continue;
-    found.push_back(entry->d_name);
+  for (const std::string& entry : DosEntriesNamed(directory, name)) {
+    if (unseenTwins.count(directory + "/" + entry) == 0) found.push_back(entry);
   }
-  closedir(listing);
   if (found.empty()) return {};
   std::sort(found.begin(), found.end());
   for (size_t i = 1; i < found.size(); ++i) {
@@ -181,6 +177,7 @@ bool DosMapDrive(char letter, const char* hostDirectory, std::string* error) {
 
 void DosUnmapDrives() {
   for (DriveEntry& entry : drives) entry = DriveEntry{};
+  DosForgetListings();
   currentDrive = 3;
   unseenTwins.clear();
 }

@@ -16,6 +16,7 @@
 #include "pc/dos/dos_errors.h"
 #include "pc/dos/drives.h"
 #include "pc/dos/file_time.h"
+#include "pc/dos/listings.h"
 
 namespace {
 constexpr const char* kAttributeName = "user.dos.attrib";
@@ -77,6 +78,18 @@ uint16_t StoredAttributes(const std::string& host) {
 void StoreAttributes(const std::string& host, uint16_t attributes) {
   uint8_t value = static_cast<uint8_t>(attributes & kKeptInExtendedAttribute);
   setxattr(host.c_str(), kAttributeName, &value, 1, 0);
+}
+
+// The host calls that change a directory's entries, each told to the kept listings; errno
+// stays the call's own.
+template <typename Call>
+int ChangingEntry(const std::string& path, Call call) {
+  DosListingChange change = DosListingBeforeChange(path);
+  int result = call();
+  int error = errno;
+  DosListingAfterChange(change);
+  errno = error;
+  return result;
 }
 
 uint16_t AllocateHandle(int fd, uint8_t access, const std::string& host, uint16_t* handle) {
@@ -169,7 +182,9 @@ uint16_t DosCreateFile(const char* path, uint16_t attributes, uint16_t* handle) 
     if (!S_ISREG(info.st_mode) || ReadOnlyMode(info.st_mode)) return kDosAccessDenied;
     fd = open(resolved.host.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
   } else {
-    fd = open(resolved.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+    fd = ChangingEntry(resolved.host, [&] {
+      return open(resolved.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+    });
   }
   if (fd < 0) return DosErrorFromErrno(errno);
   if (!IsPlainFile(fd)) {
@@ -316,7 +331,8 @@ uint16_t DosDeleteFile(const char* path) {
   if (status != kDosOk) return status;
   if (S_ISDIR(info.st_mode) || ReadOnlyMode(info.st_mode)) return kDosAccessDenied;
   BeforeChange();
-  if (unlink(resolved.host.c_str()) != 0) return DosErrorFromErrno(errno);
+  int result = ChangingEntry(resolved.host, [&] { return unlink(resolved.host.c_str()); });
+  if (result != 0) return DosErrorFromErrno(errno);
   return kDosOk;
 }
 
@@ -333,7 +349,14 @@ uint16_t DosRenameFile(const char* oldPath, const char* newPath) {
   if (to.exists || to.components.empty()) return kDosAccessDenied;
   BeforeChange();
   // The new name is taken only while it is still free, so a file made meanwhile is never replaced.
-  if (renameat2(AT_FDCWD, from.host.c_str(), AT_FDCWD, to.host.c_str(), RENAME_NOREPLACE) != 0) {
+  DosListingChange leaving = DosListingBeforeChange(from.host);
+  int renamed = ChangingEntry(to.host, [&] {
+    return renameat2(AT_FDCWD, from.host.c_str(), AT_FDCWD, to.host.c_str(), RENAME_NOREPLACE);
+  });
+  int error = errno;
+  DosListingAfterChange(leaving);
+  errno = error;
+  if (renamed != 0) {
     return DosErrorFromErrno(errno);
   }
   return kDosOk;
@@ -345,7 +368,8 @@ uint16_t DosMakeDirectory(const char* path) {
   if (status != kDosOk) return status;
   if (resolved.exists || resolved.components.empty()) return kDosAccessDenied;
   BeforeChange();
-  if (mkdir(resolved.host.c_str(), 0777) != 0) return DosErrorFromErrno(errno);
+  int result = ChangingEntry(resolved.host, [&] { return mkdir(resolved.host.c_str(), 0777); });
+  if (result != 0) return DosErrorFromErrno(errno);
   return kDosOk;
 }
 
@@ -359,7 +383,8 @@ uint16_t DosRemoveDirectory(const char* path) {
   if (resolved.components.empty()) return kDosAccessDenied;
   if (IsSomeCurrentDirectory(resolved)) return kDosRemoveCurrentDirectory;
   BeforeChange();
-  if (rmdir(resolved.host.c_str()) != 0) return DosErrorFromErrno(errno);
+  int result = ChangingEntry(resolved.host, [&] { return rmdir(resolved.host.c_str()); });
+  if (result != 0) return DosErrorFromErrno(errno);
   return kDosOk;
 }
 

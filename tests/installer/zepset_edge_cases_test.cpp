@@ -113,6 +113,14 @@ TEST_F(ZepsetEdgeCases, InstallPathsThatWouldBreakTheDeviceLine) {
       {"a name cut to eight characters, its closing backslash kept", "C:\\WORK\\MOTOOLSLONG\\\n", "PATH [****]: ",
        "C:\\WORK\\MOTOOLSL\\"},
       {"a missing parent stays as written", "C:\\NO\\.\\MO\n", "PATH [****]: ", "C:\\NO\\.\\MO"},
+      // Names DOS cannot make, wherever they stand, and a ".." above the root (DOS would hold
+      // it at the root and install somewhere not typed).
+      {"device names, wildcards and .. above the root",
+       "C:\\CON\nC:\\A*B\nC:\\MO\\LPT1\nC:\\NUL.TXT\\MO\nC:\\NO\\PRN\\MO\nC:\\A?B\\\nC:\\..\\MO\n"
+       "c:\\work\\..\\..\\mo\nc:..\\..\\..\\mo\nC:\\MO\n",
+       "PATH [****]: \aPATH [****]: \aPATH [****]: \aPATH [****]: \aPATH [****]: \aPATH [****]: \aPATH [****]: "
+       "\aPATH [****]: \aPATH [****]: \aPATH [****]: ",
+       "C:\\MO"},
       // A batch file would take these for separators, a variable or a redirection.
       {"separators, a percent sign, redirections", "C:\\A;B\nC:\\A,B\nC:\\A=B\nC:\\%X%\nC:\\A>B\nC:\\A|B\nC:\\MO\n",
        "PATH [****]: \aPATH [****]: \aPATH [****]: \aPATH [****]: \aPATH [****]: \aPATH [****]: \aPATH [****]: ",
@@ -158,10 +166,11 @@ TEST_F(ZepsetEdgeCases, TheConsoleFollowsTheLocale) {
   ZepsetRun utf8 = RunZepset(DriveArgs(), typed, 30, "C.UTF-8");
   EXPECT_EQ(utf8.status, kNotInstalledStatus);
   EXPECT_EQ(utf8.out, "[\xe2\x95\x94\xe2\x95\x90\xc3\xa9]\nMENU\n\n" + pages + "\nmore\n\nMENU\n\nPATH: \nDRIVE: \nTO C:\\CAF\xc3\xa9? NO\nMENU\n\r");
-  // A character code page 437 lacks becomes "?".
-  ZepsetRun euro = RunZepset(DriveArgs(), "2\nC:\\\xe2\x82\xac\n\nn\n3\n", 30, "en_US.UTF-8");
+  // A character code page 437 lacks becomes "?": a wildcard, which no directory name may
+  // hold, so the path is asked again (its bytes as typed would have been taken).
+  ZepsetRun euro = RunZepset(DriveArgs(), "2\nC:\\\xe2\x82\xac\nC:\\MO\n\nn\n3\n", 30, "en_US.UTF-8");
   EXPECT_EQ(euro.status, kNotInstalledStatus);
-  EXPECT_NE(euro.out.find("TO C:\\?? NO"), std::string::npos) << euro.out;
+  EXPECT_NE(euro.out.find("PATH: \aPATH: \nDRIVE: \nTO C:\\MO? NO"), std::string::npos) << euro.out;
   // In the C locale the bytes pass both ways unchanged: the pause takes the first byte of
   // the two, and the menu line that follows begins with the second.
   ZepsetRun bytes = RunZepset(DriveArgs(), typed + "3\n", 30, "C");

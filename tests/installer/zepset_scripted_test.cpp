@@ -153,6 +153,26 @@ TEST_F(ZepsetScripted, ADryRunFailsWhereTheInstallationWould) {
   }
 }
 
+TEST_F(ZepsetScripted, OptionsWrittenWithoutBlanksAreReadAsTheDriverReadsThem) {
+  // A "/" begins the next option as the driver reads its line: --yes keeps each one.
+  struct Case {
+    const char* inUse;
+    const char* written;
+  } cases[] = {
+      {"DEVICE=C:\\OLD\\KVMODRV.SYS /L:E/B:8", "DEVICE=C:\\MOTOOLS\\KVMODRV.SYS /L:E /B:8"},
+      {"DEVICE=C:\\OLD\\KVMODRV.SYS /l:e/b:08/v", "DEVICE=C:\\MOTOOLS\\KVMODRV.SYS /L:e /B:08 /V"},
+      {"DEVICEHIGH=C:\\OLD\\KVMODRV.SYS/U:2/V", "DEVICEHIGH=C:\\MOTOOLS\\KVMODRV.SYS /U:2 /V"},
+      {"DEVICE=C:\\OLD\\KVMODRV.SYS /B:8/L:E /V", "DEVICE=C:\\MOTOOLS\\KVMODRV.SYS /L:E /B:8 /V"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inUse);
+    tree.Write("c/CONFIG.SYS", std::string("FILES=30\r\n") + c.inUse + "\r\n");
+    ZepsetRun run = Run("", {"--yes"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(tree.Read("c/CONFIG.SYS"), std::string("FILES=30\r\n") + c.written + "\r\n") << run.out;
+  }
+}
+
 TEST_F(ZepsetScripted, ADryRunWritesNothing) {
   // Into a fresh tree, over one installed before, and with N to the update question.
   for (const char* prepare : {"fresh", "installed", "answered no"}) {

@@ -522,6 +522,42 @@ TEST_F(ZepsetSystemFiles, FilesThatCannotBeUsedEndTheRun) {
   }
 }
 
+TEST_F(ZepsetSystemFiles, SystemFilesThatCannotBeReadAreRefusedBeforeTheCopy) {
+  tree.Write("a/README.TXT", "notes");
+  tree.Write("outside.txt", "FILES=99\r\n");
+  const std::string messages = SystemFileMessages() + "*[TransferFiles]\nREADME.TXT\n*[ReplaceAutoexec]\nTOOL.EXE /Q\n";
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;  // makes the file at this host path
+  } cases[] = {
+      {"a directory", [&](const std::string& path) { std::filesystem::create_directory(path); }},
+      {"a link that leads out of the drive",
+       [&](const std::string& path) { std::filesystem::create_symlink(tree.Path("outside.txt"), path); }},
+      {"a pipe, which is no file", [&](const std::string& path) { mkfifo(path.c_str(), 0644); }},
+  };
+  for (const char* file : {"CONFIG.SYS", "AUTOEXEC.BAT"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(file) + " is " + c.what);
+      std::filesystem::remove_all(tree.Path("c"));
+      tree.Dir("c/MO");
+      c.make(tree.Path(std::string("c/") + file));
+      WriteMessages(messages);
+      ZepsetRun run = Run(Answers("y", "\n"));
+      EXPECT_EQ(run.status, 4) << run.out;
+      EXPECT_NE(run.out.find(std::string("cannot read C:\\") + file + "\n"), std::string::npos) << run.out;
+      // Nothing was copied, nothing written beside it, nothing outside changed.
+      EXPECT_FALSE(tree.Exists("c/MO/README.TXT"));
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(tree.Path("c"))) {
+        names.push_back(entry.path().filename().string());
+      }
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{file, "MO"}));
+      EXPECT_EQ(tree.Read("outside.txt"), "FILES=99\r\n");
+    }
+  }
+}
+
 TEST_F(ZepsetSystemFiles, OnlyTheFirstTenEditDirectionsAreRead) {
   std::string directions = "*[ConfigSysEditDirection]\n";
   for (int i = 0; i < 9; ++i) directions += "PostPositive=NONE" + std::to_string(i) + ".SYS\n";
@@ -680,9 +716,25 @@ TEST_F(ZepsetSystemFiles, LineFormsAsDosReadsThem) {
       {"CR line ends, by direction", "CONFIG.SYS", kDirections, crLines,
        "DEVICE=C:\\DOS\\HIMEM.SYS\r" + kDriver + "FILES=30\r",
        "-   2  DEVICE=C:\\OLD\\KVMODRV.SYS\n+   2  DEVICE=C:\\MO\\KVMODRV.SYS /V\n"},
+      // The line after a CR-ended one goes: the CR, now the text's last byte, still ends its
+      // line, and an empty line ended by a CR stays one.
+      {"CR line ends, the line after one taken out", "CONFIG.SYS", kDirections,
+       "DEVICE=C:\\DOS\\HIMEM.SYS\r\nFILES=30\rDEVICE=C:\\OLD\\KVMODRV.SYS\r\n",
+       "DEVICE=C:\\DOS\\HIMEM.SYS\r\n" + kDriver + "FILES=30\r",
+       "+   2  DEVICE=C:\\MO\\KVMODRV.SYS /V\n-   3  DEVICE=C:\\OLD\\KVMODRV.SYS\n"},
+      {"CR line ends, an empty line after the one taken out", "CONFIG.SYS", kDirections,
+       "FILES=30\rDEVICE=C:\\OLD\\KVMODRV.SYS\r\n\r\nBUFFERS=20\r\n", "FILES=30\r\rBUFFERS=20\r\n" + kDriver,
+       "-   2  DEVICE=C:\\OLD\\KVMODRV.SYS\n+   4  DEVICE=C:\\MO\\KVMODRV.SYS /V\n"},
+      {"CR line ends, an empty line last", "CONFIG.SYS", kDirections,
+       "FILES=30\r\rDEVICE=C:\\OLD\\KVMODRV.SYS\r\n", "FILES=30\r\r" + kDriver,
+       "-   3  DEVICE=C:\\OLD\\KVMODRV.SYS\n+   3  DEVICE=C:\\MO\\KVMODRV.SYS /V\n"},
       {"CR line ends in AUTOEXEC.BAT", "AUTOEXEC.BAT", remark, "@ECHO OFF\rC:\\OLD\\TOOL.EXE\rPATH C:\\DOS\r",
        "@ECHO OFF\rREM C:\\OLD\\TOOL.EXE\rC:\\MO\\TOOL.EXE /Q\r\nPATH C:\\DOS\r",
        "-   2  C:\\OLD\\TOOL.EXE\n+   2  REM C:\\OLD\\TOOL.EXE\n+   3  C:\\MO\\TOOL.EXE /Q\n"},
+      // A NUL is one character of its line: the line keeps its own number.
+      {"a line holding a NUL", "CONFIG.SYS", "", std::string("FILES=30\r\nBUFF\0ERS=20\r\nDEVICE=C:\\OLD\\KVMODRV.SYS\r\n", 50),
+       std::string("FILES=30\r\nBUFF\0ERS=20\r\n", 23) + kDriver,
+       "-   3  DEVICE=C:\\OLD\\KVMODRV.SYS\n+   3  DEVICE=C:\\MO\\KVMODRV.SYS /V\n"},
       // IF lines by their command.
       {"IF lines that start no program", "AUTOEXEC.BAT", remark,
        "IF ERRORLEVEL 1 GOTO TOOL\r\nIF EXIST C:\\OLD\\TOOL.EXE ECHO TOOL\r\nif not \"%CONFIG%\"==\"A\" goto tool\r\n",
@@ -696,11 +748,46 @@ TEST_F(ZepsetSystemFiles, LineFormsAsDosReadsThem) {
        "LH /L:1 C:\\MO\\TOOL.EXE /Q\r\n@loadhigh C:\\MO\\TOOL.EXE /Q\r\n"},
       {"LH in remark mode", "AUTOEXEC.BAT", remark, "LH C:\\OLD\\TOOL.EXE\r\n",
        "REM LH C:\\OLD\\TOOL.EXE\r\nLH C:\\MO\\TOOL.EXE /Q\r\n"},
+      // A REM copy longer than DOS reads of a line goes on behind a second REM, whole.
+      {"a long line in remark mode", "AUTOEXEC.BAT", remark, "C:\\OLD\\TOOL.EXE " + std::string(250, 'x') + "\r\n",
+       "REM C:\\OLD\\TOOL.EXE " + std::string(235, 'x') + "\r\nREM " + std::string(15, 'x') +
+           "\r\nC:\\MO\\TOOL.EXE /Q\r\n",
+       "-   1  C:\\OLD\\TOOL.EXE " + std::string(250, 'x') + "\n+   1  REM C:\\OLD\\TOOL.EXE " + std::string(235, 'x') +
+           "\n+   2  REM " + std::string(15, 'x') + "\n+   3  C:\\MO\\TOOL.EXE /Q\n"},
       {"DEVICEHIGH by key", "CONFIG.SYS", "", "DEVICEHIGH=C:\\OLD\\KVMODRV.SYS /L:E\r\n",
        "DEVICEHIGH=C:\\MO\\KVMODRV.SYS /V\r\n"},
       {"DEVICEHIGH by direction", "CONFIG.SYS", kDirections,
        "DEVICEHIGH /L:1 = C:\\OLD\\KVMODRV.SYS\r\nDEVICE=HIMEM.SYS\r\n",
        "DEVICE=HIMEM.SYS\r\nDEVICEHIGH /L:1 = C:\\MO\\KVMODRV.SYS /V\r\n"},
+      // A head that cannot stand in the new line: text DOS reads as no keyword, or a NUL,
+      // which would cut the new line short. The new line is the package's own.
+      {"no keyword DOS reads before the =", "CONFIG.SYS", kDirections,
+       "DEVICE<C:\\DOS\\X ICE=C:\\OLD\\KVMODRV.SYS\r\nFILES=30\r\n", "FILES=30\r\n" + kDriver},
+      {"a NUL in the keyword's head", "CONFIG.SYS", "", std::string("DEVICE /L:1\0=C:\\OLD\\KVMODRV.SYS\r\n", 33),
+       kDriver, "-   1  " + std::string("DEVICE /L:1\0=C:\\OLD\\KVMODRV.SYS", 31) + "\n+   1  DEVICE=C:\\MO\\KVMODRV.SYS /V\n"},
+      {"a NUL in an IF condition", "AUTOEXEC.BAT", replace, std::string("IF \"\0\"==\"\" C:\\OLD\\TOOL.EXE\r\n", 28),
+       "C:\\MO\\TOOL.EXE /Q\r\n",
+       "-   1  " + std::string("IF \"\0\"==\"\" C:\\OLD\\TOOL.EXE", 26) + "\n+   1  C:\\MO\\TOOL.EXE /Q\n"},
+      // A block header holding a NUL is an ordinary line: written again to go on with its
+      // block, it would be cut at the NUL and name no block.
+      {"a header holding a NUL", "CONFIG.SYS", kDirections,
+       std::string("[MENU]\r\nMENUITEM=A\r\n[A\0B]\r\nDEVICE=C:\\DOS\\DBLSPACE.SYS\r\n", 55),
+       std::string("[MENU]\r\nMENUITEM=A\r\n[A\0B]\r\n[COMMON]\r\n", 37) + kDriver +
+           "[MENU]\r\nDEVICE=C:\\DOS\\DBLSPACE.SYS\r\n",
+       "+   4  [COMMON]\n+   5  DEVICE=C:\\MO\\KVMODRV.SYS /V\n+   6  [MENU]\n"},
+      // A [COMMON] outside any named block is the user's, never one the installer wrote,
+      // even when the driver's line is all it holds.
+      {"the user's [COMMON] holding only the driver", "CONFIG.SYS", kDirections,
+       "FILES=30\r\n[COMMON]\r\nDEVICE=C:\\OLD\\KVMODRV.SYS\r\n", "FILES=30\r\n[COMMON]\r\n" + kDriver},
+      // The driver lines interrupt block [EMS] just before a header of the same name: the
+      // block is taken up again all the same, so that a further run tells that header, the
+      // user's, from the one it writes.
+      {"the block interrupted just before a header of its name", "CONFIG.SYS", kDirections,
+       "[MENU]\r\nMENUITEM=EMS\r\n[EMS]\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n[EMS]\r\nFILES=30\r\n",
+       "[MENU]\r\nMENUITEM=EMS\r\n[EMS]\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n[COMMON]\r\n" + kDriver +
+           "[EMS]\r\n[EMS]\r\nFILES=30\r\n",
+       // Which of the two equal headers is the new one is a choice; diff takes the first.
+       "+   5  [COMMON]\n+   6  DEVICE=C:\\MO\\KVMODRV.SYS /V\n+   8  [EMS]\n"},
       // A new command goes after a first ECHO OFF.
       {"after @ECHO OFF", "AUTOEXEC.BAT", replace, "@ECHO OFF\r\nPROMPT $P$G\r\n",
        "@ECHO OFF\r\nC:\\MO\\TOOL.EXE /Q\r\nPROMPT $P$G\r\n"},

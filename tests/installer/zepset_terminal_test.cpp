@@ -118,6 +118,39 @@ TEST_F(ZepsetTerminal, KeysTypedAheadAreDroppedAtEachPause) {
   EXPECT_EQ(terminal.out.find("abc"), std::string::npos);  // keys read raw are not echoed
 }
 
+TEST_F(ZepsetTerminal, ALongPreviewPausesByPagesAsTheReadMeDoes) {
+  WriteMessages(WholePassMessages() + "*[PauseReadMe]\nMore=more: \n");
+  tree.Dir("c/MO");
+  std::string config;
+  for (int i = 0; i < 30; ++i) config += "DEVICE=C:\\OLD\\KVMODRV.SYS\r\n";
+  tree.Write("c/CONFIG.SYS", config);
+  // 30 lines go and 30 come: with the heading's two rows, pages of 22 rows hold 20, 22 and
+  // 18 listed lines; the one-line question fits after the last.
+  Terminal terminal = StartOnTerminal(DriveArgs(), "C.UTF-8");
+  ASSERT_TRUE(WaitUntil(terminal, [&] { return Count(terminal.out, "MENU") == 1; })) << terminal.out;
+  Send(terminal, "2\nC:\\MO\n\ny\n");
+  for (size_t page = 1; page <= 2; ++page) {
+    ASSERT_TRUE(WaitUntil(terminal, [&] { return Count(terminal.out, "more: ") == page && AwaitingKey(terminal); }))
+        << terminal.out;
+    EXPECT_EQ(Count(terminal.out, "KVMODRV.SYS"), page == 1 ? 20u : 42u) << terminal.out;
+    Send(terminal, " ");
+  }
+  ASSERT_TRUE(WaitUntil(terminal, [&] { return Count(terminal.out, "UPDATE? ") == 1; })) << terminal.out;
+  EXPECT_EQ(Count(terminal.out, "KVMODRV.SYS"), 60u);
+  Send(terminal, "y\n3\n");
+  EXPECT_EQ(Finish(terminal), 0) << terminal.out;
+  EXPECT_EQ(Count(terminal.out, "more: "), 2u);
+
+  // With --yes nobody is there to press a key: the shipped package's listing of 31 lines
+  // runs through.
+  tree.Write("c/CONFIG.SYS", config);
+  Terminal yes = StartOnTerminal({"--drive", "C=" + tree.Path("c"), "--yes"}, "C.UTF-8");
+  EXPECT_TRUE(WaitUntil(yes, [&] { return Count(yes.out, "What the installation did") == 1; })) << yes.out;
+  EXPECT_EQ(Finish(yes), 0) << yes.out;
+  EXPECT_EQ(Count(yes.out, "-- More --"), 0u) << yes.out;
+  EXPECT_NE(yes.out.find("-  30  DEVICE=C:\\OLD\\KVMODRV.SYS"), std::string::npos) << yes.out;
+}
+
 TEST_F(ZepsetTerminal, CodePage437IsShownAsUtf8OnAUtf8TerminalOnly) {
   WriteMessages(std::string(kErrorMessages) +
                 "*[ReadMeFileName]\nREADME.TXT\n"

@@ -40,3 +40,11 @@ void PutMoreImage(const char* SubSectionName) {
   while (DosKeyWaiting()) DosReadKeyNoEcho();
   DosConsoleWrite("\n", 1);
 }
+
+void MakeRoomOnPage(PageCount* Count, int16_t Rows) {
+  if (Count->LineCount > 0 && Count->LineCount + Rows > kLinesPerPage) {
+    PutMoreImage("More");
+    Count->LineCount = 0;
+  }
+  Count->LineCount = static_cast<int16_t>(Count->LineCount + Rows);
+}

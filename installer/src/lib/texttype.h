@@ -1,5 +1,6 @@
 // The pager: types a text file on the screen and pauses after every screenful.
 #pragma once
+#include <cstdint>
 
 #include "pc/dos/stream.h"
 
@@ -11,3 +12,13 @@ void TextType(DosStream* FilePointer, const char* SectionName, const char* SubSe
 // Shows subsection `SubSectionName` of "PauseReadMe", waits for one key without echo, and
 // drops the keys typed ahead, so that they do not run through the following pages.
 void PutMoreImage(const char* SubSectionName);
+
+// The screen rows a caller has written since the last pause, for a text that it writes line
+// by line itself and that pauses as TextType does, on the same page of 22 rows.
+struct PageCount {
+  int16_t LineCount = 0;
+};
+
+// Called before `Rows` more rows are written: when they would not fit on the page any more,
+// pauses with "PauseReadMe"/"More" first, so that no row scrolls away unread.
+void MakeRoomOnPage(PageCount* Count, int16_t Rows);

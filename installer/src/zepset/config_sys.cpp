@@ -8,6 +8,7 @@
 #include "installer/src/lib/getyn.h"
 #include "installer/src/lib/msgf_if.h"
 #include "installer/src/lib/quit.h"
+#include "installer/src/lib/texttype.h"
 #include "installer/src/zepset/autoexec_bat.h"
 #include "installer/src/zepset/commit_record.h"
 #include "installer/src/zepset/file_update.h"
@@ -363,8 +364,7 @@ void TellCommit() {
 }
 
 // Every system file would take the very text it holds: the update question has nothing to
-// decide, so it is not asked.
-// PreviewSystemFiles has judged each file by its lines.
+// decide, so it is not asked. PreviewSystemFiles has judged each file by its lines.
 bool NothingChanges() {
   for (const PendingFile& file : Pending) {
     if (file.active && !file.unchanged) return false;
@@ -372,15 +372,37 @@ bool NothingChanges() {
   return true;
 }
 
-// Before the question: what each new text changes, against the file as it stands.
+// Before the question: what each new text changes, against the file as it stands. Where the
+// user types on a terminal, the listing pauses by pages as the read-me does.
 // A file whose lines the new text keeps, as DOS reads them (line ends, a closing Ctrl-Z), is
 // left as it is with its backup: the preview's judgement and the commit's are one.
 void PreviewSystemFiles() {
+  PageCount pages;
+  PageCount* paged = PreviewPausesByPages() ? &pages : nullptr;
   for (PendingFile& file : Pending) {
     if (!file.active) continue;
-    bool changed = ShowUpdatePreview(file.systemName, file.existed ? file.systemName : nullptr, file.newTextName);
+    bool changed = ShowUpdatePreview(file.systemName, file.existed ? file.systemName : nullptr, file.newTextName, paged);
     file.unchanged = file.existed && !changed;
   }
+  if (paged != nullptr) EndUpdatePreview(paged);
+}
+
+// A system file that is there must read to its end before the first package file is copied:
+// a directory, a link out of the drive, an entry that is no file or one whose reading fails
+// is refused now, with the quit its reading would end in later. One that is not there is
+// fine: it is read as an empty text.
+void CheckSystemFileReadable(const char* FileName) {
+  std::string name = OnSystemDrive(FileName);
+  uint16_t error = kDosOk;
+  DosStream* stream = DosStreamOpen(name.c_str(), "r", &error);
+  if (stream == nullptr && error == kDosFileNotFound) return;
+  if (stream == nullptr) Quit(4, name.c_str());
+  char piece[kLineBufferSize];
+  while (DosStreamRead(piece, sizeof piece, stream) == sizeof piece) {
+  }
+  bool failed = DosStreamError(stream);
+  DosStreamClose(stream);
+  if (failed) Quit(4, name.c_str());
 }
 
 int PendingIndex(const char* name) { return std::strstr(name, kAutoexecBat) != nullptr ? 1 : 0; }
@@ -415,6 +437,8 @@ bool SysFileUpdateCheck() {
   // one is refused; the later walk of each section starts again from its first line.
   bool autoexec = CheckAutoexecCommands();
   if (autoexec) CheckSaveNames(kAutoexecBat);
+  CheckSystemFileReadable(kConfigSys);
+  if (autoexec) CheckSystemFileReadable(kAutoexecBat);
   return autoexec;
 }
 
@@ -540,22 +564,26 @@ void RemovePackageLines() {
     HaveOldDriverLine[i] = false;
   }
   // A block header waits until its block shows a line that stays: a [COMMON] block that held
-  // only the package's lines is one that an earlier installation made, and goes with them,
-  // as does the header it wrote after them to go on with the block it interrupted.
+  // only the package's lines and interrupted a named block is one that an earlier
+  // installation made, and goes with them, as does the header it wrote after them to go on
+  // with the block it interrupted. Outside a named block the installer writes no [COMMON]:
+  // one there is the user's.
   LineScan header;
   bool headerWaits = false;
   bool headerLostLines = false;
   char blockHeader[kLineBufferSize] = {};  // the header of the block the output is in
+  bool inNamedBlock = false;               // that block is not [COMMON]
   auto flushHeader = [&](bool ownBlockEnds) -> bool {
     if (!headerWaits) return false;
     headerWaits = false;
-    if (ownBlockEnds && headerLostLines && LineIs(header, "[COMMON]")) return true;
+    if (ownBlockEnds && headerLostLines && inNamedBlock && LineIs(header, "[COMMON]")) return true;
     // The header is read again from where it stood; reading goes on after the line in hand,
     // not over the dropped lines between the two.
     int32_t resume = DosStreamTell(source);
     CopyScannedLine(source, sourceName, header, "", &out);
     if (DosStreamSeek(source, resume, 0) != 0) Quit(4, sourceName);
     std::strcpy(blockHeader, header.headerText);
+    inNamedBlock = !header.commonHeader;
     return false;
   };
   LineScan scan;
@@ -620,9 +648,11 @@ void FileUpdateByDirection(DosStream* ConfigSysPointer, int32_t InsertPosition, 
   while (ScanLine(ConfigSysPointer, sourceName, ScanKeys{}, kConfigSysFile, &scan)) {
     ++lineNumber;
     if (scan.header) {
+      // A header of the interrupted block's own name still gets the one that takes the block
+      // up again: a further run takes that one for the installer's and keeps the user's.
+      reopenBlock = reopenBlock && LineIs(scan, blockHeader);
       inNamedBlock = !scan.commonHeader;
       std::strcpy(blockHeader, scan.headerText);
-      reopenBlock = false;
     }
     if (reopenBlock) WriteNewLine(out, blockHeader);
     reopenBlock = false;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "installer/src/lib/answers.h"
 #include "installer/src/lib/getyn.h"
@@ -14,6 +15,7 @@
 #include "pc/dos/console.h"
 #include "pc/dos/dos_errors.h"
 #include "pc/dos/drives.h"
+#include "pc/dos/files.h"
 #include "pc/dos/stream.h"
 
 namespace {
@@ -61,6 +63,46 @@ bool CompleteFromDrive(char* path) {
   return true;
 }
 
+// Whether the directories of `path`, a full path ("X:\..."), can be made: every name on it
+// is one DOS gives a directory (no wildcard or other character DOS refuses, no device name
+// such as CON or LPT1) and no ".." climbs above the root. DOS itself would hold such a ".."
+// at the root and install somewhere not typed. Each name is put to DOS's own full-name
+// service in the deepest directory that exists on the way, which refuses what DOS cannot
+// make there. A file met on the way is left to the copy, which names it when it fails.
+bool PathCanBeMade(const char* path) {
+  std::vector<std::string> names;
+  size_t existing = 0;  // of `names`, the first ones that exist as directories
+  auto join = [&](size_t count) {
+    std::string joined(path, 2);
+    for (size_t i = 0; i < count; ++i) joined += "\\" + names[i];
+    return joined;
+  };
+  std::string name;
+  for (const char* p = path + 2;; ++p) {
+    if (*p != '\0' && *p != '\\' && *p != '/') {
+      name += *p;
+      continue;
+    }
+    if (name == "..") {
+      if (names.empty()) return false;
+      names.pop_back();
+      if (existing > names.size()) existing = names.size();
+    } else if (!name.empty() && name != ".") {
+      std::string candidate = join(existing) + "\\" + name;
+      std::string full;
+      if (DosTrueName(candidate.c_str(), &full) != kDosOk) return false;
+      names.push_back(name);
+      uint16_t attributes = 0;
+      if (existing + 1 == names.size() && DosGetAttributes(candidate.c_str(), &attributes) == kDosOk) {
+        if ((attributes & kDosAttributeDirectory) == 0) return true;
+        existing = names.size();
+      }
+    }
+    name.clear();
+    if (*p == '\0') return true;
+  }
+}
+
 // The drive a path or answer names is one DOS has: its current directory can be had. The
 // scratch drive of a dry run is none of the user's.
 bool DriveExists(char letter) {
@@ -99,7 +141,7 @@ void GetInstallPathName() {
     // The path goes into the DEVICE= line and in front of the commands of AUTOEXEC.BAT.
     // A drive DOS does not have is refused now, not after every file was copied.
     if (!fits || PathCheck(InstallToPath) == 0 || !PathFitsCommandLine(InstallToPath) ||
-        !DriveExists(InstallToPath[0]) || !CompleteFromDrive(InstallToPath)) {
+        !DriveExists(InstallToPath[0]) || !CompleteFromDrive(InstallToPath) || !PathCanBeMade(InstallToPath)) {
       Bell();
       continue;
     }

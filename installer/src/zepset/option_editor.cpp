@@ -125,6 +125,15 @@ bool DriverLineInUse(int16_t TableIndex, char* words) {
   return false;
 }
 
+// Where the option that begins at `at` ends. A DOS driver reads its command tail switch by
+// switch: a "/" begins the next option whether or not a blank stands before it, so
+// "/L:E/B:8" holds the two options /L:E and /B:8.
+const char* OptionWordEnd(const char* at) {
+  const char* end = at + 1;
+  while (*end != '\0' && *end != ' ' && *end != '\t' && *end != '\r' && *end != '/') ++end;
+  return end;
+}
+
 // How the driver line in use gives option `OptionName`: absent (false), or present with the
 // text after its ":" in `value` (empty when it has none; *valued tells whether a ":" stood
 // there). Option words are compared without regard to case, as the driver reads them.
@@ -134,8 +143,7 @@ bool KeptOption(const char* words, const char* OptionName, bool* valued, char* v
   for (;;) {
     while (*at == ' ' || *at == '\t') ++at;
     if (*at == '\0' || *at == '\r') return false;
-    const char* end = at;
-    while (*end != '\0' && *end != ' ' && *end != '\t' && *end != '\r') ++end;
+    const char* end = OptionWordEnd(at);
     const char* colon = static_cast<const char*>(std::memchr(at, ':', static_cast<size_t>(end - at)));
     const char* nameEnd = colon != nullptr ? colon : end;
     bool same = static_cast<size_t>(nameEnd - at) == nameLength;

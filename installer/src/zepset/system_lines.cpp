@@ -8,6 +8,7 @@
 
 namespace {
 constexpr int kPieceLength = 255;  // the most one read takes
+constexpr size_t kWrittenLineLength = 255;  // the longest line DOS reads, line end not counted
 
 // The text a key is looked for in: the tail of the line read so far that a key can still
 // span, then the newest piece.
@@ -20,20 +21,20 @@ struct Piece {
   size_t length = 0;
   bool ended = false;    // the piece closes its line: a line end follows, or the text ends
   bool lineEnd = false;  // a line end was read after it
-  bool crEnd = false;    // a lone CR ended it, with more text after it on the same LF line
+  bool crEnd = false;    // a lone CR ended it: more text after it on the same LF line, or none
 };
 
-// After a CR that text mode left (no LF follows it in the file): whether text follows it
-// before the next LF. DOS ends a line at such a CR, so a file with CR line ends holds one
-// DOS line per CR; a CR just before a line end or at the end of the text stays in its line.
-// The stream stands after the CR again.
+// After a CR that text mode left (no LF follows it in the file): whether it ends its line.
+// DOS ends a line at such a CR, so a file with CR line ends holds one DOS line per CR, its
+// last one ended by the CR at the end of the text; a CR just before a line end stays in its
+// line (CR CR LF, line ends converted twice). The stream stands after the CR again.
 bool LoneCrEndsLine(DosStream* stream, const char* name) {
   int32_t after = DosStreamTell(stream);
   if (after < 0) Quit(4, name);
   char next = 0;
-  bool more = DosStreamRead(&next, 1, stream) == 1 && next != '\n';
+  bool ends = DosStreamRead(&next, 1, stream) != 1 || next != '\n';
   if (DosStreamError(stream) || DosStreamSeek(stream, after, 0) != 0) Quit(4, name);
-  return more;
+  return ends;
 }
 
 // Reads at most 255 characters, up to and not including a line end. False when the text
@@ -213,7 +214,10 @@ void MatchKeys(const char* window, size_t length, bool lineStart, bool lineEnds,
   }
 }
 
-// A configuration block header: blanks, "[", a name, "]". Keeps the header as written.
+// A configuration block header: blanks, "[", a name, "]". Keeps the header as written. A name
+// holding a NUL is none that a MENUITEM line can give, and the header's text, written again
+// to go on with its block after the driver lines, would end at the NUL: such a line is
+// taken as an ordinary one.
 void NoteHeader(const char* piece, size_t length, LineScan* scan) {
   size_t open = 0;
   while (open < length && (piece[open] == ' ' || piece[open] == '\t')) ++open;
@@ -221,6 +225,7 @@ void NoteHeader(const char* piece, size_t length, LineScan* scan) {
   const char* close = static_cast<const char*>(std::memchr(piece + open, ']', length - open));
   if (close == nullptr) return;
   size_t headerLength = static_cast<size_t>(close - (piece + open)) + 1;
+  if (std::memchr(piece + open, '\0', headerLength) != nullptr) return;
   scan->header = true;
   std::memcpy(scan->headerText, piece + open, headerLength);
   scan->headerText[headerLength] = '\0';
@@ -237,6 +242,7 @@ void Write(PassOutput* out, const char* text, size_t length) {
   if (length == 0) return;
   if (DosStreamWrite(text, length, out->stream) != length) Quit(5, out->name);
   out->atLineStart = text[length - 1] == '\n';
+  out->afterLoneCr = false;
 }
 }  // namespace
 
@@ -258,9 +264,19 @@ size_t ConfigKeywordHead(const char* line, size_t length, KeywordFamily* family)
     word[end - at] = Upper(line[end]);
     ++end;
   }
+  // Between the keyword and its "=" DOS reads blanks and switches ("DEVICEHIGH /L:1 ="); a
+  // line with anything else there ("DEVICE<C:\X=") is no keyword line, and a line put in its
+  // place keeping that text would load nothing.
+  size_t equalsAt = static_cast<size_t>(equals - line);
+  for (size_t p = end; p < equalsAt; ++p) {
+    if (IsBlank(line[p])) continue;
+    if (line[p] != '/') return 0;
+    while (p + 1 < equalsAt && line[p + 1] > ' ' && line[p + 1] < 0x7F) ++p;
+    if (p + 1 < equalsAt && !IsBlank(line[p + 1])) return 0;
+  }
   if (std::strcmp(word, "DEVICE") == 0 || std::strcmp(word, "DEVICEHIGH") == 0) *family = kDeviceFamily;
   if (std::strcmp(word, "INSTALL") == 0 || std::strcmp(word, "INSTALLHIGH") == 0) *family = kInstallFamily;
-  return SkipBlanks(line, static_cast<size_t>(equals - line) + 1, length);
+  return SkipBlanks(line, equalsAt + 1, length);
 }
 
 bool EchoOffLine(const LineScan& scan) {
@@ -305,6 +321,8 @@ bool ScanLine(DosStream* stream, const char* name, const ScanKeys& keys, SystemF
         noProgram = form.noProgram;
         from = scan->headLength = form.commandStart;
       }
+      // A head is kept as text in a new line; one holding a NUL would cut that line short.
+      if (std::memchr(piece.text, '\0', scan->headLength) != nullptr) scan->headLength = 0;
       first = false;
     }
     for (size_t i = 0; i < piece.length; ++i) window[held + i] = Upper(piece.text[i]);
@@ -326,17 +344,38 @@ bool ScanLine(DosStream* stream, const char* name, const ScanKeys& keys, SystemF
 void CopyScannedLine(DosStream* source, const char* sourceName, const LineScan& scan, const char* prefix,
                      PassOutput* out) {
   if (DosStreamSeek(source, scan.start, 0) != 0) Quit(4, sourceName);
-  Write(out, prefix, std::strlen(prefix));
+  bool afterLoneCr = out->afterLoneCr;
+  size_t prefixLength = std::strlen(prefix);
+  Write(out, prefix, prefixLength);
+  size_t column = prefixLength;  // characters on the line being written
   Piece piece;
   do {
     ReadPiece(source, sourceName, &piece);
-    Write(out, piece.text, piece.length);
+    // A line copied behind its prefix (the REM before a program's old line) that would grow
+    // past the longest line DOS reads goes on on a further line behind the prefix again:
+    // none of its text is lost, and no line written is longer than the user's was.
+    for (size_t done = 0; done < piece.length;) {
+      if (prefixLength > 0 && column == kWrittenLineLength) {
+        Write(out, "\n", 1);
+        Write(out, prefix, prefixLength);
+        column = prefixLength;
+      }
+      size_t room = prefixLength > 0 ? kWrittenLineLength - column : piece.length - done;
+      size_t count = piece.length - done < room ? piece.length - done : room;
+      Write(out, piece.text + done, count);
+      done += count;
+      column += count;
+    }
   } while (!piece.ended);
-  // The line end only where the line had one: the last line of a file may lack it.
-  if (piece.lineEnd) Write(out, "\n", 1);
-  if (piece.crEnd) {
+  // The line end only where the line had one: the last line of a file may lack it. An empty
+  // line right after one that a lone CR ended (a line between them taken out) ends with a CR
+  // too: its CR LF would make CR CR LF, which reads as one line ending in a CR.
+  bool empty = prefixLength == 0 && column == 0;
+  if (piece.lineEnd && !(empty && afterLoneCr)) Write(out, "\n", 1);
+  if (piece.crEnd || (piece.lineEnd && empty && afterLoneCr)) {
     Write(out, "\r", 1);
     out->atLineStart = true;
+    out->afterLoneCr = true;
   }
 }
 

@@ -77,6 +77,7 @@ struct PassOutput {
   DosStream* stream = nullptr;
   const char* name = nullptr;
   bool atLineStart = true;
+  bool afterLoneCr = false;  // the last thing written is a lone CR that ended a copied line
 };
 
 // Writes `line` and a line end on a line of its own; a failed write ends the run with quit
@@ -84,7 +85,9 @@ struct PassOutput {
 void WriteNewLine(PassOutput* out, const char* line);
 
 // Writes `prefix` and then the line that `scan` read, as it was read, with its line end when it
-// had one. Errors end the run as ScanLine's and WriteNewLine's do.
+// had one. A prefixed copy longer than the 255 characters DOS reads of a line goes on on as
+// many further lines, each behind the prefix again, as its text needs. Errors end the run as
+// ScanLine's and WriteNewLine's do.
 void CopyScannedLine(DosStream* source, const char* sourceName, const LineScan& scan, const char* prefix,
                      PassOutput* out);
 

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "installer/src/lib/answers.h"
 #include "installer/src/lib/msgf_if.h"
 #include "installer/src/lib/quit.h"
+#include "installer/src/lib/texttype.h"
 #include "installer/src/zepset/zepset_state.h"
 #include "pc/dos/console.h"
 #include "pc/dos/stream.h"
@@ -28,33 +30,38 @@ struct Edit {
   int newLine;
 };
 
-// One text-mode line, as DOS lines: a CR with more text after it ends a line there.
-void AddLines(const std::string& line, Lines* lines) {
+// One text-mode line, as DOS lines: a CR with more text after it ends a line there, and so
+// does a CR that ends the text (`last`: no LF ends this one).
+void AddLines(const std::string& line, bool last, Lines* lines) {
   size_t begin = 0;
   for (size_t cr = line.find('\r'); cr != std::string::npos && cr + 1 < line.size(); cr = line.find('\r', begin)) {
     lines->push_back(line.substr(begin, cr - begin));
     begin = cr + 1;
   }
-  lines->push_back(line.substr(begin));
+  size_t end = line.size();
+  if (last && end > begin && line[end - 1] == '\r') --end;
+  lines->push_back(line.substr(begin, end - begin));
 }
 
 // The lines as the editing reads them: text mode (a CR before each LF dropped, a Ctrl-Z
-// ends the text), every line whole however long.
+// ends the text), every line whole however long. Read as bytes, not as strings: a NUL in a
+// line is one of its characters, as the editing copies it, and ends neither it nor the text.
 void ReadLines(const char* name, Lines* lines) {
   DosStream* stream = DosStreamOpen(name, "r");
   if (stream == nullptr) Quit(4, name);
   std::string line;
   char piece[kLineBufferSize];
-  while (DosStreamGets(piece, sizeof piece, stream) != nullptr) {
-    size_t length = std::strlen(piece);
-    line.append(piece, length);
-    if (length > 0 && piece[length - 1] == '\n') {
-      line.pop_back();
-      AddLines(line, lines);
+  for (size_t got; (got = DosStreamRead(piece, sizeof piece, stream)) > 0;) {
+    for (size_t i = 0; i < got; ++i) {
+      if (piece[i] != '\n') {
+        line += piece[i];
+        continue;
+      }
+      AddLines(line, false, lines);
       line.clear();
     }
   }
-  if (!line.empty()) AddLines(line, lines);
+  if (!line.empty()) AddLines(line, true, lines);
   bool failed = DosStreamError(stream);
   DosStreamClose(stream);
   if (failed) Quit(4, name);
@@ -116,20 +123,46 @@ void EverythingChanged(const Lines& a, const Lines& b, std::vector<Edit>* script
   for (int j = 0; j < static_cast<int>(b.size()); ++j) script->push_back({'+', 0, j});
 }
 
+constexpr size_t kScreenColumns = 80;
+
+// The rows of an 80-column screen that `length` characters take, one at least.
+int16_t RowsOf(size_t length) {
+  size_t rows = length == 0 ? 1 : (length + kScreenColumns - 1) / kScreenColumns;
+  return static_cast<int16_t>(rows < 1000 ? rows : 1000);
+}
+
 // One listed line: the sign, the number from 1, two blanks, the text without the CRs that
 // end it (a CR left by a line end written twice would carry the cursor back on a screen).
-void ListLine(char sign, int number, const std::string& text) {
+void ListLine(char sign, int number, const std::string& text, PageCount* pages) {
   char head[24];
   int length = std::snprintf(head, sizeof head, "%c%4d  ", sign, number + 1);
-  DosConsoleWrite(head, static_cast<size_t>(length));
   size_t end = text.size();
   while (end > 0 && text[end - 1] == '\r') --end;
+  if (pages != nullptr) MakeRoomOnPage(pages, RowsOf(static_cast<size_t>(length) + end));
+  DosConsoleWrite(head, static_cast<size_t>(length));
   DosConsoleWrite(text.data(), end);
   DosConsoleWrite("\n", 1);
 }
 }  // namespace
 
-bool ShowUpdatePreview(const char* systemName, const char* oldTextName, const char* newTextName) {
+// The heading and the no-change line take a blank row and their own, in the installer's texts
+// and the shipped ones; a message file's other texts are counted as that too.
+constexpr int16_t kHeadingRows = 2;
+
+bool PreviewPausesByPages() {
+  return DosConsoleOutputIsDevice() && DosConsoleInputIsDevice() && !TakingDefaults();
+}
+
+void EndUpdatePreview(PageCount* pages) {
+  // The question's rows: a line of its section each, as the shipped one is written.
+  int16_t rows = 0;
+  ParameterGet("Dummy", ParameterBuffer);
+  while (ParameterGet("ConfigUpdateConfirm", ParameterBuffer) != nullptr) ++rows;
+  ParameterGet("Dummy", ParameterBuffer);
+  MakeRoomOnPage(pages, rows);
+}
+
+bool ShowUpdatePreview(const char* systemName, const char* oldTextName, const char* newTextName, PageCount* pages) {
   Lines before, after;
   if (oldTextName != nullptr) ReadLines(oldTextName, &before);
   ReadLines(newTextName, &after);
@@ -137,6 +170,7 @@ bool ShowUpdatePreview(const char* systemName, const char* oldTextName, const ch
   if (!ShortestEdits(before, after, &script)) EverythingChanged(before, after, &script);
   bool changed = false;
   for (const Edit& edit : script) changed = changed || edit.op != '=';
+  if (pages != nullptr) MakeRoomOnPage(pages, kHeadingRows);
   if (!changed) {
     MessageDisplayOr("\n%s stays as it is.\n", kSection, "NoChange", TextImage(systemName));
     return false;
@@ -152,10 +186,10 @@ bool ShowUpdatePreview(const char* systemName, const char* oldTextName, const ch
     size_t end = i;
     while (end < script.size() && script[end].op != '=') ++end;
     for (size_t j = i; j < end; ++j) {
-      if (script[j].op == '-') ListLine('-', script[j].oldLine, before[static_cast<size_t>(script[j].oldLine)]);
+      if (script[j].op == '-') ListLine('-', script[j].oldLine, before[static_cast<size_t>(script[j].oldLine)], pages);
     }
     for (size_t j = i; j < end; ++j) {
-      if (script[j].op == '+') ListLine('+', script[j].newLine, after[static_cast<size_t>(script[j].newLine)]);
+      if (script[j].op == '+') ListLine('+', script[j].newLine, after[static_cast<size_t>(script[j].newLine)], pages);
     }
     i = end;
   }

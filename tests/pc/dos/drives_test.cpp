@@ -1,10 +1,13 @@
 // DOS paths over mapped host directories: case-insensitive names, ".." held at the root,
 // no way out of a mapping through links, current drive and directories, error codes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -217,6 +220,57 @@ TEST_F(DosDrives, RenamingNeverReplacesAFile) {
   EXPECT_EQ(DosRenameFile("C:\\NONE.TXT", "C:\\OTHER.TXT"), kDosFileNotFound);
   EXPECT_EQ(DosRenameFile("C:\\SUB\\MOVED.TXT", "C:\\NUL"), kDosAccessDenied);
   EXPECT_EQ(FirstLine("C:\\SUB\\MOVED.TXT"), "root readme\n");
+}
+
+TEST_F(DosDrives, NamesFollowEveryChangeOfTheirDirectory) {
+  // The directory is read once and then kept: each step below changes it, through DOS or
+  // behind its back, and the next name looked up must see the change. Before a change behind
+  // its back the directory's time is set back, so that the change shows in it even where the
+  // host's timestamps are coarser than two steps apart.
+  auto setBack = [&] {
+    timespec past[2] = {{946684800, 0}, {946684800, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, tree.Path("c").c_str(), past, 0), 0);
+    EXPECT_EQ(FirstLine("C:\\NOSUCH.TXT"), "#2");  // read again, under the time set back
+  };
+  EXPECT_EQ(FirstLine("C:\\README.TXT"), "root readme\n");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* path;
+    const char* line;
+  } steps[] = {
+      {"another program adds a file", [&] { setBack(); tree.Write("c/other.txt", "other\n"); }, "C:\\OTHER.TXT", "other\n"},
+      {"another program removes it", [&] { setBack(); std::filesystem::remove(tree.Path("c/other.txt")); }, "C:\\OTHER.TXT",
+       "#2"},
+      {"another program renames one", [&] { setBack(); std::filesystem::rename(tree.Path("c/ReadMe.Txt"), tree.Path("c/Notes.txt")); },
+       "C:\\NOTES.TXT", "root readme\n"},
+      {"the name it had is gone", [] {}, "C:\\README.TXT", "#2"},
+      {"DOS makes a file",
+       [] {
+         uint16_t handle = 0, written = 0;
+         ASSERT_EQ(DosCreateFile("C:\\Made.txt", 0, &handle), kDosOk);
+         DosWriteFile(handle, "made\n", 5, &written);
+         DosCloseFile(handle);
+       },
+       "C:\\MADE.TXT", "made\n"},
+      {"DOS renames it", [] { DosRenameFile("C:\\MADE.TXT", "C:\\Later.txt"); }, "C:\\LATER.TXT", "made\n"},
+      {"its old name is free", [] {}, "C:\\MADE.TXT", "#2"},
+      {"DOS deletes it", [] { DosDeleteFile("C:\\LATER.TXT"); }, "C:\\LATER.TXT", "#2"},
+      // Two host names for one DOS name: the first in byte order, however they were made.
+      {"two spellings of one name",
+       [&] {
+         setBack();
+         tree.Write("c/two.txt", "small\n");
+         tree.Write("c/Two.txt", "capital\n");
+       },
+       "C:\\TWO.TXT", "capital\n"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    EXPECT_EQ(FirstLine(step.path), step.line);
+  }
+  EXPECT_FALSE(tree.Exists("c/MADE.TXT"));
 }
 
 TEST_F(DosDrives, MappingsMustBeUsable) {
