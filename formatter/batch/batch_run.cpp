@@ -24,14 +24,13 @@
 #include "formatter/formats/nsr_format.h"
 #include "formatter/formats/super_floppy.h"
 #include "pc/dos/critical.h"
+#include "pc/dos/drive_letter.h"
 
 namespace {
 constexpr uint16_t kLowestDosVersion = 0x0500;
-constexpr uint16_t kUnitInfoLength = 20;
-constexpr uint16_t kUnitFlagOffset = 4;
 
 void Refusal(uint16_t drive, const char* text) {
-  std::fprintf(stderr, "%c: %s\n", static_cast<char>('A' - 1 + drive), text);
+  std::fprintf(stderr, "%c: %s\n", DriveLetter(drive), text);
 }
 
 void MessageRefusal(uint16_t drive, uint16_t message) {
@@ -42,7 +41,7 @@ void MessageRefusal(uint16_t drive, uint16_t message) {
 
 // No one answers a critical error: the request fails, and the flow reports the failure.
 uint8_t FailCriticalError(uint16_t ax, uint16_t di, const void*) {
-  std::fprintf(stderr, "%c: device error 0x%02X; the request fails\n", static_cast<char>('A' + (ax & 0xFF)),
+  std::fprintf(stderr, "%c: device error 0x%02X; the request fails\n", DriveLetter((ax & 0xFFu) + 1),
                static_cast<unsigned>(di & 0xFF));
   return kCriticalFail;
 }
@@ -109,7 +108,7 @@ bool MayWriteWithoutYes(uint16_t drive, uint16_t existing, bool detected) {
   }
   if (!contents.holds) return true;
   std::fprintf(stderr, "%c: the medium holds %s; nothing was written (give --yes to format it anyway)\n",
-               static_cast<char>('A' - 1 + drive), HoldsText(existing, contents));
+               DriveLetter(drive), HoldsText(existing, contents));
   return false;
 }
 
@@ -144,9 +143,9 @@ bool TakeUnit(const UnitScan& scan, uint16_t drive, uint16_t format) {
   }
   uint8_t count = 0;
   LockMedium(static_cast<uint8_t>(drive), kLockMedium, &count);
-  uint8_t info[kUnitInfoLength] = {};
-  GetUnitInfo(drive, info);  // its status does not matter: the flag is only refreshed
-  CurrentUnit = UnitRecord{drive, entry->address, entry->kind, blocks, length, type, info[kUnitFlagOffset]};
+  UnitInfo info{};
+  GetUnitInfo(drive, &info);  // its status does not matter: the flag is only refreshed
+  CurrentUnit = UnitRecord{drive, entry->address, entry->kind, blocks, length, type, info.unitFlag};
   return true;
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "formatter/device/unit_info.h"
+
 // Send request 0: the medium was rewritten, the driver must forget what it knew of it.
 uint16_t NotifyMediumChanged(uint16_t drive);
 
@@ -20,9 +22,10 @@ uint16_t WriteBlocks(uint16_t drive, uint32_t firstBlock, uint16_t blockCount, u
 uint16_t ReadBlocks(uint16_t drive, uint32_t firstBlock, uint16_t blockCount, uint8_t* buffer,
                     uint32_t blockLength, uint16_t* transferred);
 
-// Receive request 4: 20 bytes of unit information (byte 1 host adapter, byte 2 SCSI ID or
-// IDE position, byte 4 the unit flag, byte 19 slot number).
+// Receive request 4: the UnitInfoRecord::kSize bytes of unit information (unit_info.h), as
+// they come, or the fields the formatter reads from them. On failure the record holds zeros.
 uint16_t GetUnitInfo(uint16_t drive, uint8_t* info);
+uint16_t GetUnitInfo(uint16_t drive, UnitInfo* info);
 
 // Bytes 1, 2 and 19 of the unit information. The out-values are written on failure too,
 // and mean nothing then.

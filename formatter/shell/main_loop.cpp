@@ -11,17 +11,14 @@
 #include "formatter/shell/windows.h"
 
 namespace {
-constexpr uint16_t kUnitInfoLength = 20;
-constexpr uint16_t kUnitFlagOffset = 4;
-
 void RepaintBackground() { FillScreen(kBackgroundCharacter, kAttrBackground); }
 
 // Steps 3 and 4 of a pass: the unit flag and what the medium carries. False when the
 // pass ends here (no memory, or a failure that is not a plain read error).
 bool DetectUnit(const FormatRoutines& routines, uint16_t drive, uint16_t* existing) {
-  uint8_t info[kUnitInfoLength] = {};
-  GetUnitInfo(drive, info);  // its status does not matter: the flag is only refreshed
-  CurrentUnit.unitFlag = info[kUnitFlagOffset];
+  UnitInfo info{};
+  GetUnitInfo(drive, &info);  // its status does not matter: the flag is only refreshed
+  CurrentUnit.unitFlag = info.unitFlag;
 
   *existing = 0;
   if (routines.detectExistingFormat == nullptr) return true;
