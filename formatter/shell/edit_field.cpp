@@ -5,7 +5,6 @@
 #include "formatter/shell/windows.h"
 
 namespace {
-constexpr uint16_t kScreenColumns = 80;
 
 // The character a key puts into the field, or 0 when the flags refuse it (or it is no
 // character the field takes at all, the blank included).
