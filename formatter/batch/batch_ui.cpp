@@ -11,6 +11,7 @@
 #include "formatter/formats/format_outcome.h"
 #include "formatter/formats/partition_capacity.h"
 #include "formatter/formats/partition_list.h"
+#include "pc/dos/drive_letter.h"
 
 namespace {
 constexpr int kBarCells = 20;
@@ -27,7 +28,7 @@ struct BatchState {
 };
 BatchState state;
 
-char Letter() { return static_cast<char>('A' - 1 + state.drive); }
+char Letter() { return DriveLetter(state.drive); }
 
 void ClearBar() {
   if (!state.barOnScreen) return;
@@ -178,7 +179,7 @@ void LowLevelEnd() {
 
 // No one is there to put the boot drive right: the flow goes on without its boot code.
 bool RetryBootDrive(uint16_t drive) {
-  BatchLine("the boot drive %c: was not ready; its boot code is not copied", static_cast<char>('A' - 1 + drive));
+  BatchLine("the boot drive %c: was not ready; its boot code is not copied", DriveLetter(drive));
   return false;
 }
 

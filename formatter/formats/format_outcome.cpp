@@ -7,6 +7,7 @@
 #include "formatter/core/format_codes.h"
 #include "formatter/core/message_texts.h"
 #include "formatter/device/driver_io.h"
+#include "pc/dos/drive_letter.h"
 
 namespace {
 constexpr uint16_t kDrives = 27;  // 1 = A: up to 26 = Z:
@@ -58,7 +59,6 @@ const char* TypeName(uint16_t type) {
   }
 }
 
-char DriveLetter(uint16_t drive) { return static_cast<char>('A' - 1 + drive); }
 
 // The rows the flow created, with their figures as the editor shows them.
 void TakeMadePartitions(FormatOutcome* outcome) {

@@ -23,6 +23,7 @@
 #include "pc/modrv/modrv_unit.h"
 #include "pc/modrv/shown_name.h"
 #include "pc/term/terminal.h"
+#include "pc/dos/drive_letter.h"
 
 namespace {
 constexpr int kExitBadOptions = 2;
@@ -106,7 +107,7 @@ int SetUpPc(const HostOptions& options, std::vector<uint16_t>* keys) {
 }
 
 // The DOS drive number (1 = A:) of the stand-in's unit `index`: its first drive letter.
-uint16_t UnitDrive(size_t index) { return static_cast<uint16_t>(ModrvUnitAt(index)->firstLetter - 'A' + 1); }
+uint16_t UnitDrive(size_t index) { return DriveNumber(ModrvUnitAt(index)->firstLetter); }
 
 // --report: each unit's medium on stdout, read through the driver as the menu reads it.
 int Report(bool json) {

@@ -7,6 +7,7 @@
 #include "formatter/shell/partition_editor.h"
 #include "formatter/shell/screen.h"
 #include "formatter/shell/windows.h"
+#include "pc/dos/drive_letter.h"
 
 namespace {
 constexpr uint16_t kExecute = 0;
@@ -58,7 +59,7 @@ void LowLevelEnd() { CloseWindow(&lowLevelWindow); }
 // "Not ready reading" the boot drive: true for Enter (retry), false for Esc.
 bool RetryNotReady(uint16_t drive) {
   char driveLine[] = "         Drive   :         ";
-  driveLine[kDriveLetterColumn] = static_cast<char>('A' - 1 + drive);
+  driveLine[kDriveLetterColumn] = DriveLetter(drive);
   const char* const lines[] = {"     Not ready reading     ", driveLine, " <Enter>Retry  <ESC>Cansel ", "", ""};
   WindowRec window;
   OpenWindow(kWindowShadow, &window, lines, kCentre, kNotReadyRow, kAttrMessage);

@@ -16,6 +16,7 @@
 #include "pc/modrv/scsi_drive.h"
 #include "pc/modrv/shown_name.h"
 #include "pc/modrv/unit_spec.h"
+#include "pc/dos/drive_letter.h"
 
 namespace {
 // A deque keeps every record where it is, since DOS holds a pointer to it per drive.
@@ -33,7 +34,6 @@ std::deque<SignalLines> signalLines;
 
 constexpr const char* kDefaultImage = "MO.IMG";
 
-uint8_t DriveOf(char letter) { return static_cast<uint8_t>(letter - 'A' + 1); }
 
 std::string LetterText(char letter) { return std::string(1, letter) + ":"; }
 
@@ -50,7 +50,7 @@ constexpr char kLastLetter = 'Y';
 // Explicit letters first, each checked against the boot drive and every other unit; then
 // each unit without letters takes the next free one from D:.
 bool AssignLetters(std::string* error) {
-  char boot = static_cast<char>('A' + DosGetBootDrive() - 1);
+  char boot = DriveLetter(DosGetBootDrive());
   const ModrvUnit* owner[26] = {};
   for (const ModrvUnit& unit : units) {
     if (unit.firstLetter == 0) continue;
@@ -156,7 +156,7 @@ void Forget() {
 void CloseAll(bool undo) {
   for (ModrvUnit& unit : units) {
     for (char c = unit.firstLetter; c != 0 && c <= unit.lastLetter; ++c) {
-      if (DosBlockDriverFor(DriveOf(c)).context == &unit) DosUnregisterBlockDriver(DriveOf(c));
+      if (DosBlockDriverFor(DriveNumber(c)).context == &unit) DosUnregisterBlockDriver(DriveNumber(c));
     }
     ModrvCloseMedium(&unit, undo);
   }
@@ -239,7 +239,7 @@ bool OpenAll(std::string* error) {
   }
   for (ModrvUnit& unit : units) {
     for (char c = unit.firstLetter; c <= unit.lastLetter; ++c) {
-      if (!DosRegisterBlockDriver(DriveOf(c), ModrvDriver(), &unit)) {
+      if (!DosRegisterBlockDriver(DriveNumber(c), ModrvDriver(), &unit)) {
         *error = LetterText(c) + " is already served by another driver";
         return false;
       }
@@ -357,7 +357,7 @@ ModrvUnit* ModrvUnitAt(size_t index) { return started && index < units.size() ? 
 ModrvUnit* ModrvUnitForDrive(uint8_t drive) {
   if (!started) return nullptr;
   for (ModrvUnit& unit : units) {
-    if (unit.firstLetter != 0 && drive >= DriveOf(unit.firstLetter) && drive <= DriveOf(unit.lastLetter)) return &unit;
+    if (unit.firstLetter != 0 && drive >= DriveNumber(unit.firstLetter) && drive <= DriveNumber(unit.lastLetter)) return &unit;
   }
   return nullptr;
 }

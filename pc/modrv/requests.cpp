@@ -12,6 +12,7 @@
 #include "pc/modrv/modrv_unit.h"
 #include "pc/modrv/scsi_drive.h"
 #include "pc/modrv/signature_probe.h"
+#include "pc/dos/drive_letter.h"
 
 namespace {
 constexpr size_t kLogLimit = 4096;
@@ -152,7 +153,7 @@ void FillUnitInfo(const ModrvUnit& unit, uint8_t* data) {
   data[2] = static_cast<uint8_t>(unit.kind == kModrvScsi ? unit.scsiId : unit.kind == kModrvIde ? unit.idePosition : 0);
   data[3] = 0;  // logical unit number
   data[4] = unit.unitFlag;
-  data[5] = static_cast<uint8_t>(unit.firstLetter - 'A' + 1);
+  data[5] = DriveNumber(unit.firstLetter);
   data[6] = static_cast<uint8_t>(unit.lastLetter - unit.firstLetter + 1);
   data[19] = static_cast<uint8_t>(unit.kind == kModrvSlot ? unit.slot : 0);
 }

@@ -6,11 +6,12 @@
 
 #include "pc/dos/dos_errors.h"
 #include "pc/dos/drives.h"
+#include "pc/dos/drive_letter.h"
 
 bool GetCurrentPath(char* buffer, size_t size) {
   std::string directory;
   if (DosGetCurrentDirectory(0, &directory) != kDosOk) return false;
-  std::string path = std::string(1, static_cast<char>('A' + DosGetCurrentDrive())) + ":\\" + directory;
+  std::string path = std::string(1, DriveLetter(DosGetCurrentDrive() + 1u)) + ":\\" + directory;
   if (path.size() + 1 > size) return false;
   std::memcpy(buffer, path.c_str(), path.size() + 1);
   return true;
