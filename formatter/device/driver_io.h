@@ -8,6 +8,9 @@
 #pragma once
 #include <cstdint>
 
+// The highest drive number the formatter asks the driver about.
+constexpr uint8_t kLastDriveNumber = 25;
+
 // int 21h AX=4404h with the packet in `buffer` and *length bytes to transfer. On success
 // *length becomes the number of bytes the driver transferred.
 uint16_t IoctlReceive(uint8_t drive, uint8_t* buffer, uint16_t* length);
@@ -44,9 +47,6 @@ struct ReceiveRequest {
   uint16_t transferred;
 };
 uint16_t NegotiatedReceive(uint8_t drive, ReceiveRequest* request);
-
-// 0 when some drive number 0..25 answers the driver probe, 0xFFFF when none does.
-uint16_t FindDriver();
 
 // Receive request 1. `ident` gets the 32-byte identification block (bytes 22 and 23 are
 // the driver's major and minor version); *interfaceType the two digits after "MOD" as a

@@ -148,6 +148,14 @@ uint16_t ProbeDriver(uint16_t drive, uint8_t* reply) {
   return ReceiveData(drive, kReceiveProbe, reply, kProbeLength);
 }
 
+uint16_t FindDriver() {
+  uint8_t reply[kProbeLength];
+  for (uint8_t drive = 0; drive <= kLastDriveNumber; ++drive) {
+    if (ProbeDriver(drive, reply) == 0) return 0;
+  }
+  return kStatusUnknown;
+}
+
 uint16_t GetSignatureTable(uint16_t drive, uint8_t* table) {
   return ReceiveData(drive, kReceiveSignatures, table, static_cast<uint16_t>(kSignatureTableBytes));
 }

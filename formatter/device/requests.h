@@ -47,6 +47,9 @@ uint16_t GetUnitIdent(uint16_t drive, uint8_t* ident);
 // matters to the callers.
 uint16_t ProbeDriver(uint16_t drive, uint8_t* reply);
 
+// 0 when some drive number 0..25 answers the driver probe, 0xFFFF when none does.
+uint16_t FindDriver();
+
 // Receive request 32, the driver stand-in's own: the table of pc/bytes/signature_table.h
 // (kSignatureTableBytes) of what libblkid finds on the medium.
 uint16_t GetSignatureTable(uint16_t drive, uint8_t* table);

@@ -8,7 +8,6 @@
 #include "pc/dos/drive_letter.h"
 
 namespace {
-constexpr uint16_t kLastDriveNumber = 25;
 constexpr uint16_t kIdentBlockSize = 32;
 constexpr size_t kVersionMajor = 22;
 constexpr size_t kVersionMinor = 23;
