@@ -2,6 +2,7 @@
 #include "formatter/shell/main_flow.h"
 
 #include "formatter/device/driver_io.h"
+#include "formatter/device/requests.h"
 #include "formatter/formats/at_hdd_format.h"
 #include "formatter/formats/detect_format.h"
 #include "formatter/formats/format_outcome.h"
