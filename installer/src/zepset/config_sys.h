@@ -51,7 +51,8 @@ void ConfigSysCreat(DosStream* SystemFilePointer);
 
 // The line after which the driver lines go by the edit directions: the last line naming a
 // PrePositive file, else the line before the first naming a PostPositive file, else
-// kAfterLastLine. REM lines do not count. The stream is rewound.
+// kAfterLastLine. REM lines do not count. The stream is rewound. The name keeps the original
+// program's spelling on purpose: do not mend it.
 int32_t GetInsertPostion(DosStream* ConfigSysPointer);
 
 // One pass of the chain: CONFIG.SYS without the lines that load the package's drivers. The
