@@ -1,5 +1,5 @@
 // Reading the formatter's host options.
-#include "formatter/shell/host_options.h"
+#include "formatter/app/host_options.h"
 #include "pc/dos/drive_letter.h"
 
 #include <cstdio>

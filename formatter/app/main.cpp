@@ -8,7 +8,7 @@
 
 #include "formatter/batch/batch_run.h"
 #include "formatter/formats/format_outcome.h"
-#include "formatter/shell/host_options.h"
+#include "formatter/app/host_options.h"
 #include "formatter/report/run_report.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/version.h"
