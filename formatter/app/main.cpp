@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "formatter/app/host_options.h"
 #include "formatter/batch/batch_run.h"
 #include "formatter/formats/format_outcome.h"
-#include "formatter/app/host_options.h"
 #include "formatter/report/run_report.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/version.h"
@@ -19,11 +19,11 @@
 #include "pc/bios/text_page.h"
 #include "pc/dos/absolute_disk.h"
 #include "pc/dos/dos_system.h"
+#include "pc/dos/drive_letter.h"
 #include "pc/modrv/modrv_host.h"
 #include "pc/modrv/modrv_unit.h"
 #include "pc/modrv/shown_name.h"
 #include "pc/term/terminal.h"
-#include "pc/dos/drive_letter.h"
 
 namespace {
 constexpr int kExitBadOptions = 2;

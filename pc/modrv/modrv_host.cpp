@@ -9,6 +9,7 @@
 
 #include "pc/dos/block_driver.h"
 #include "pc/dos/dos_system.h"
+#include "pc/dos/drive_letter.h"
 #include "pc/modrv/device_checks.h"
 #include "pc/modrv/medium.h"
 #include "pc/modrv/modrv_unit.h"
@@ -16,7 +17,6 @@
 #include "pc/modrv/scsi_drive.h"
 #include "pc/modrv/shown_name.h"
 #include "pc/modrv/unit_spec.h"
-#include "pc/dos/drive_letter.h"
 
 namespace {
 // A deque keeps every record where it is, since DOS holds a pointer to it per drive.

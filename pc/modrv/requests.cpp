@@ -6,13 +6,13 @@
 
 #include "pc/bytes/le_bytes.h"
 #include "pc/bytes/signature_table.h"
+#include "pc/dos/drive_letter.h"
 #include "pc/dos/far_pointer.h"
 #include "pc/modrv/format_unit.h"
 #include "pc/modrv/medium.h"
 #include "pc/modrv/modrv_unit.h"
 #include "pc/modrv/scsi_drive.h"
 #include "pc/modrv/signature_probe.h"
-#include "pc/dos/drive_letter.h"
 
 namespace {
 constexpr size_t kLogLimit = 4096;

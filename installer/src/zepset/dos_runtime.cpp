@@ -5,8 +5,8 @@
 #include <string>
 
 #include "pc/dos/dos_errors.h"
-#include "pc/dos/drives.h"
 #include "pc/dos/drive_letter.h"
+#include "pc/dos/drives.h"
 
 bool GetCurrentPath(char* buffer, size_t size) {
   std::string directory;

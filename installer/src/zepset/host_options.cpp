@@ -11,8 +11,8 @@
 
 #include "installer/src/zepset/zepset_state.h"
 #include "pc/dos/dos_errors.h"
-#include "pc/dos/drives.h"
 #include "pc/dos/drive_letter.h"
+#include "pc/dos/drives.h"
 
 namespace {
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

@@ -16,8 +16,8 @@
 #include "installer/src/zepset/zepset_main.h"
 #include "installer/src/zepset/zepset_state.h"
 #include "pc/dos/console.h"
-#include "pc/dos/drives.h"
 #include "pc/dos/drive_letter.h"
+#include "pc/dos/drives.h"
 
 namespace {
 std::string ScratchDirectory;

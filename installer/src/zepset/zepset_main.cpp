@@ -21,9 +21,9 @@
 #include "installer/src/zepset/zepset_state.h"
 #include "pc/dos/console.h"
 #include "pc/dos/dos_errors.h"
+#include "pc/dos/drive_letter.h"
 #include "pc/dos/drives.h"
 #include "pc/dos/stream.h"
-#include "pc/dos/drive_letter.h"
 
 namespace {
 constexpr const char* kReadMeSection = "ReadMeFileName";
