@@ -8,6 +8,7 @@
 
 #include "formatter/app/host_options.h"
 #include "formatter/batch/batch_run.h"
+#include "formatter/batch/outcome_lines.h"
 #include "formatter/formats/format_outcome.h"
 #include "formatter/report/run_report.h"
 #include "formatter/shell/main_flow.h"

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "formatter/batch/batch_ui.h"
+#include "formatter/batch/outcome_lines.h"
 #include "formatter/core/current_unit.h"
 #include "formatter/core/format_codes.h"
 #include "formatter/core/message_texts.h"
