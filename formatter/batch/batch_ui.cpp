@@ -183,9 +183,21 @@ bool RetryBootDrive(uint16_t drive) {
   return false;
 }
 
-constexpr FormatUi kBatch{Confirm,       AskLabel,     EditPartitions, Message,       Notice,
-                          SuperFloppyDone, ProgressOpen, ProgressStep, ProgressClose, LowLevelStart,
-                          LowLevelRunning, LowLevelEnd,  RetryBootDrive};
+constexpr FormatUi kBatch{
+    .confirm = Confirm,
+    .askLabel = AskLabel,
+    .editPartitions = EditPartitions,
+    .message = Message,
+    .notice = Notice,
+    .superFloppyDone = SuperFloppyDone,
+    .progressOpen = ProgressOpen,
+    .progressStep = ProgressStep,
+    .progressClose = ProgressClose,
+    .lowLevelStart = LowLevelStart,
+    .lowLevelRunning = LowLevelRunning,
+    .lowLevelEnd = LowLevelEnd,
+    .retryBootDrive = RetryBootDrive,
+};
 }  // namespace
 
 void SetBatchUnit(uint16_t drive, const BatchOptions* options, bool execute) {

@@ -10,8 +10,21 @@ void Nothing() {}
 void NoTime(ClockTime) {}
 bool NoRetry(uint16_t) { return false; }
 
-constexpr FormatUi kHeadless{Abort,   KeepLabel, LeaveEditor, NoNumber, NoNumber, NoNumber, NoNumber,
-                             Nothing, Nothing,   NoTime,      NoTime,   Nothing,  NoRetry};
+constexpr FormatUi kHeadless{
+    .confirm = Abort,
+    .askLabel = KeepLabel,
+    .editPartitions = LeaveEditor,
+    .message = NoNumber,
+    .notice = NoNumber,
+    .superFloppyDone = NoNumber,
+    .progressOpen = NoNumber,
+    .progressStep = Nothing,
+    .progressClose = Nothing,
+    .lowLevelStart = NoTime,
+    .lowLevelRunning = NoTime,
+    .lowLevelEnd = Nothing,
+    .retryBootDrive = NoRetry,
+};
 const FormatUi* inUse = &kHeadless;
 }  // namespace
 

@@ -45,9 +45,21 @@ void LowLevelRunning(ClockTime elapsed) { Inner().lowLevelRunning(elapsed); }
 void LowLevelEnd() { Inner().lowLevelEnd(); }
 bool RetryBootDrive(uint16_t drive) { return Inner().retryBootDrive(drive); }
 
-constexpr FormatUi kWatch{Confirm,       AskLabel,     EditPartitions, Message,       Notice,
-                          SuperFloppyDone, ProgressOpen, ProgressStep, ProgressClose, LowLevelStart,
-                          LowLevelRunning, LowLevelEnd,  RetryBootDrive};
+constexpr FormatUi kWatch{
+    .confirm = Confirm,
+    .askLabel = AskLabel,
+    .editPartitions = EditPartitions,
+    .message = Message,
+    .notice = Notice,
+    .superFloppyDone = SuperFloppyDone,
+    .progressOpen = ProgressOpen,
+    .progressStep = ProgressStep,
+    .progressClose = ProgressClose,
+    .lowLevelStart = LowLevelStart,
+    .lowLevelRunning = LowLevelRunning,
+    .lowLevelEnd = LowLevelEnd,
+    .retryBootDrive = RetryBootDrive,
+};
 
 // The rows the flow created, with their figures as the editor shows them.
 void TakeMadePartitions(FormatOutcome* outcome) {

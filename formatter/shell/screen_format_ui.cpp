@@ -72,9 +72,21 @@ bool RetryNotReady(uint16_t drive) {
   return key == kKeyEnter;
 }
 
-constexpr FormatUi kScreens{Confirm,       AskLabel,        PartitionEditor, ShowMessage,   ShowNotice,
-                            ShowSuperFloppyDone, OpenProgress, StepProgressBar, CloseProgress, LowLevelStart,
-                            LowLevelRunning, LowLevelEnd,  RetryNotReady};
+constexpr FormatUi kScreens{
+    .confirm = Confirm,
+    .askLabel = AskLabel,
+    .editPartitions = PartitionEditor,
+    .message = ShowMessage,
+    .notice = ShowNotice,
+    .superFloppyDone = ShowSuperFloppyDone,
+    .progressOpen = OpenProgress,
+    .progressStep = StepProgressBar,
+    .progressClose = CloseProgress,
+    .lowLevelStart = LowLevelStart,
+    .lowLevelRunning = LowLevelRunning,
+    .lowLevelEnd = LowLevelEnd,
+    .retryBootDrive = RetryNotReady,
+};
 }  // namespace
 
 const FormatUi* ScreenFormatUi() { return &kScreens; }

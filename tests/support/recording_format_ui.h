@@ -88,8 +88,21 @@ inline void NoTime(ClockTime) {}
 inline void Nothing() {}
 inline bool NoRetry(uint16_t) { return false; }
 
-inline constexpr FormatUi kRecordingUi{Confirm,      AskLabel,      EditPartitions, Message, Notice,  SuperFloppyDone, ProgressOpen,
-                                       ProgressStep, ProgressClose, NoTime,         NoTime,  Nothing, NoRetry};
+inline constexpr FormatUi kRecordingUi{
+    .confirm = Confirm,
+    .askLabel = AskLabel,
+    .editPartitions = EditPartitions,
+    .message = Message,
+    .notice = Notice,
+    .superFloppyDone = SuperFloppyDone,
+    .progressOpen = ProgressOpen,
+    .progressStep = ProgressStep,
+    .progressClose = ProgressClose,
+    .lowLevelStart = NoTime,
+    .lowLevelRunning = NoTime,
+    .lowLevelEnd = Nothing,
+    .retryBootDrive = NoRetry,
+};
 }  // namespace recording_ui
 
 using recording_ui::PlannedPartition;
