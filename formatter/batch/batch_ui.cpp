@@ -91,19 +91,11 @@ bool CreatePartition(uint16_t mode, const BatchPartition& wanted) {
       return false;
     }
   }
-  PartitionInfo record;
-  GetPartition(row, &record);
-  uint16_t status = TakeRegionForFigure(mode, figure, &record.size, &record.start);
+  uint16_t status = CreatePartitionForFigure(mode, row, figure, wanted.label);
   if (status != kStatusOk) {
     ui.message(status == kStatusPartitionTooLarge ? kMessagePartitionTooLarge : kMessageNoSpace);
     return false;
   }
-  record.number = static_cast<int16_t>(row);
-  std::memset(record.osName, 0, sizeof record.osName);
-  std::memcpy(record.osName, "DOS", 3);
-  std::memcpy(record.label, wanted.label, sizeof record.label);
-  record.isNew = 1;
-  PutPartition(row, &record);
   int length = static_cast<int>(strnlen(wanted.label, kBatchLabelSize - 1));
   while (length > 0 && wanted.label[length - 1] == ' ') --length;
   BatchLine("partition %u: %u MB%s%.*s", static_cast<unsigned>(row), static_cast<unsigned>(figure),
