@@ -43,7 +43,7 @@ uint8_t FailCriticalError(uint16_t ax, uint16_t di, const void*) {
 }
 
 // What the start-up of the full-screen program refuses, refused alike (message 18 or 4).
-bool StartBatch() {
+bool StartBatch(const FormatUi* ui) {
   uint16_t refusal = StartPcSide();
   if (refusal != 0) {
     char text[256];
@@ -52,8 +52,7 @@ bool StartBatch() {
     return false;
   }
   DosSetCriticalErrorVector(FailCriticalError);
-  WatchFormatUi(BatchFormatUi());
-  SetBatchProgressBar(isatty(STDERR_FILENO) != 0);
+  WatchFormatUi(ui);
   return true;
 }
 
@@ -142,7 +141,7 @@ void LetUnitGo(uint16_t drive) {
   ResetCurrentUnit();
 }
 
-int FormatUnit(const BatchOptions& options, const UnitScan& scan, uint16_t drive) {
+int FormatUnit(BatchAnswers* answers, const BatchOptions& options, const UnitScan& scan, uint16_t drive) {
   if (!TakeScannedUnit(scan, drive, options.format)) return kBatchRefused;
   // Detection as the unit loop runs it, also on a medium that needs a low-level format
   // (which the menu does not read): it only reads, and tells what --yes would lose.
@@ -155,7 +154,7 @@ int FormatUnit(const BatchOptions& options, const UnitScan& scan, uint16_t drive
   // --new lays the medium's own layout out anew: the flow is run as over a medium of no
   // known format, which asks the erase question (--yes answered it) and clears the old marks.
   uint16_t flowExisting = options.newLayout && existing == options.format ? 0 : existing;
-  SetBatchUnit(drive, &options, true);
+  SetBatchUnit(answers, drive, &options, true);
   const FormatOutcome& outcome = RunUnitFormat(options.format, FlowOf(options.format), drive, flowExisting);
   uint16_t result = outcome.result;
   if (result != kFlowLeftAtFirstQuestion) NotifyMediumChanged(drive);  // its status does not matter
@@ -174,15 +173,19 @@ int FormatUnit(const BatchOptions& options, const UnitScan& scan, uint16_t drive
 }  // namespace
 
 int RunBatch(const BatchOptions& options, const uint16_t* drives, size_t count) {
-  if (!StartBatch()) return kBatchRefused;
+  BatchAnswers answers;
+  answers.barShown = isatty(STDERR_FILENO) != 0;
+  FormatUi ui = BatchFormatUi(&answers);
+  if (!StartBatch(&ui)) return kBatchRefused;
   UnitScan scan;
   ScanUnits(bootDrive, &scan);
   int worst = kBatchDone;
   for (size_t i = 0; i < count; ++i) {
-    SetBatchUnit(drives[i], &options, false);
-    int status = FormatUnit(options, scan, drives[i]);
+    SetBatchUnit(&answers, drives[i], &options, false);
+    int status = FormatUnit(&answers, options, scan, drives[i]);
     if (status == kBatchFailedWriting || (status == kBatchRefused && worst == kBatchDone)) worst = status;
     std::fflush(stdout);
   }
+  WatchFormatUi(nullptr);  // the record and its answers end with the run
   return worst;
 }

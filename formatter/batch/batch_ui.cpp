@@ -17,20 +17,12 @@ namespace {
 constexpr int kBarCells = 20;
 constexpr int kStepsPerCell = 4;
 
-struct BatchState {
-  uint16_t drive = 0;
-  const BatchOptions* options = nullptr;
-  bool execute = false;
-  bool barShown = false;
-  bool barOnScreen = false;  // a bar or running time stands on the last line of stderr
-  uint32_t steps = 0;
-  char what[48] = "";  // what the bar is for: "the medium", "partition 0"
-};
-BatchState state;
+BatchAnswers& Answers(void* context) { return *static_cast<BatchAnswers*>(context); }
 
-char Letter() { return DriveLetter(state.drive); }
 
-void ClearBar() {
+char Letter(const BatchAnswers& state) { return DriveLetter(state.drive); }
+
+void ClearBar(BatchAnswers& state) {
   if (!state.barOnScreen) return;
   std::fprintf(stderr, "\r%79s\r", "");
   state.barOnScreen = false;
@@ -38,27 +30,39 @@ void ClearBar() {
 
 // The bar runs along as the flow writes and starts again from its left end, as the screen's
 // does: the flows do not say beforehand how many pieces they will write.
-void DrawBar() {
+void DrawBar(BatchAnswers& state) {
   char bar[kBarCells + 1];
   int filled = static_cast<int>(state.steps / kStepsPerCell % kBarCells) + 1;
   std::memset(bar, ' ', kBarCells);
   std::memset(bar, '*', static_cast<size_t>(filled));
   bar[kBarCells] = '\0';
-  std::fprintf(stderr, "\r%c: writing %s [%s]", Letter(), state.what, bar);
+  std::fprintf(stderr, "\r%c: writing %s [%s]", Letter(state), state.what, bar);
   std::fflush(stderr);
   state.barOnScreen = true;
 }
 
+// One line on stderr for the unit: "D: " and the text, after the bar is cleared away.
+__attribute__((format(printf, 2, 3))) void BatchLine(BatchAnswers& state, const char* format, ...) {
+  ClearBar(state);
+  std::fprintf(stderr, "%c: ", Letter(state));
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stderr);
+}
+
 // The Execute answer was decided by the run before the flow started: a medium that holds
 // something is written only with --yes.
-bool Confirm(uint16_t question, uint16_t) {
+bool Confirm(void* context, uint16_t question, uint16_t) {
+  BatchAnswers& state = Answers(context);
   if (state.execute) {
-    BatchLine("%s", question == kQuestionLowLevelFormat ? "low-level format: Execute" : "format: Execute");
+    BatchLine(state, "%s", question == kQuestionLowLevelFormat ? "low-level format: Execute" : "format: Execute");
   }
   return state.execute;
 }
 
-void AskLabel(char* label) { std::memcpy(label, state.options->label, kBatchLabelSize); }
+void AskLabel(void* context, char* label) { std::memcpy(label, Answers(context).options->label, kBatchLabelSize); }
 
 // The first row the editor lets a new partition go in: NSR any empty row, AT the one after
 // the last in use.
@@ -74,11 +78,11 @@ bool FreeRow(uint16_t mode, uint16_t* row) {
 
 // What Enter on an empty row, the figure (or 'A') in the capacity window and a label do: the
 // region taken from the free space by the capacity window's rules, the row filled and stored.
-bool CreatePartition(uint16_t mode, const BatchPartition& wanted) {
+bool CreatePartition(BatchAnswers& state, uint16_t mode, const BatchPartition& wanted) {
   const FormatUi& ui = FormatUiInUse();
   uint16_t row = 0;
   if (!FreeRow(mode, &row)) {
-    ui.message(kMessageNoPartitionRoom);
+    ui.message(ui.context, kMessageNoPartitionRoom);
     return false;
   }
   uint32_t figure = wanted.megabytes;
@@ -87,127 +91,127 @@ bool CreatePartition(uint16_t mode, const BatchPartition& wanted) {
     LargestFreeExtent(&largest);
     figure = OfferedFigure(mode, largest);
     if (figure == 0) {
-      ui.message(kMessageNoSpace);
+      ui.message(ui.context, kMessageNoSpace);
       return false;
     }
   }
   uint16_t status = CreatePartitionForFigure(mode, row, figure, wanted.label);
   if (status != kStatusOk) {
-    ui.message(status == kStatusPartitionTooLarge ? kMessagePartitionTooLarge : kMessageNoSpace);
+    ui.message(ui.context, status == kStatusPartitionTooLarge ? kMessagePartitionTooLarge : kMessageNoSpace);
     return false;
   }
   int length = static_cast<int>(strnlen(wanted.label, kBatchLabelSize - 1));
   while (length > 0 && wanted.label[length - 1] == ' ') --length;
-  BatchLine("partition %u: %u MB%s%.*s", static_cast<unsigned>(row), static_cast<unsigned>(figure),
+  BatchLine(state, "partition %u: %u MB%s%.*s", static_cast<unsigned>(row), static_cast<unsigned>(figure),
             length > 0 ? ", label " : "", length, wanted.label);
   return true;
 }
 
 // Without any --partition the batch makes one of the largest figure, as 'A' offers it.
-uint16_t EditPartitions(uint16_t mode, uint16_t cannotAdd) {
+uint16_t EditPartitions(void* context, uint16_t mode, uint16_t cannotAdd) {
+  BatchAnswers& state = Answers(context);
   if (cannotAdd != 0) return 1;  // the table can only be looked at; its message is out
   static const BatchPartition kLargest{0, true, "           "};
   const std::vector<BatchPartition>& wanted = state.options->partitions;
-  if (wanted.empty()) return CreatePartition(mode, kLargest) ? 0 : 1;
+  if (wanted.empty()) return CreatePartition(state, mode, kLargest) ? 0 : 1;
   for (const BatchPartition& partition : wanted) {
-    if (!CreatePartition(mode, partition)) return 1;
+    if (!CreatePartition(state, mode, partition)) return 1;
   }
   return 0;
 }
 
-void Message(uint16_t number) {
+void Message(void* context, uint16_t number) {
+  BatchAnswers& state = Answers(context);
   char text[256];
   MessageLine(number, text, sizeof text);
-  BatchLine("%s", text);
+  BatchLine(state, "%s", text);
 }
 
-void Notice(uint16_t number) {
+void Notice(void* context, uint16_t number) {
+  BatchAnswers& state = Answers(context);
   char text[256];
   NoticeLine(number, text, sizeof text);
-  BatchLine("%s", text);
+  BatchLine(state, "%s", text);
 }
 
-void SuperFloppyDone(uint16_t) {}
+void SuperFloppyDone(void*, uint16_t) {}
 
-void ProgressOpen(uint16_t partition) {
+void ProgressOpen(void* context, uint16_t partition) {
+  BatchAnswers& state = Answers(context);
   if (partition == kProgressWholeMedium) {
     std::snprintf(state.what, sizeof state.what, "the medium");
   } else {
     std::snprintf(state.what, sizeof state.what, "partition %u", static_cast<unsigned>(partition));
   }
   state.steps = 0;
-  BatchLine("writing %s", state.what);
+  BatchLine(state, "writing %s", state.what);
 }
 
-void ProgressStep() {
+void ProgressStep(void* context) {
+  BatchAnswers& state = Answers(context);
   if (!state.barShown) return;
-  if (state.steps++ % kStepsPerCell == 0) DrawBar();
+  if (state.steps++ % kStepsPerCell == 0) DrawBar(state);
 }
 
-void ProgressClose() {
-  ClearBar();
-  BatchLine("writing ended");
+void ProgressClose(void* context) {
+  BatchAnswers& state = Answers(context);
+  ClearBar(state);
+  BatchLine(state, "writing ended");
 }
 
-void LowLevelStart(ClockTime start) {
+void LowLevelStart(void* context, ClockTime start) {
+  BatchAnswers& state = Answers(context);
   char text[9];
   FormatClockTime(start, text);
-  BatchLine("low-level format started at %s", text);
+  BatchLine(state, "low-level format started at %s", text);
 }
 
-void LowLevelRunning(ClockTime elapsed) {
+void LowLevelRunning(void* context, ClockTime elapsed) {
+  BatchAnswers& state = Answers(context);
   if (!state.barShown) return;
   char text[9];
   FormatClockTime(elapsed, text);
-  std::fprintf(stderr, "\r%c: low-level format running, %s", Letter(), text);
+  std::fprintf(stderr, "\r%c: low-level format running, %s", Letter(state), text);
   std::fflush(stderr);
   state.barOnScreen = true;
 }
 
-void LowLevelEnd() {
-  ClearBar();
-  BatchLine("low-level format ended");
+void LowLevelEnd(void* context) {
+  BatchAnswers& state = Answers(context);
+  ClearBar(state);
+  BatchLine(state, "low-level format ended");
 }
 
 // No one is there to put the boot drive right: the flow goes on without its boot code.
-bool RetryBootDrive(uint16_t drive) {
-  BatchLine("the boot drive %c: was not ready; its boot code is not copied", DriveLetter(drive));
+bool RetryBootDrive(void* context, uint16_t drive) {
+  BatchAnswers& state = Answers(context);
+  BatchLine(state, "the boot drive %c: was not ready; its boot code is not copied", DriveLetter(drive));
   return false;
 }
 
-constexpr FormatUi kBatch{
-    .confirm = Confirm,
-    .askLabel = AskLabel,
-    .editPartitions = EditPartitions,
-    .message = Message,
-    .notice = Notice,
-    .superFloppyDone = SuperFloppyDone,
-    .progressOpen = ProgressOpen,
-    .progressStep = ProgressStep,
-    .progressClose = ProgressClose,
-    .lowLevelStart = LowLevelStart,
-    .lowLevelRunning = LowLevelRunning,
-    .lowLevelEnd = LowLevelEnd,
-    .retryBootDrive = RetryBootDrive,
-};
 }  // namespace
 
-void SetBatchUnit(uint16_t drive, const BatchOptions* options, bool execute) {
-  state.drive = drive;
-  state.options = options;
-  state.execute = execute;
+void SetBatchUnit(BatchAnswers* answers, uint16_t drive, const BatchOptions* options, bool execute) {
+  answers->drive = drive;
+  answers->options = options;
+  answers->execute = execute;
 }
 
-void SetBatchProgressBar(bool shown) { state.barShown = shown; }
-
-const FormatUi* BatchFormatUi() { return &kBatch; }
-
-void BatchLine(const char* format, ...) {
-  ClearBar();
-  std::fprintf(stderr, "%c: ", Letter());
-  va_list arguments;
-  va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
-  va_end(arguments);
-  std::fputc('\n', stderr);
+FormatUi BatchFormatUi(BatchAnswers* answers) {
+  return FormatUi{
+      .context = answers,
+      .confirm = Confirm,
+      .askLabel = AskLabel,
+      .editPartitions = EditPartitions,
+      .message = Message,
+      .notice = Notice,
+      .superFloppyDone = SuperFloppyDone,
+      .progressOpen = ProgressOpen,
+      .progressStep = ProgressStep,
+      .progressClose = ProgressClose,
+      .lowLevelStart = LowLevelStart,
+      .lowLevelRunning = LowLevelRunning,
+      .lowLevelEnd = LowLevelEnd,
+      .retryBootDrive = RetryBootDrive,
+  };
 }

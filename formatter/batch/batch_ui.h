@@ -7,15 +7,22 @@
 #include "formatter/batch/batch_options.h"
 #include "formatter/core/format_ui.h"
 
+// What the record answers from and what its lines stand at: the run's own, handed to every
+// call as the record's context.
+struct BatchAnswers {
+  uint16_t drive = 0;
+  const BatchOptions* options = nullptr;
+  bool execute = false;
+  bool barShown = false;  // stderr shows the moving bar and the low-level running time
+  bool barOnScreen = false;  // a bar or running time stands on the last line of stderr
+  uint32_t steps = 0;
+  char what[48] = "";  // what the bar is for: "the medium", "partition 0"
+};
+
 // The unit the next flow works on, the arguments it is answered from (kept by pointer), and
 // the Execute answer the run has decided (the arguments' --yes, or a medium that holds
 // nothing).
-void SetBatchUnit(uint16_t drive, const BatchOptions* options, bool execute);
+void SetBatchUnit(BatchAnswers* answers, uint16_t drive, const BatchOptions* options, bool execute);
 
-// Whether stderr shows the moving bar and the low-level format's running time (a terminal).
-void SetBatchProgressBar(bool shown);
-
-const FormatUi* BatchFormatUi();
-
-// One line on stderr for the unit: "D: " and the text, after the bar is cleared away.
-void BatchLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The record over `answers`, which must outlive its use.
+FormatUi BatchFormatUi(BatchAnswers* answers);

@@ -19,33 +19,36 @@ const FormatUi* inner = nullptr;
 
 const FormatUi& Inner() { return inner != nullptr ? *inner : *HeadlessFormatUi(); }
 
-bool Confirm(uint16_t question, uint16_t drive) { return Inner().confirm(question, drive); }
-void AskLabel(char* label) { Inner().askLabel(label); }
-uint16_t EditPartitions(uint16_t mode, uint16_t cannotAdd) { return Inner().editPartitions(mode, cannotAdd); }
-void Message(uint16_t number) {
+bool Confirm(void*, uint16_t question, uint16_t drive) { return Inner().confirm(Inner().context, question, drive); }
+void AskLabel(void*, char* label) { Inner().askLabel(Inner().context, label); }
+uint16_t EditPartitions(void*, uint16_t mode, uint16_t cannotAdd) {
+  return Inner().editPartitions(Inner().context, mode, cannotAdd);
+}
+void Message(void*, uint16_t number) {
   running.message = number;
-  Inner().message(number);
+  Inner().message(Inner().context, number);
 }
-void Notice(uint16_t number) { Inner().notice(number); }
-void SuperFloppyDone(uint16_t freeMegabytes) {
+void Notice(void*, uint16_t number) { Inner().notice(Inner().context, number); }
+void SuperFloppyDone(void*, uint16_t freeMegabytes) {
   running.freeMegabytes = freeMegabytes;
-  Inner().superFloppyDone(freeMegabytes);
+  Inner().superFloppyDone(Inner().context, freeMegabytes);
 }
-void ProgressOpen(uint16_t partition) {
+void ProgressOpen(void*, uint16_t partition) {
   running.wroteMedium = true;
-  Inner().progressOpen(partition);
+  Inner().progressOpen(Inner().context, partition);
 }
-void ProgressStep() { Inner().progressStep(); }
-void ProgressClose() { Inner().progressClose(); }
-void LowLevelStart(ClockTime start) {
+void ProgressStep(void*) { Inner().progressStep(Inner().context); }
+void ProgressClose(void*) { Inner().progressClose(Inner().context); }
+void LowLevelStart(void*, ClockTime start) {
   running.wroteMedium = true;
-  Inner().lowLevelStart(start);
+  Inner().lowLevelStart(Inner().context, start);
 }
-void LowLevelRunning(ClockTime elapsed) { Inner().lowLevelRunning(elapsed); }
-void LowLevelEnd() { Inner().lowLevelEnd(); }
-bool RetryBootDrive(uint16_t drive) { return Inner().retryBootDrive(drive); }
+void LowLevelRunning(void*, ClockTime elapsed) { Inner().lowLevelRunning(Inner().context, elapsed); }
+void LowLevelEnd(void*) { Inner().lowLevelEnd(Inner().context); }
+bool RetryBootDrive(void*, uint16_t drive) { return Inner().retryBootDrive(Inner().context, drive); }
 
 constexpr FormatUi kWatch{
+    .context = nullptr,
     .confirm = Confirm,
     .askLabel = AskLabel,
     .editPartitions = EditPartitions,

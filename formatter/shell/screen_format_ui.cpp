@@ -73,19 +73,20 @@ bool RetryNotReady(uint16_t drive) {
 }
 
 constexpr FormatUi kScreens{
-    .confirm = Confirm,
-    .askLabel = AskLabel,
-    .editPartitions = PartitionEditor,
-    .message = ShowMessage,
-    .notice = ShowNotice,
-    .superFloppyDone = ShowSuperFloppyDone,
-    .progressOpen = OpenProgress,
-    .progressStep = StepProgressBar,
-    .progressClose = CloseProgress,
-    .lowLevelStart = LowLevelStart,
-    .lowLevelRunning = LowLevelRunning,
-    .lowLevelEnd = LowLevelEnd,
-    .retryBootDrive = RetryNotReady,
+    .context = nullptr,
+    .confirm = [](void*, uint16_t a, uint16_t b) { return Confirm(a, b); },
+    .askLabel = [](void*, char* a) { return AskLabel(a); },
+    .editPartitions = [](void*, uint16_t a, uint16_t b) { return PartitionEditor(a, b); },
+    .message = [](void*, uint16_t a) { return ShowMessage(a); },
+    .notice = [](void*, uint16_t a) { return ShowNotice(a); },
+    .superFloppyDone = [](void*, uint16_t a) { return ShowSuperFloppyDone(a); },
+    .progressOpen = [](void*, uint16_t a) { return OpenProgress(a); },
+    .progressStep = [](void*) { return StepProgressBar(); },
+    .progressClose = [](void*) { return CloseProgress(); },
+    .lowLevelStart = [](void*, ClockTime a) { return LowLevelStart(a); },
+    .lowLevelRunning = [](void*, ClockTime a) { return LowLevelRunning(a); },
+    .lowLevelEnd = [](void*) { return LowLevelEnd(); },
+    .retryBootDrive = [](void*, uint16_t a) { return RetryNotReady(a); },
 };
 }  // namespace
 

@@ -39,13 +39,13 @@ struct RecordingSession {
 };
 inline RecordingSession recordingSession;
 
-inline bool Confirm(uint16_t question, uint16_t drive) {
+inline bool Confirm(void*, uint16_t question, uint16_t drive) {
   recordingSession.questions.push_back(question);
   recordingSession.questionDrives.push_back(drive);
   return true;
 }
 
-inline void AskLabel(char* label) {
+inline void AskLabel(void*, char* label) {
   if (recordingSession.nextLabel >= recordingSession.labels.size()) {
     ADD_FAILURE() << "a label was asked for that the test did not give";
     return;
@@ -58,7 +58,7 @@ inline void AskLabel(char* label) {
 
 // Creates the planned rows through the list operations the editor uses: the figure's region
 // taken from the free space, then the row stored as a new partition.
-inline uint16_t EditPartitions(uint16_t mode, uint16_t cannotAdd) {
+inline uint16_t EditPartitions(void*, uint16_t mode, uint16_t cannotAdd) {
   recordingSession.editorModes.push_back(mode);
   if (cannotAdd != 0) return 1;
   for (const PlannedPartition& planned : recordingSession.partitions) {
@@ -78,17 +78,18 @@ inline uint16_t EditPartitions(uint16_t mode, uint16_t cannotAdd) {
   return 0;
 }
 
-inline void Message(uint16_t number) { recordingSession.messages.push_back(number); }
-inline void Notice(uint16_t number) { recordingSession.notices.push_back(number); }
-inline void SuperFloppyDone(uint16_t freeMegabytes) { recordingSession.freeMegabytes = freeMegabytes; }
-inline void ProgressOpen(uint16_t partition) { recordingSession.progressOpened.push_back(partition); }
-inline void ProgressStep() { ++recordingSession.progressSteps; }
-inline void ProgressClose() { ++recordingSession.progressClosed; }
-inline void NoTime(ClockTime) {}
-inline void Nothing() {}
-inline bool NoRetry(uint16_t) { return false; }
+inline void Message(void*, uint16_t number) { recordingSession.messages.push_back(number); }
+inline void Notice(void*, uint16_t number) { recordingSession.notices.push_back(number); }
+inline void SuperFloppyDone(void*, uint16_t freeMegabytes) { recordingSession.freeMegabytes = freeMegabytes; }
+inline void ProgressOpen(void*, uint16_t partition) { recordingSession.progressOpened.push_back(partition); }
+inline void ProgressStep(void*) { ++recordingSession.progressSteps; }
+inline void ProgressClose(void*) { ++recordingSession.progressClosed; }
+inline void NoTime(void*, ClockTime) {}
+inline void Nothing(void*) {}
+inline bool NoRetry(void*, uint16_t) { return false; }
 
 inline constexpr FormatUi kRecordingUi{
+    .context = nullptr,
     .confirm = Confirm,
     .askLabel = AskLabel,
     .editPartitions = EditPartitions,
