@@ -1,6 +1,7 @@
 // The request transport to the MO device driver: DOS IOCTL receive and send of request
-// packets, the reply-length negotiation, the check that the driver is loaded, its
-// identification reply, and the DOS lock of a removable medium.
+// packets, the reply-length negotiation, the driver's identification reply, and the DOS lock
+// of a removable medium. The requests (requests.h), the search for a loaded driver among
+// them, stand on this transport, and it never calls back into them.
 //
 // Routines return 16-bit status codes: 0 success, 0xF001 no memory for a reply buffer,
 // 0xF401..0xF404 DOS errors 1, 5, 6 and 13, 0xFFFF any other DOS error. Drive numbers

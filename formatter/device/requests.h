@@ -1,6 +1,6 @@
 // The requests the formatter sends to the MO device driver: medium-changed notice, low-level
 // format start and state, block reads and writes, unit and medium information, the unit's
-// identification and the driver probe. Callers count in blocks of the medium's block
+// identification, the driver probe and the search for a loaded driver. Callers count in blocks of the medium's block
 // length; the driver counts 512-byte sectors. Every routine returns the transport's status
 // (driver_io.h) and shows nothing.
 #pragma once
