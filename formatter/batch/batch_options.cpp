@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formatter/core/format_codes.h"
+#include "formatter/core/label_characters.h"
 #include "formatter/formats/fat_layout.h"
 #include "formatter/formats/partition_list.h"
 
@@ -31,9 +32,8 @@ bool TakeLabel(const std::string& text, char* label, std::string* error) {
   std::memset(label, ' ', kLabelLength);
   label[kLabelLength] = '\0';
   for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) {
+    char c = LabelCharacter(text[i]);
+    if (c == 0) {
       *error = "a volume label takes letters, digits and _ only, not \"" + text + "\"";
       return false;
     }

@@ -7,14 +7,11 @@
 #include <unistd.h>
 
 #include "formatter/batch/batch_ui.h"
+#include "formatter/batch/outcome_lines.h"
 #include "formatter/core/current_unit.h"
-#include "formatter/core/dos_services.h"
 #include "formatter/core/format_codes.h"
 #include "formatter/core/message_texts.h"
 #include "formatter/core/status.h"
-#include "formatter/device/driver_io.h"
-#include "formatter/device/low_level.h"
-#include "formatter/device/medium_check.h"
 #include "formatter/device/requests.h"
 #include "formatter/device/unit_list.h"
 #include "formatter/formats/at_hdd_format.h"
@@ -24,15 +21,13 @@
 #include "formatter/formats/format_outcome.h"
 #include "formatter/formats/nsr_format.h"
 #include "formatter/formats/super_floppy.h"
+#include "formatter/formats/unit_steps.h"
 #include "pc/dos/critical.h"
+#include "pc/dos/drive_letter.h"
 
 namespace {
-constexpr uint16_t kLowestDosVersion = 0x0500;
-constexpr uint16_t kUnitInfoLength = 20;
-constexpr uint16_t kUnitFlagOffset = 4;
-
 void Refusal(uint16_t drive, const char* text) {
-  std::fprintf(stderr, "%c: %s\n", static_cast<char>('A' - 1 + drive), text);
+  std::fprintf(stderr, "%c: %s\n", DriveLetter(drive), text);
 }
 
 void MessageRefusal(uint16_t drive, uint16_t message) {
@@ -43,30 +38,22 @@ void MessageRefusal(uint16_t drive, uint16_t message) {
 
 // No one answers a critical error: the request fails, and the flow reports the failure.
 uint8_t FailCriticalError(uint16_t ax, uint16_t di, const void*) {
-  std::fprintf(stderr, "%c: device error 0x%02X; the request fails\n", static_cast<char>('A' + (ax & 0xFF)),
+  std::fprintf(stderr, "%c: device error 0x%02X; the request fails\n", DriveLetter((ax & 0xFFu) + 1),
                static_cast<unsigned>(di & 0xFF));
   return kCriticalFail;
 }
 
 // What the start-up of the full-screen program refuses, refused alike (message 18 or 4).
-bool StartBatch() {
-  uint8_t version[2] = {};
-  GetDosVersion(version);
-  char text[256];
-  if ((version[1] << 8 | version[0]) < kLowestDosVersion) {
-    MessageLine(kMessageDosVersion, text, sizeof text);
+bool StartBatch(const FormatUi* ui) {
+  uint16_t refusal = StartPcSide();
+  if (refusal != 0) {
+    char text[256];
+    MessageLine(refusal, text, sizeof text);
     std::fprintf(stderr, "formatter: %s\n", text);
     return false;
   }
-  if (FindDriver() != 0) {
-    MessageLine(kMessageNoDriver, text, sizeof text);
-    std::fprintf(stderr, "formatter: %s\n", text);
-    return false;
-  }
-  bootDrive = GetBootDrive();
   DosSetCriticalErrorVector(FailCriticalError);
-  WatchFormatUi(BatchFormatUi());
-  SetBatchProgressBar(isatty(STDERR_FILENO) != 0);
+  WatchFormatUi(ui);
   return true;
 }
 
@@ -110,7 +97,7 @@ bool MayWriteWithoutYes(uint16_t drive, uint16_t existing, bool detected) {
   }
   if (!contents.holds) return true;
   std::fprintf(stderr, "%c: the medium holds %s; nothing was written (give --yes to format it anyway)\n",
-               static_cast<char>('A' - 1 + drive), HoldsText(existing, contents));
+               DriveLetter(drive), HoldsText(existing, contents));
   return false;
 }
 
@@ -130,55 +117,51 @@ bool NewLayoutWouldHelp(uint16_t message) {
   }
 }
 
-uint16_t RunFlow(uint16_t format, uint16_t drive, uint16_t existing) {
+// The flow of a layout; null for the unit's low-level format, which RunUnitFormat runs.
+FormatFlow FlowOf(uint16_t format) {
   switch (format) {
-    case kFormatSuperFloppy: return SuperFloppyFormat(drive, existing);
-    case kFormatNsr: return NsrFormat(drive, existing);
-    case kFormatAtHdd: return AtHddFormat(drive, existing);
-    default: return LowLevelFormat(drive);
+    case kFormatSuperFloppy: return SuperFloppyFormat;
+    case kFormatNsr: return NsrFormat;
+    case kFormatAtHdd: return AtHddFormat;
+    default: return nullptr;
   }
 }
 
 // The unit list's checks of the chosen unit, then its lock, as the menu takes a unit.
-bool TakeUnit(const UnitScan& scan, uint16_t drive, uint16_t format) {
+bool TakeScannedUnit(const UnitScan& scan, uint16_t drive, uint16_t format) {
   const UnitEntry* entry = FindEntry(scan, drive);
   if (entry == nullptr) {
     Refusal(drive, "the drive scan finds no MO unit the formatter can treat here");
     return false;
   }
-  uint16_t type = 0;
-  uint32_t blocks = 0, length = 0;
-  if (GetMediumInfo(drive, &type, &blocks, &length) != 0) {
+  // A medium that needs the unit's low-level format takes no other.
+  UnitTake take = CheckUnit(drive, format == kFormatLowLevel);
+  if (!take.readable) {
     Refusal(drive, "the medium information could not be read");
     return false;
   }
-  MediumCheck check = CheckMedium(type, length);
-  // A medium that needs the unit's low-level format takes no other.
-  bool needsLowLevel = check.verdict == kMediumNeedsLowLevel;
-  if (check.verdict == kMediumRefused || (needsLowLevel && format != kFormatLowLevel)) {
-    MessageRefusal(drive, check.message);
+  if (!take.mayTake) {
+    MessageRefusal(drive, take.check.message);
     return false;
   }
-  uint8_t count = 0;
-  LockMedium(static_cast<uint8_t>(drive), kLockMedium, &count);
-  uint8_t info[kUnitInfoLength] = {};
-  GetUnitInfo(drive, info);  // its status does not matter: the flag is only refreshed
-  CurrentUnit = UnitRecord{drive, entry->address, entry->kind, blocks, length, type, info[kUnitFlagOffset]};
+  LockUnit(drive);
+  UnitInfo info{};
+  GetUnitInfo(drive, &info);  // its status does not matter: the flag is only refreshed
+  CurrentUnit = UnitRecord{drive,           entry->address,   entry->kind, take.blockCount,
+                           take.blockLength, take.mediumType, info.unitFlag};
   return true;
 }
 
-// The medium goes back as the unit list leaves it: unlocked when this program's lock is the
-// one holding it.
-void ReleaseUnit(uint16_t drive) {
+// The medium goes back as the unit list leaves it, its reads no longer kept, and no unit is
+// the current one.
+void LetUnitGo(uint16_t drive) {
   EndReadMemo();
-  uint8_t count = 0;
-  LockMedium(static_cast<uint8_t>(drive), kQueryLock, &count);
-  if (count == 1) LockMedium(static_cast<uint8_t>(drive), kUnlockMedium, &count);
+  ReleaseUnit(drive);
   ResetCurrentUnit();
 }
 
-int FormatUnit(const BatchOptions& options, const UnitScan& scan, uint16_t drive) {
-  if (!TakeUnit(scan, drive, options.format)) return kBatchRefused;
+int FormatUnit(BatchAnswers* answers, const BatchOptions& options, const UnitScan& scan, uint16_t drive) {
+  if (!TakeScannedUnit(scan, drive, options.format)) return kBatchRefused;
   // Detection, the refusal's look and the flow read the same places before the flow writes:
   // read once, in runs (block_io.h); the flow's outcome ends it.
   BeginReadMemo(drive);
@@ -187,19 +170,18 @@ int FormatUnit(const BatchOptions& options, const UnitScan& scan, uint16_t drive
   uint16_t existing = 0;
   bool detected = DetectExistingFormat(drive, &existing) == kStatusOk;
   if (!options.yes && !MayWriteWithoutYes(drive, existing, detected)) {
-    ReleaseUnit(drive);
+    LetUnitGo(drive);
     return kBatchRefused;
   }
   // --new lays the medium's own layout out anew: the flow is run as over a medium of no
   // known format, which asks the erase question (--yes answered it) and clears the old marks.
   uint16_t flowExisting = options.newLayout && existing == options.format ? 0 : existing;
-  SetBatchUnit(drive, &options, true);
-  BeginFormatOutcome(drive, options.format);
-  uint16_t result = RunFlow(options.format, drive, flowExisting);
-  EndBatchLines();
-  const FormatOutcome& outcome = EndFormatOutcome(result);
+  SetBatchUnit(answers, drive, &options, true);
+  const FormatOutcome& outcome = RunUnitFormat(options.format, FlowOf(options.format), drive, flowExisting);
+  EndBatchLines(answers);
+  uint16_t result = outcome.result;
   if (result != kFlowLeftAtFirstQuestion) NotifyMediumChanged(drive);  // its status does not matter
-  ReleaseUnit(drive);
+  LetUnitGo(drive);
   if (result == kFlowDone) {
     PrintFormatOutcome(outcome, stdout);
     return kBatchDone;
@@ -217,15 +199,23 @@ int FormatUnit(const BatchOptions& options, const UnitScan& scan, uint16_t drive
 }  // namespace
 
 int RunBatch(const BatchOptions& options, const uint16_t* drives, size_t count) {
-  if (!StartBatch()) return kBatchRefused;
+  BatchAnswers answers;
+  answers.barShown = isatty(STDERR_FILENO) != 0;
+  FormatUi ui = BatchFormatUi(&answers);
+  if (!StartBatch(&ui)) {
+    EndBatchRecord();
+    return kBatchRefused;
+  }
   UnitScan scan;
   ScanUnits(bootDrive, &scan);
   int worst = kBatchDone;
   for (size_t i = 0; i < count; ++i) {
-    SetBatchUnit(drives[i], &options, false);
-    int status = FormatUnit(options, scan, drives[i]);
+    SetBatchUnit(&answers, drives[i], &options, false);
+    int status = FormatUnit(&answers, options, scan, drives[i]);
     if (status == kBatchFailedWriting || (status == kBatchRefused && worst == kBatchDone)) worst = status;
     std::fflush(stdout);
   }
+  WatchFormatUi(nullptr);  // the record and its answers end with the run
+  EndBatchRecord();
   return worst;
 }

@@ -13,31 +13,25 @@
 #include "formatter/formats/format_outcome.h"
 #include "formatter/formats/partition_capacity.h"
 #include "formatter/formats/partition_list.h"
+#include "pc/dos/drive_letter.h"
 
 namespace {
 constexpr int kBarCells = 20;
 constexpr int kStepsPerCell = 4;
 
-struct BatchState {
-  uint16_t drive = 0;
-  const BatchOptions* options = nullptr;
-  bool execute = false;
-  bool barShown = false;
-  bool barOnScreen = false;  // a bar or running time stands on the last line of stderr
-  // The flows close their progress before they report the failure that ended it; the line
-  // that says writing ended waits, so that a failure is told where it happened, before it.
-  bool endPending = false;
-  uint32_t steps = 0;
-  char what[48] = "";  // what the bar is for: "the medium", "partition 5"
-};
-BatchState state;
+BatchAnswers& Answers(void* context) { return *static_cast<BatchAnswers*>(context); }
+
+// The answers of the run under way, whose bar a signal clears; null outside a run.
+BatchAnswers* volatile signalled = nullptr;
 
 // The editor mode of the partitioned format being run.
-uint16_t RunMode() { return state.options->format == kFormatAtHdd ? kEditorModeAt : kEditorModeNsr; }
+uint16_t RunMode(const BatchAnswers& state) {
+  return state.options->format == kFormatAtHdd ? kEditorModeAt : kEditorModeNsr;
+}
 
-char Letter() { return static_cast<char>('A' - 1 + state.drive); }
+char Letter(const BatchAnswers& state) { return DriveLetter(state.drive); }
 
-void ClearBar() {
+void ClearBar(BatchAnswers& state) {
   if (!state.barOnScreen) return;
   std::fprintf(stderr, "\r%79s\r", "");
   state.barOnScreen = false;
@@ -45,27 +39,49 @@ void ClearBar() {
 
 // The bar runs along as the flow writes and starts again from its left end, as the screen's
 // does: the flows do not say beforehand how many pieces they will write.
-void DrawBar() {
+void DrawBar(BatchAnswers& state) {
   char bar[kBarCells + 1];
   int filled = static_cast<int>(state.steps / kStepsPerCell % kBarCells) + 1;
   std::memset(bar, ' ', kBarCells);
   std::memset(bar, '*', static_cast<size_t>(filled));
   bar[kBarCells] = '\0';
-  std::fprintf(stderr, "\r%c: writing %s [%s]", Letter(), state.what, bar);
+  std::fprintf(stderr, "\r%c: writing %s [%s]", Letter(state), state.what, bar);
   std::fflush(stderr);
   state.barOnScreen = true;
 }
 
+void BatchLine(BatchAnswers& state, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The line for the end of writing, once the failure that may have ended it is out.
+void EndPendingWriting(BatchAnswers& state) {
+  if (!state.endPending) return;
+  state.endPending = false;
+  BatchLine(state, "writing ended");
+}
+
+// One line on stderr for the unit: "D: " and the text, after the bar is cleared away.
+void BatchLine(BatchAnswers& state, const char* format, ...) {
+  EndPendingWriting(state);
+  ClearBar(state);
+  std::fprintf(stderr, "%c: ", Letter(state));
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stderr);
+}
+
 // The Execute answer was decided by the run before the flow started: a medium that holds
 // something is written only with --yes.
-bool Confirm(uint16_t question, uint16_t) {
+bool Confirm(void* context, uint16_t question, uint16_t) {
+  BatchAnswers& state = Answers(context);
   if (state.execute) {
-    BatchLine("%s", question == kQuestionLowLevelFormat ? "low-level format: Execute" : "format: Execute");
+    BatchLine(state, "%s", question == kQuestionLowLevelFormat ? "low-level format: Execute" : "format: Execute");
   }
   return state.execute;
 }
 
-void AskLabel(char* label) { std::memcpy(label, state.options->label, kBatchLabelSize); }
+void AskLabel(void* context, char* label) { std::memcpy(label, Answers(context).options->label, kBatchLabelSize); }
 
 // The first row the editor lets a new partition go in: NSR any empty row, AT the one after
 // the last in use.
@@ -81,11 +97,11 @@ bool FreeRow(uint16_t mode, uint16_t* row) {
 
 // What Enter on an empty row, the figure (or 'A') in the capacity window and a label do: the
 // region taken from the free space by the capacity window's rules, the row filled and stored.
-bool CreatePartition(uint16_t mode, const BatchPartition& wanted) {
+bool CreatePartition(BatchAnswers& state, uint16_t mode, const BatchPartition& wanted) {
   const FormatUi& ui = FormatUiInUse();
   uint16_t row = 0;
   if (!FreeRow(mode, &row)) {
-    ui.message(kMessageNoPartitionRoom);
+    ui.message(ui.context, kMessageNoPartitionRoom);
     return false;
   }
   uint32_t figure = wanted.megabytes;
@@ -94,29 +110,21 @@ bool CreatePartition(uint16_t mode, const BatchPartition& wanted) {
     LargestFreeExtent(&largest);
     figure = OfferedFigure(mode, largest);
     if (figure == 0) {
-      ui.message(kMessageNoSpace);
+      ui.message(ui.context, kMessageNoSpace);
       return false;
     }
   }
-  PartitionInfo record;
-  GetPartition(row, &record);
-  uint16_t status = TakeRegionForFigure(mode, figure, &record.size, &record.start);
+  uint16_t status = CreatePartitionForFigure(mode, row, figure, wanted.label);
   if (status != kStatusOk) {
-    ui.message(status == kStatusPartitionTooLarge ? kMessagePartitionTooLarge : kMessageNoSpace);
+    ui.message(ui.context, status == kStatusPartitionTooLarge ? kMessagePartitionTooLarge : kMessageNoSpace);
     return false;
   }
-  record.number = static_cast<int16_t>(row);
-  std::memset(record.osName, 0, sizeof record.osName);
-  std::memcpy(record.osName, "DOS", 3);
-  std::memcpy(record.label, wanted.label, sizeof record.label);
-  record.isNew = 1;
-  PutPartition(row, &record);
   int length = static_cast<int>(strnlen(wanted.label, kBatchLabelSize - 1));
   while (length > 0 && wanted.label[length - 1] == ' ') --length;
   // The partition's number and its volume's size as the result line and the report give
   // them, not the row and the figure asked for.
-  BatchLine("partition %d: %u MB%s%.*s", PartitionNumber(mode, row),
-            static_cast<unsigned>(BlocksToMegabytes(PartitionVolumeBlocks(mode, record))),
+  BatchLine(state, "partition %d: %u MB%s%.*s", PartitionNumber(mode, row),
+            static_cast<unsigned>(BlocksToMegabytes(PartitionVolumeBlocks(mode, partitions[row]))),
             length > 0 ? ", label " : "", length, wanted.label);
   return true;
 }
@@ -129,7 +137,7 @@ const BatchPartition kLargest{0, true, "           "};
 // formatted under the labels asked, and the flow makes their volumes; the partitions before
 // them, their tables and volumes, are kept as they are. False when the command asks for
 // something else.
-bool FinishUnfinished(uint16_t mode, uint16_t unfinished) {
+bool FinishUnfinished(BatchAnswers& state, uint16_t mode, uint16_t unfinished) {
   const std::vector<BatchPartition>& asked = state.options->partitions;
   const size_t askedCount = asked.empty() ? 1 : asked.size();
   uint16_t rows[kPartitionRows];
@@ -157,141 +165,149 @@ bool FinishUnfinished(uint16_t mode, uint16_t unfinished) {
     std::memcpy(record.osName, "DOS", 3);
     record.isNew = 1;
     PutPartition(rows[i], &record);
-    BatchLine("partition %u has no volume: an interrupted format; its volume is made now",
+    BatchLine(state, "partition %u has no volume: an interrupted format; its volume is made now",
               static_cast<unsigned>(rows[i]));
   }
   return true;
 }
 
 // Without any --partition the batch makes one of the largest figure, as 'A' offers it.
-uint16_t EditPartitions(uint16_t mode, uint16_t cannotAdd) {
+uint16_t EditPartitions(void* context, uint16_t mode, uint16_t cannotAdd) {
+  BatchAnswers& state = Answers(context);
   if (cannotAdd != 0) return 1;  // the table can only be looked at; its message is out
   // A layout that a cut format left unfinished is finished by the same command; it is never
   // appended to, which would only stack new partitions behind the unfinished ones.
   uint16_t unfinished = RowWithoutVolume();
   if (unfinished != kPartitionRows) {
-    if (FinishUnfinished(mode, unfinished)) return 0;
-    BatchLine("partition %u has no volume: an interrupted format; --new lays the medium out anew",
+    if (FinishUnfinished(state, mode, unfinished)) return 0;
+    BatchLine(state, "partition %u has no volume: an interrupted format; --new lays the medium out anew",
               static_cast<unsigned>(unfinished));
     return 1;
   }
   const std::vector<BatchPartition>& wanted = state.options->partitions;
-  if (wanted.empty()) return CreatePartition(mode, kLargest) ? 0 : 1;
+  if (wanted.empty()) return CreatePartition(state, mode, kLargest) ? 0 : 1;
   for (const BatchPartition& partition : wanted) {
-    if (!CreatePartition(mode, partition)) return 1;
+    if (!CreatePartition(state, mode, partition)) return 1;
   }
   return 0;
 }
 
-// The line for the end of writing, once the failure that may have ended it is out.
-void EndPendingWriting() {
-  if (!state.endPending) return;
-  state.endPending = false;
-  BatchLine("writing ended");
-}
-
 // A message right after the progress closed is the failure that ended the writing: it goes
 // first.
-void Message(uint16_t number) {
+void Message(void* context, uint16_t number) {
+  BatchAnswers& state = Answers(context);
   char text[256];
   MessageLine(number, text, sizeof text);
   bool ending = state.endPending;
   state.endPending = false;
-  BatchLine("%s", text);
+  BatchLine(state, "%s", text);
   state.endPending = ending;
-  EndPendingWriting();
+  EndPendingWriting(state);
 }
 
-void Notice(uint16_t number) {
+void Notice(void* context, uint16_t number) {
+  BatchAnswers& state = Answers(context);
   char text[256];
   NoticeLine(number, text, sizeof text);
-  BatchLine("%s", text);
+  BatchLine(state, "%s", text);
 }
 
-void SuperFloppyDone(uint16_t) {}
+void SuperFloppyDone(void*, uint16_t) {}
 
-void ProgressOpen(uint16_t partition) {
+void ProgressOpen(void* context, uint16_t partition) {
+  BatchAnswers& state = Answers(context);
   if (partition == kProgressWholeMedium) {
     std::snprintf(state.what, sizeof state.what, "the medium");
   } else {
-    std::snprintf(state.what, sizeof state.what, "partition %d", PartitionNumber(RunMode(), partition));
+    std::snprintf(state.what, sizeof state.what, "partition %d", PartitionNumber(RunMode(state), partition));
   }
   state.steps = 0;
-  BatchLine("writing %s", state.what);
+  BatchLine(state, "writing %s", state.what);
 }
 
-void ProgressStep() {
+void ProgressStep(void* context) {
+  BatchAnswers& state = Answers(context);
   if (!state.barShown) return;
-  if (state.steps++ % kStepsPerCell == 0) DrawBar();
+  if (state.steps++ % kStepsPerCell == 0) DrawBar(state);
 }
 
-void ProgressClose() {
-  ClearBar();
+void ProgressClose(void* context) {
+  BatchAnswers& state = Answers(context);
+  ClearBar(state);
   state.endPending = true;
 }
 
-void LowLevelStart(ClockTime start) {
+void LowLevelStart(void* context, ClockTime start) {
+  BatchAnswers& state = Answers(context);
   char text[9];
   FormatClockTime(start, text);
-  BatchLine("low-level format started at %s", text);
+  BatchLine(state, "low-level format started at %s", text);
 }
 
-void LowLevelRunning(ClockTime elapsed) {
+void LowLevelRunning(void* context, ClockTime elapsed) {
+  BatchAnswers& state = Answers(context);
   if (!state.barShown) return;
   char text[9];
   FormatClockTime(elapsed, text);
-  std::fprintf(stderr, "\r%c: low-level format running, %s", Letter(), text);
+  std::fprintf(stderr, "\r%c: low-level format running, %s", Letter(state), text);
   std::fflush(stderr);
   state.barOnScreen = true;
 }
 
-void LowLevelEnd() {
-  ClearBar();
-  BatchLine("low-level format ended");
+void LowLevelEnd(void* context) {
+  BatchAnswers& state = Answers(context);
+  ClearBar(state);
+  BatchLine(state, "low-level format ended");
 }
 
 // No one is there to put the boot drive right: the flow goes on without its boot code.
-bool RetryBootDrive(uint16_t drive) {
-  BatchLine("the boot drive %c: was not ready; its boot code is not copied", static_cast<char>('A' - 1 + drive));
+bool RetryBootDrive(void* context, uint16_t drive) {
+  BatchAnswers& state = Answers(context);
+  BatchLine(state, "the boot drive %c: was not ready; its boot code is not copied", DriveLetter(drive));
   return false;
 }
 
-constexpr FormatUi kBatch{Confirm,       AskLabel,     EditPartitions, Message,       Notice,
-                          SuperFloppyDone, ProgressOpen, ProgressStep, ProgressClose, LowLevelStart,
-                          LowLevelRunning, LowLevelEnd,  RetryBootDrive};
 }  // namespace
 
-void SetBatchUnit(uint16_t drive, const BatchOptions* options, bool execute) {
-  state.drive = drive;
-  state.options = options;
-  state.execute = execute;
+void SetBatchUnit(BatchAnswers* answers, uint16_t drive, const BatchOptions* options, bool execute) {
+  answers->drive = drive;
+  answers->options = options;
+  answers->execute = execute;
 }
 
-void SetBatchProgressBar(bool shown) { state.barShown = shown; }
-
-void EndBatchLines() {
-  EndPendingWriting();
-  ClearBar();
+void EndBatchLines(BatchAnswers* answers) {
+  EndPendingWriting(*answers);
+  ClearBar(*answers);
 }
 
 void ClearBatchBarOnSignal() {
-  if (!state.barOnScreen) return;
+  BatchAnswers* state = signalled;
+  if (state == nullptr || !state->barOnScreen) return;
   // Only write(2): a signal handler may call nothing that buffers.
   static const char kClear[] = "\r\033[K";
   ssize_t written = write(STDERR_FILENO, kClear, sizeof kClear - 1);
   (void)written;
-  state.barOnScreen = false;
+  state->barOnScreen = false;
 }
 
-const FormatUi* BatchFormatUi() { return &kBatch; }
+void EndBatchRecord() { signalled = nullptr; }
 
-void BatchLine(const char* format, ...) {
-  EndPendingWriting();
-  ClearBar();
-  std::fprintf(stderr, "%c: ", Letter());
-  va_list arguments;
-  va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
-  va_end(arguments);
-  std::fputc('\n', stderr);
+FormatUi BatchFormatUi(BatchAnswers* answers) {
+  signalled = answers;
+  return FormatUi{
+      .context = answers,
+      .confirm = Confirm,
+      .askLabel = AskLabel,
+      .editPartitions = EditPartitions,
+      .message = Message,
+      .notice = Notice,
+      .superFloppyDone = SuperFloppyDone,
+      .progressOpen = ProgressOpen,
+      .progressStep = ProgressStep,
+      .progressClose = ProgressClose,
+      .lowLevelStart = LowLevelStart,
+      .lowLevelRunning = LowLevelRunning,
+      .lowLevelEnd = LowLevelEnd,
+      .retryBootDrive = RetryBootDrive,
+  };
 }

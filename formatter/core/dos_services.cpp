@@ -1,7 +1,6 @@
 // The DOS version, boot drive and clock services.
 #include "formatter/core/dos_services.h"
 
-#include "pc/bios/front_end.h"
 #include "pc/dos/dos_system.h"
 
 void GetDosVersion(uint8_t* version) {
@@ -13,9 +12,6 @@ void GetDosVersion(uint8_t* version) {
 uint16_t GetBootDrive() { return DosGetBootDrive(); }
 
 void GetTime(uint8_t* hour, uint8_t* minute, uint8_t* second) {
-  // A program that reads the clock in a loop is waiting on something other than the
-  // keyboard; the display gets its turn here so that it keeps up.
-  BiosFrontEnd().idle();
   DosTime now = DosGetTime();
   *hour = now.hour;
   *minute = now.minute;

@@ -2,16 +2,30 @@
 #include "formatter/core/format_ui.h"
 
 namespace {
-bool Abort(uint16_t, uint16_t) { return false; }
-void KeepLabel(char*) {}
-uint16_t LeaveEditor(uint16_t, uint16_t) { return 1; }
-void NoNumber(uint16_t) {}
-void Nothing() {}
-void NoTime(ClockTime) {}
-bool NoRetry(uint16_t) { return false; }
+bool Abort(void*, uint16_t, uint16_t) { return false; }
+void KeepLabel(void*, char*) {}
+uint16_t LeaveEditor(void*, uint16_t, uint16_t) { return 1; }
+void NoNumber(void*, uint16_t) {}
+void Nothing(void*) {}
+void NoTime(void*, ClockTime) {}
+bool NoRetry(void*, uint16_t) { return false; }
 
-constexpr FormatUi kHeadless{Abort,   KeepLabel, LeaveEditor, NoNumber, NoNumber, NoNumber, NoNumber,
-                             Nothing, Nothing,   NoTime,      NoTime,   Nothing,  NoRetry};
+constexpr FormatUi kHeadless{
+    .context = nullptr,
+    .confirm = Abort,
+    .askLabel = KeepLabel,
+    .editPartitions = LeaveEditor,
+    .message = NoNumber,
+    .notice = NoNumber,
+    .superFloppyDone = NoNumber,
+    .progressOpen = NoNumber,
+    .progressStep = Nothing,
+    .progressClose = Nothing,
+    .lowLevelStart = NoTime,
+    .lowLevelRunning = NoTime,
+    .lowLevelEnd = Nothing,
+    .retryBootDrive = NoRetry,
+};
 const FormatUi* inUse = &kHeadless;
 }  // namespace
 

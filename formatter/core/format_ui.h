@@ -20,34 +20,37 @@ enum : uint16_t {
 constexpr uint16_t kProgressWholeMedium = 0xFFFF;
 
 struct FormatUi {
+  // Handed to every call as its first argument: the front end's own state for the run (its
+  // answers, its progress), so that none of it need live in a global.
+  void* context;
   // Execute (true) or Abort (false; Esc counts as Abort) for `question` on `drive` (1 = A:).
-  bool (*confirm)(uint16_t question, uint16_t drive);
+  bool (*confirm)(void* context, uint16_t question, uint16_t drive);
   // The volume label: `label` (12 bytes) comes in as 11 blanks and a NUL and goes out as 11
   // characters (capitals, digits, "_", blank-padded) and a NUL.
-  void (*askLabel)(char* label);
+  void (*askLabel)(void* context, char* label);
   // A partition editor session over the lists of formatter/formats/partition_list.h in `mode`
   // (4 AT hard-disk type, 2 NSR); with `cannotAdd` set they may only be looked at. 0 = write
   // the lists as they now stand, 1 = leave with nothing written.
-  uint16_t (*editPartitions)(uint16_t mode, uint16_t cannotAdd);
+  uint16_t (*editPartitions)(void* context, uint16_t mode, uint16_t cannotAdd);
   // A failure the flow reports (formatter/core/message_texts.h), and a completed action's
   // notice; the flow goes on when they return.
-  void (*message)(uint16_t number);
-  void (*notice)(uint16_t number);
+  void (*message)(void* context, uint16_t number);
+  void (*notice)(void* context, uint16_t number);
   // The Super Floppy result: the new volume's free megabytes.
-  void (*superFloppyDone)(uint16_t freeMegabytes);
+  void (*superFloppyDone)(void* context, uint16_t freeMegabytes);
   // Writing a medium: open over the whole medium (kProgressWholeMedium) or for one
   // partition's volume (its row; it comes over the whole medium's, which stays open), one
   // step per piece written, and close once at the end of the writing.
-  void (*progressOpen)(uint16_t partition);
-  void (*progressStep)();
-  void (*progressClose)();
+  void (*progressOpen)(void* context, uint16_t partition);
+  void (*progressStep)(void* context);
+  void (*progressClose)(void* context);
   // The unit's low-level format: started at `start`; `elapsed` at every poll until it ends.
-  void (*lowLevelStart)(ClockTime start);
-  void (*lowLevelRunning)(ClockTime elapsed);
-  void (*lowLevelEnd)();
+  void (*lowLevelStart)(void* context, ClockTime start);
+  void (*lowLevelRunning)(void* context, ClockTime elapsed);
+  void (*lowLevelEnd)(void* context);
   // The boot drive `drive` was not ready while its boot code was read: true to read again,
   // false to go on without copying it.
-  bool (*retryBootDrive)(uint16_t drive);
+  bool (*retryBootDrive)(void* context, uint16_t drive);
 };
 
 // The record the flows use from now on; null puts back the headless one.
@@ -59,4 +62,4 @@ const FormatUi& FormatUiInUse();
 const FormatUi* HeadlessFormatUi();
 
 // One step of the progress in use: the builders call it as they write.
-inline void StepProgress() { FormatUiInUse().progressStep(); }
+inline void StepProgress() { FormatUiInUse().progressStep(FormatUiInUse().context); }

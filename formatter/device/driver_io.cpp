@@ -6,14 +6,12 @@
 #include "formatter/core/heap.h"
 #include "formatter/core/status.h"
 #include "formatter/device/request_codes.h"
-#include "formatter/device/requests.h"
 #include "pc/dos/dos_errors.h"
 #include "pc/dos/ioctl.h"
 
 namespace {
 constexpr uint16_t kIdentBlockLength = 32;
 constexpr uint16_t kDriverIdentLength = kReplyData + kIdentBlockLength;
-constexpr uint8_t kLastDriveNumber = 25;
 // Every request's own reply length fits here.
 constexpr uint16_t kLocalReplyLength = 256;
 
@@ -100,14 +98,6 @@ uint16_t NegotiatedReceive(uint8_t drive, ReceiveRequest* request) {
   }
   if (buffer != local) HeapRelease(buffer);
   return status;
-}
-
-uint16_t FindDriver() {
-  uint8_t reply[22];
-  for (uint8_t drive = 0; drive <= kLastDriveNumber; ++drive) {
-    if (ProbeDriver(drive, reply) == 0) return 0;
-  }
-  return kStatusUnknown;
 }
 
 uint16_t GetDriverIdent(uint8_t drive, uint8_t* ident, uint16_t* interfaceType) {

@@ -1,12 +1,16 @@
 // The request transport to the MO device driver: DOS IOCTL receive and send of request
-// packets, the reply-length negotiation, the check that the driver is loaded, its
-// identification reply, and the DOS lock of a removable medium.
+// packets, the reply-length negotiation, the driver's identification reply, and the DOS lock
+// of a removable medium. The requests (requests.h), the search for a loaded driver among
+// them, stand on this transport, and it never calls back into them.
 //
 // Routines return 16-bit status codes: 0 success, 0xF001 no memory for a reply buffer,
 // 0xF401..0xF404 DOS errors 1, 5, 6 and 13, 0xFFFF any other DOS error. Drive numbers
 // are those of the IOCTL calls: 0 the default drive, 1 = A:, up to 25.
 #pragma once
 #include <cstdint>
+
+// The highest drive number the formatter asks the driver about.
+constexpr uint8_t kLastDriveNumber = 25;
 
 // int 21h AX=4404h with the packet in `buffer` and *length bytes to transfer. On success
 // *length becomes the number of bytes the driver transferred.
@@ -44,9 +48,6 @@ struct ReceiveRequest {
   uint16_t transferred;
 };
 uint16_t NegotiatedReceive(uint8_t drive, ReceiveRequest* request);
-
-// 0 when some drive number 0..25 answers the driver probe, 0xFFFF when none does.
-uint16_t FindDriver();
 
 // Receive request 1. `ident` gets the 32-byte identification block (bytes 22 and 23 are
 // the driver's major and minor version); *interfaceType the two digits after "MOD" as a

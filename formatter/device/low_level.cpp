@@ -26,7 +26,7 @@ ClockTime ReadClock() {
 uint16_t PollFormat(uint16_t drive, ClockTime start) {
   const FormatUi& ui = FormatUiInUse();
   for (;;) {
-    ui.lowLevelRunning(ElapsedTime(start, ReadClock()));
+    ui.lowLevelRunning(ui.context, ElapsedTime(start, ReadClock()));
     uint8_t state = 0;
     if (GetFormatStatus(drive, &state) != 0) return kStatusUnknown;
     if (state == kFormatFinished) return kStatusOk;
@@ -38,21 +38,21 @@ uint16_t PollFormat(uint16_t drive, ClockTime start) {
 uint16_t RunFormatUnit(uint16_t drive) {
   const FormatUi& ui = FormatUiInUse();
   ClockTime start = ReadClock();
-  ui.lowLevelStart(start);
+  ui.lowLevelStart(ui.context, start);
   uint16_t status = StartFormatUnit(drive);
   if (status == kStatusOk) status = PollFormat(drive, start);
-  ui.lowLevelEnd();
+  ui.lowLevelEnd(ui.context);
   return status;
 }
 
 uint16_t LowLevelFormat(uint16_t drive) {
   const FormatUi& ui = FormatUiInUse();
-  if (!ui.confirm(kQuestionLowLevelFormat, drive)) return 1;
+  if (!ui.confirm(ui.context, kQuestionLowLevelFormat, drive)) return 1;
   uint16_t status = RunFormatUnit(drive);
   if (status != kStatusOk) {
-    ui.message(kMessageFormatUnitError);
+    ui.message(ui.context, kMessageFormatUnitError);
     return status;
   }
-  ui.notice(kNoticeLowLevelDone);
+  ui.notice(ui.context, kNoticeLowLevelDone);
   return kStatusOk;
 }

@@ -22,7 +22,6 @@ constexpr size_t kPacketFirstSector = 2;
 constexpr size_t kPacketSectorCount = 6;
 constexpr size_t kPacketBuffer = 8;
 
-constexpr uint16_t kUnitInfoLength = 20;
 constexpr uint16_t kMediumInfoLength = 10;
 constexpr uint16_t kUnitIdentLength = 55;
 constexpr uint16_t kProbeLength = 22;
@@ -112,15 +111,22 @@ uint16_t ReadBlocks(uint16_t drive, uint32_t firstBlock, uint16_t blockCount, ui
 }
 
 uint16_t GetUnitInfo(uint16_t drive, uint8_t* info) {
-  return ReceiveData(drive, kReceiveUnitInfo, info, kUnitInfoLength);
+  return ReceiveData(drive, kReceiveUnitInfo, info, UnitInfoRecord::kSize);
+}
+
+uint16_t GetUnitInfo(uint16_t drive, UnitInfo* info) {
+  uint8_t reply[UnitInfoRecord::kSize] = {};
+  uint16_t status = GetUnitInfo(drive, reply);
+  *info = DecodeUnitInfo(reply);
+  return status;
 }
 
 uint16_t GetUnitAddress(uint16_t drive, uint8_t* hostAdapter, uint8_t* target, uint8_t* slot) {
-  uint8_t info[kUnitInfoLength] = {};
-  uint16_t status = GetUnitInfo(drive, info);
-  *hostAdapter = info[1];
-  *target = info[2];
-  *slot = info[19];
+  UnitInfo info{};
+  uint16_t status = GetUnitInfo(drive, &info);
+  *hostAdapter = info.hostAdapter;
+  *target = info.target;
+  *slot = info.slot;
   return status;
 }
 
@@ -153,6 +159,14 @@ uint16_t GetUnitIdent(uint16_t drive, uint8_t* ident) {
 
 uint16_t ProbeDriver(uint16_t drive, uint8_t* reply) {
   return ReceiveData(drive, kReceiveProbe, reply, kProbeLength);
+}
+
+uint16_t FindDriver() {
+  uint8_t reply[kProbeLength];
+  for (uint8_t drive = 0; drive <= kLastDriveNumber; ++drive) {
+    if (ProbeDriver(drive, reply) == 0) return 0;
+  }
+  return kStatusUnknown;
 }
 
 uint16_t GetSignatureTable(uint16_t drive, uint8_t* table) {

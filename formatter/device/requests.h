@@ -1,10 +1,12 @@
 // The requests the formatter sends to the MO device driver: medium-changed notice, low-level
 // format start and state, block reads and writes, unit and medium information, the unit's
-// identification and the driver probe. Callers count in blocks of the medium's block
+// identification, the driver probe and the search for a loaded driver. Callers count in blocks of the medium's block
 // length; the driver counts 512-byte sectors. Every routine returns the transport's status
 // (driver_io.h) and shows nothing.
 #pragma once
 #include <cstdint>
+
+#include "formatter/device/unit_info.h"
 
 // Send request 0: the medium was rewritten, the driver must forget what it knew of it.
 uint16_t NotifyMediumChanged(uint16_t drive);
@@ -29,9 +31,10 @@ uint16_t WriteBlocks(uint16_t drive, uint32_t firstBlock, uint16_t blockCount, u
 uint16_t ReadBlocks(uint16_t drive, uint32_t firstBlock, uint16_t blockCount, uint8_t* buffer,
                     uint32_t blockLength, uint16_t* transferred);
 
-// Receive request 4: 20 bytes of unit information (byte 1 host adapter, byte 2 SCSI ID or
-// IDE position, byte 4 the unit flag, byte 19 slot number).
+// Receive request 4: the UnitInfoRecord::kSize bytes of unit information (unit_info.h), as
+// they come, or the fields the formatter reads from them. On failure the record holds zeros.
 uint16_t GetUnitInfo(uint16_t drive, uint8_t* info);
+uint16_t GetUnitInfo(uint16_t drive, UnitInfo* info);
 
 // Bytes 1, 2 and 19 of the unit information. The out-values are written on failure too,
 // and mean nothing then.
@@ -52,6 +55,9 @@ uint16_t GetUnitIdent(uint16_t drive, uint8_t* ident);
 // Receive request 3: 22 bytes of whatever the driver says about itself; only success
 // matters to the callers.
 uint16_t ProbeDriver(uint16_t drive, uint8_t* reply);
+
+// 0 when some drive number 0..25 answers the driver probe, 0xFFFF when none does.
+uint16_t FindDriver();
 
 // Receive request 32, the driver stand-in's own: the table of pc/bytes/signature_table.h
 // (kSignatureTableBytes) of what libblkid finds on the medium.

@@ -5,9 +5,9 @@
 
 #include "formatter/device/driver_io.h"
 #include "formatter/device/requests.h"
+#include "pc/dos/drive_letter.h"
 
 namespace {
-constexpr uint16_t kLastDriveNumber = 25;
 constexpr uint16_t kIdentBlockSize = 32;
 constexpr size_t kVersionMajor = 22;
 constexpr size_t kVersionMinor = 23;
@@ -86,7 +86,6 @@ void WriteName(const uint8_t* ident, char* field) {
   }
 }
 
-char DriveLetter(uint16_t drive) { return static_cast<char>(0x40 + drive); }
 
 void WriteLetters(uint16_t firstDrive, uint16_t lastDrive, uint16_t driveCount, char* field) {
   field[0] = DriveLetter(firstDrive);

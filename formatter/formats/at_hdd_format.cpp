@@ -33,7 +33,7 @@ uint16_t ShowFailure(uint16_t status, bool fromBuilder) {
     case kStatusBlockLengthUnsure: message = kMessageBlockLengthUnsure; break;
     default: break;
   }
-  FormatUiInUse().message(message);
+  FormatUiInUse().message(FormatUiInUse().context, message);
   return status;
 }
 
@@ -49,11 +49,11 @@ bool PrepareLists(uint16_t drive, uint16_t existing, uint16_t* cannotAdd, uint16
   uint16_t partCount = 0;
   *status = ReadPartitionTables(drive, &partCount);
   if (*status == kStatusPartitionTableInvalid) {
-    FormatUiInUse().message(kMessageOutOfSpecification);
+    FormatUiInUse().message(FormatUiInUse().context, kMessageOutOfSpecification);
     return false;
   }
   if (*status == kStatusNoPartitionRoom) {
-    FormatUiInUse().message(kMessageNoPartitionRoom);
+    FormatUiInUse().message(FormatUiInUse().context, kMessageNoPartitionRoom);
     *cannotAdd = 1;
   } else if (*status != kStatusOk) {
     ShowFailure(*status, false);
@@ -117,7 +117,7 @@ uint16_t BuildNewVolumes(uint16_t drive) {
   for (uint16_t row = 0; row < kPartitionRows; ++row) {
     const PartitionInfo& record = partitions[row];
     if (record.number == -1 || record.isNew != 1) continue;
-    FormatUiInUse().progressOpen(row);
+    FormatUiInUse().progressOpen(FormatUiInUse().context, row);
     uint16_t freeMegabytes = 0;
     uint16_t status = BuildFatVolume(drive, record.start + sectorsPerTrack, record.size - sectorsPerTrack,
                                      kFatReservedBlocks, kFormatAtHdd, record.label, &freeMegabytes, heads,
@@ -134,17 +134,17 @@ uint16_t AtHddFormat(uint16_t drive, uint16_t existing) {
   uint16_t cannotAdd = 0;
   if (CurrentUnit.blockCount == kBlockCountUnknown) {
     // Without the medium's size no extended partition can be made to reach its end.
-    ui.message(kMessageUnknownError);
+    ui.message(ui.context, kMessageUnknownError);
     return kStatusNoBlockCount;
   }
   uint16_t status = kStatusOk;
   if (!PrepareLists(drive, existing, &cannotAdd, &status)) return status;
-  if (ui.editPartitions(kEditorModeAt, cannotAdd) != 0) return kFlowLeftAtFirstQuestion;
+  if (ui.editPartitions(ui.context, kEditorModeAt, cannotAdd) != 0) return kFlowLeftAtFirstQuestion;
   status = ConfirmNewLayout(drive, existing, kFormatAtHdd);
   if (status == kFlowLeftAtFirstQuestion) return status;
   if (status != kStatusOk) return ShowFailure(status, false);
 
-  ui.progressOpen(kProgressWholeMedium);
+  ui.progressOpen(ui.context, kProgressWholeMedium);
   bool fromBuilder = false;
   // An NSR volume's marks go before the clearing of other signatures looks there, which then
   // finds those places clear and writes them no second time.
@@ -169,8 +169,8 @@ uint16_t AtHddFormat(uint16_t drive, uint16_t existing) {
     fromBuilder = false;
     status = SyncMedium(drive);
   }
-  ui.progressClose();
+  ui.progressClose(ui.context);
   if (status != kStatusOk) return ShowFailure(status, fromBuilder);
-  ui.notice(kNoticeAtHddDone);
+  ui.notice(ui.context, kNoticeAtHddDone);
   return kFlowDone;
 }

@@ -23,7 +23,7 @@ CopySource ReadBootDriveSector(uint8_t* sector) {
     uint16_t status = AbsoluteRead(static_cast<uint8_t>(bootDrive), 0, 1, sector);
     if (status == kStatusOk) return kSourceRead;
     if (status != kStatusDriveNotReady) return kSourceFailed;
-    if (!FormatUiInUse().retryBootDrive(bootDrive)) return kSourceSkipped;
+    if (!FormatUiInUse().retryBootDrive(FormatUiInUse().context, bootDrive)) return kSourceSkipped;
   }
 }
 

@@ -71,6 +71,6 @@ uint16_t ConfirmNewLayout(uint16_t drive, uint16_t existing, uint16_t formatType
   if (status != kStatusOk) return status;
   if (contents.lengthUnsure) return kStatusBlockLengthUnsure;
   if (existing == formatType || !contents.holds) return kStatusOk;
-  if (!FormatUiInUse().confirm(kQuestionFormat, drive)) return kFlowLeftAtFirstQuestion;
+  if (!FormatUiInUse().confirm(FormatUiInUse().context, kQuestionFormat, drive)) return kFlowLeftAtFirstQuestion;
   return kStatusOk;
 }

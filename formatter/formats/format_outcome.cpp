@@ -1,6 +1,7 @@
 // The outcomes of the format flows, and the watch that notes them.
 #include "formatter/formats/format_outcome.h"
 
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -22,41 +23,44 @@ const FormatUi* inner = nullptr;
 
 const FormatUi& Inner() { return inner != nullptr ? *inner : *HeadlessFormatUi(); }
 
-bool Confirm(uint16_t question, uint16_t drive) { return Inner().confirm(question, drive); }
-void AskLabel(char* label) { Inner().askLabel(label); }
-uint16_t EditPartitions(uint16_t mode, uint16_t cannotAdd) { return Inner().editPartitions(mode, cannotAdd); }
-void Message(uint16_t number) {
+bool Confirm(void*, uint16_t question, uint16_t drive) { return Inner().confirm(Inner().context, question, drive); }
+void AskLabel(void*, char* label) { Inner().askLabel(Inner().context, label); }
+uint16_t EditPartitions(void*, uint16_t mode, uint16_t cannotAdd) {
+  return Inner().editPartitions(Inner().context, mode, cannotAdd);
+}
+void Message(void*, uint16_t number) {
   running.message = number;
-  Inner().message(number);
+  Inner().message(Inner().context, number);
 }
-void Notice(uint16_t number) { Inner().notice(number); }
-void SuperFloppyDone(uint16_t freeMegabytes) {
+void Notice(void*, uint16_t number) { Inner().notice(Inner().context, number); }
+void SuperFloppyDone(void*, uint16_t freeMegabytes) {
   running.freeMegabytes = freeMegabytes;
-  Inner().superFloppyDone(freeMegabytes);
+  Inner().superFloppyDone(Inner().context, freeMegabytes);
 }
-void ProgressOpen(uint16_t partition) { Inner().progressOpen(partition); }
-void ProgressStep() { Inner().progressStep(); }
-void ProgressClose() { Inner().progressClose(); }
-void LowLevelStart(ClockTime start) { Inner().lowLevelStart(start); }
-void LowLevelRunning(ClockTime elapsed) { Inner().lowLevelRunning(elapsed); }
-void LowLevelEnd() { Inner().lowLevelEnd(); }
-bool RetryBootDrive(uint16_t drive) { return Inner().retryBootDrive(drive); }
+void ProgressOpen(void*, uint16_t partition) { Inner().progressOpen(Inner().context, partition); }
+void ProgressStep(void*) { Inner().progressStep(Inner().context); }
+void ProgressClose(void*) { Inner().progressClose(Inner().context); }
+void LowLevelStart(void*, ClockTime start) { Inner().lowLevelStart(Inner().context, start); }
+void LowLevelRunning(void*, ClockTime elapsed) { Inner().lowLevelRunning(Inner().context, elapsed); }
+void LowLevelEnd(void*) { Inner().lowLevelEnd(Inner().context); }
+bool RetryBootDrive(void*, uint16_t drive) { return Inner().retryBootDrive(Inner().context, drive); }
 
-constexpr FormatUi kWatch{Confirm,       AskLabel,     EditPartitions, Message,       Notice,
-                          SuperFloppyDone, ProgressOpen, ProgressStep, ProgressClose, LowLevelStart,
-                          LowLevelRunning, LowLevelEnd,  RetryBootDrive};
-
-const char* TypeName(uint16_t type) {
-  switch (type) {
-    case kFormatSuperFloppy: return "Super Floppy";
-    case kFormatNsr: return "NSR";
-    case kFormatAtHdd: return "AT hard-disk type";
-    case kFormatLowLevel: return "low-level format";
-    default: return "format";
-  }
-}
-
-char DriveLetter(uint16_t drive) { return static_cast<char>('A' - 1 + drive); }
+constexpr FormatUi kWatch{
+    .context = nullptr,
+    .confirm = Confirm,
+    .askLabel = AskLabel,
+    .editPartitions = EditPartitions,
+    .message = Message,
+    .notice = Notice,
+    .superFloppyDone = SuperFloppyDone,
+    .progressOpen = ProgressOpen,
+    .progressStep = ProgressStep,
+    .progressClose = ProgressClose,
+    .lowLevelStart = LowLevelStart,
+    .lowLevelRunning = LowLevelRunning,
+    .lowLevelEnd = LowLevelEnd,
+    .retryBootDrive = RetryBootDrive,
+};
 
 // The rows the flow created, each with its number and its volume's size as every line
 // outside the full screen gives them.
@@ -94,36 +98,6 @@ void JoinLines(const char* const* lines, char* text, size_t size) {
   }
 }
 
-// A label without the blanks that pad it; "no label" for a blank one.
-void PrintLabel(const char* label, FILE* out) {
-  size_t length = strnlen(label, 11);
-  while (length > 0 && label[length - 1] == ' ') --length;
-  if (length == 0) {
-    std::fputs("no label", out);
-  } else {
-    std::fprintf(out, "label %.*s", static_cast<int>(length), label);
-  }
-}
-
-void PrintDone(const FormatOutcome& outcome, FILE* out) {
-  char letter = DriveLetter(outcome.drive);
-  const char* name = TypeName(outcome.type);
-  switch (outcome.type) {
-    case kFormatSuperFloppy:
-      std::fprintf(out, "%c: %s, %u MB free\n", letter, name, static_cast<unsigned>(outcome.freeMegabytes));
-      return;
-    case kFormatLowLevel: std::fprintf(out, "%c: %s done\n", letter, name); return;
-    default: break;
-  }
-  if (outcome.madeCount == 0) std::fprintf(out, "%c: %s, no partition made\n", letter, name);
-  for (uint16_t i = 0; i < outcome.madeCount; ++i) {
-    const MadePartition& made = outcome.made[i];
-    std::fprintf(out, "%c: %s, partition %d: %u MB, ", letter, name, made.number,
-                 static_cast<unsigned>(made.megabytes));
-    PrintLabel(made.label, out);
-    std::fputc('\n', out);
-  }
-}
 }  // namespace
 
 void WatchFormatUi(const FormatUi* watched) {
@@ -178,37 +152,8 @@ bool FormatOutcomeFailed(const FormatOutcome& outcome) {
   return outcome.result != kFlowDone && outcome.result != kFlowLeftAtFirstQuestion;
 }
 
-void PrintFormatOutcome(const FormatOutcome& outcome, FILE* out) {
-  if (outcome.result == kFlowLeftAtFirstQuestion) return;
-  if (!FormatOutcomeFailed(outcome)) {
-    PrintDone(outcome, out);
-    return;
-  }
-  char text[256] = "";
-  if (outcome.message != kNoOutcomeMessage) MessageLine(outcome.message, text, sizeof text);
-  std::fprintf(out, "%c: %s%s failed", DriveLetter(outcome.drive), TypeName(outcome.type),
-               outcome.type == kFormatLowLevel ? "" : " format");
-  if (outcome.mediumChanged) {
-    // The flow's message was about the failed request; what failed it is the change.
-    const char* written = outcome.wroteMedium
-                              ? "The medium taken out may be partly written; the one now in the drive was not written."
-                              : "Nothing was written.";
-    std::fprintf(out, ": The medium was changed while the unit was in use (the driver reports an invalid disk change). %s\n",
-                 written);
-    return;
-  }
-  if (text[0] != '\0') {
-    std::fprintf(out, ": %s", text);
-  } else {
-    std::fputc('.', out);
-  }
-  std::fprintf(out, " %s\n", outcome.wroteMedium ? "The medium may be partly written." : "Nothing was written.");
-}
-
-void PrintFormatOutcomes(FILE* out) {
-  for (uint16_t drive = 1; drive < kDrives; ++drive) {
-    if (keptAny[drive]) PrintFormatOutcome(kept[drive], out);
-  }
+const FormatOutcome* KeptFormatOutcome(uint16_t drive) {
+  return drive < kDrives && keptAny[drive] ? &kept[drive] : nullptr;
 }
 
 bool AnyFormatFailedWriting() {

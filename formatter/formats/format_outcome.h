@@ -1,12 +1,12 @@
-// What each format made, or why it failed, kept per drive for the lines a front end prints:
-// the result of a batch run on stdout, and the closing lines of the full-screen program on
-// stderr. A watch over the record of questions and notices (format_ui.h) notes what the
-// flows tell it (their last message, the Super Floppy's free space); whether writing began
-// is the request set's word (a write request sent), and the partitions made are read from
-// the lists once the flow has ended.
+// What each format made, or why it failed, kept per drive for the lines a front end prints
+// (outcome_lines.h of the batch): the result of a batch run on stdout, and the closing lines
+// of the full-screen program on stderr. A watch over the record of questions and notices
+// (format_ui.h) notes what the flows tell it (their last message, the Super Floppy's free
+// space); whether writing began is the request set's word (a write request sent), and the
+// partitions made are read from the lists once the flow has ended.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "formatter/core/format_ui.h"
 #include "formatter/formats/partition_list.h"
@@ -54,13 +54,10 @@ bool RunningFormatWrote();
 // A flow that ended with a failure (it reported it), not done and not left.
 bool FormatOutcomeFailed(const FormatOutcome& outcome);
 
-// The lines of one outcome ("D: Super Floppy, 640 MB free", a line per partition made, or
-// "D: AT hard-disk type format failed: Error at WRITE disk. The medium may be partly
-// written."); nothing for a flow left at its first question.
-void PrintFormatOutcome(const FormatOutcome& outcome, FILE* out);
-// Each drive's last outcome in drive order, and whether any of them is a failure after the
-// flow began to write (a refusal before it leaves the medium as it was).
-void PrintFormatOutcomes(FILE* out);
+// The last outcome kept for `drive` (1 = A:), or null when none is.
+const FormatOutcome* KeptFormatOutcome(uint16_t drive);
+// Whether any drive's last outcome is a failure after the flow began to write (a refusal
+// before it leaves the medium as it was).
 bool AnyFormatFailedWriting();
 // Forgets every kept outcome (a test's fresh start).
 void ClearFormatOutcomes();

@@ -34,14 +34,6 @@ void BuildVolumeStructure(uint8_t* buffer, const char* identifier) {
   buffer[VolumeStructureRecord::kVersion] = kStructureVersion;
 }
 
-uint8_t TagChecksum(const uint8_t* descriptor) {
-  uint8_t sum = 0;
-  for (size_t i = 0; i < DescriptorTagRecord::kSize; ++i) {
-    if (i != DescriptorTagRecord::kChecksum) sum = static_cast<uint8_t>(sum + descriptor[i]);
-  }
-  return sum;
-}
-
 void BuildDescriptorTag(uint8_t* descriptor, uint16_t identifier, uint32_t location) {
   WriteLe16(descriptor + DescriptorTagRecord::kIdentifier, identifier);
   WriteLe16(descriptor + DescriptorTagRecord::kVersion, kDescriptorVersion);

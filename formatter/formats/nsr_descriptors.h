@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/bytes/descriptor_tag.h"
+
 struct FreeExtent;  // formatter/formats/partition_list.h
 
 // Volume structure descriptor of the recognition sequence: 2048 bytes whatever the block
@@ -20,30 +22,6 @@ struct VolumeStructureRecord {
 };
 static_assert(VolumeStructureRecord::kIdentifier + VolumeStructureRecord::kIdentifierLength ==
               VolumeStructureRecord::kVersion);
-
-// Descriptor tag: the first 16 bytes of every descriptor.
-struct DescriptorTagRecord {
-  static constexpr size_t kIdentifier = 0;    // 2 bytes, see the identifiers below
-  static constexpr size_t kVersion = 2;       // 2 bytes, 2
-  static constexpr size_t kChecksum = 4;      // 1 byte: bytes 0-15 summed modulo 256, itself as 0
-  static constexpr size_t kReserved = 5;      // 1 byte, 0
-  static constexpr size_t kSerialNumber = 6;  // 2 bytes, 1
-  static constexpr size_t kCrc = 8;           // 2 bytes, 0: the CRC of the 0 bytes it covers
-  static constexpr size_t kCrcLength = 10;    // 2 bytes, 0
-  static constexpr size_t kLocation = 12;     // 4 bytes: the block the descriptor stands in
-  static constexpr size_t kSize = 16;
-};
-static_assert(DescriptorTagRecord::kLocation + 4 == DescriptorTagRecord::kSize);
-
-// Tag identifiers.
-enum : uint16_t {
-  kTagPrimary = 1,
-  kTagAnchor = 2,
-  kTagPartition = 5,
-  kTagLogicalVolume = 6,
-  kTagUnallocatedSpace = 7,
-  kTagTerminating = 8,
-};
 
 // An extent: a byte length and the block it starts at.
 struct ExtentRecord {
@@ -137,8 +115,6 @@ void BuildVolumeStructure(uint8_t* buffer, const char* identifier);
 void BuildDescriptorTag(uint8_t* descriptor, uint16_t identifier, uint32_t location);
 // Moves a finished descriptor to another block: the location and so the checksum change.
 void SetTagLocation(uint8_t* descriptor, uint32_t location);
-// The checksum of a tag: bytes 0-15 summed modulo 256, the checksum byte taken as 0.
-uint8_t TagChecksum(const uint8_t* descriptor);
 
 void BuildExtent(uint8_t* extent, uint32_t lengthBytes, uint32_t location);
 

@@ -68,7 +68,7 @@ uint16_t FormatNewPartitions(uint16_t drive) {
   for (uint16_t row = 0; row < kPartitionRows; ++row) {
     const PartitionInfo& partition = partitions[row];
     if (partition.number == -1 || partition.isNew != 1) continue;
-    FormatUiInUse().progressOpen(row);
+    FormatUiInUse().progressOpen(FormatUiInUse().context, row);
     uint16_t freeMegabytes = 0;
     uint16_t status = BuildFatVolume(drive, partition.start, partition.size, kFatReservedBlocks, kFormatNsr,
                                      partition.label, &freeMegabytes, geometry.heads, geometry.sectorsPerTrack,
@@ -85,38 +85,38 @@ uint16_t NsrFormat(uint16_t drive, uint16_t existing) {
   // free extent would wrap in the unallocated space descriptor. Either is refused before
   // anything is read or written.
   if (CurrentUnit.blockCount < kNsrMinimumBlocks) {
-    ui.message(kMessageOutOfSpecification);
+    ui.message(ui.context, kMessageOutOfSpecification);
     return kStatusNsrMediumTooSmall;
   }
   if (!NsrSpaceFitsExtent(CurrentUnit.blockCount, CurrentUnit.blockLength)) {
-    ui.message(kMessageOutOfSpecification);
+    ui.message(ui.context, kMessageOutOfSpecification);
     return kStatusNsrMediumTooLarge;
   }
   uint16_t status = FillLists(drive, existing);
   if (status != kStatusOk) {
-    ui.message(ReadMessage(status));
+    ui.message(ui.context, ReadMessage(status));
     return status;
   }
-  if (ui.editPartitions(kEditorModeNsr, 0) != 0) return kFlowLeftAtFirstQuestion;
+  if (ui.editPartitions(ui.context, kEditorModeNsr, 0) != 0) return kFlowLeftAtFirstQuestion;
   status = ConfirmNewLayout(drive, existing, kFormatNsr);
   if (status == kFlowLeftAtFirstQuestion) return status;
   if (status != kStatusOk) {
-    ui.message(ReadMessage(status));
+    ui.message(ui.context, ReadMessage(status));
     return status;
   }
 
-  ui.progressOpen(kProgressWholeMedium);
+  ui.progressOpen(ui.context, kProgressWholeMedium);
   // A re-edit keeps the recognition sequence and anchors: they are the volume's own.
   status = existing == kFormatNsr ? kStatusOk : ClearStaleSignatures(drive, 0);
   if (status == kStatusOk) status = WriteNsrVolume(drive, existing);
   if (status == kStatusOk) status = FormatNewPartitions(drive);
   // The volume is on the medium, not in a drive's cache, before it is said to be made.
   if (status == kStatusOk) status = SyncMedium(drive);
-  ui.progressClose();
+  ui.progressClose(ui.context);
   if (status != kStatusOk) {
-    ui.message(WriteMessage(status));
+    ui.message(ui.context, WriteMessage(status));
     return status;
   }
-  ui.notice(kNoticeNsrDone);
+  ui.notice(ui.context, kNoticeNsrDone);
   return kFlowDone;
 }

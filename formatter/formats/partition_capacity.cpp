@@ -60,3 +60,13 @@ uint32_t OfferedFigure(uint16_t mode, uint32_t largest) {
   }
   return taken;
 }
+
+uint16_t CreatePartitionForFigure(uint16_t mode, uint16_t row, uint64_t megabytes, const char* label) {
+  uint32_t size = 0, start = 0;
+  uint16_t status = TakeRegionForFigure(mode, megabytes, &size, &start);
+  if (status != kStatusOk) return status;
+  // As after the editor's label: the region was just taken from the free list, so the store
+  // is not looked at.
+  StoreNewPartition(row, size, start, label);
+  return kStatusOk;
+}

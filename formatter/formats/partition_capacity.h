@@ -17,3 +17,10 @@ uint32_t OfferedFigure(uint16_t mode, uint32_t largest);
 // free space is not there. Nothing is taken on failure, so no flow is ever handed a partition
 // it cannot format.
 uint16_t TakeRegionForFigure(uint16_t mode, uint64_t megabytes, uint32_t* size, uint32_t* start);
+
+// A new partition in the empty `row` for a figure of `megabytes`: the region taken as
+// TakeRegionForFigure takes it, then the row stored with `label` (11 characters) as
+// StoreNewPartition stores it. The status of TakeRegionForFigure; nothing is taken or stored
+// on failure. The partition editor takes the region at the capacity window and stores the
+// row after the label is asked, the two halves of this.
+uint16_t CreatePartitionForFigure(uint16_t mode, uint16_t row, uint64_t megabytes, const char* label);

@@ -188,7 +188,7 @@ void TakeVolumeNames(const uint8_t* bootSector, PartitionInfo* record) {
     std::strcpy(record->osName, "DOS");
   } else {
     std::memset(record->label, ' ', kFatBootLabelSize);
-    std::strcpy(record->osName, "UNKOWN");
+    std::strcpy(record->osName, "UNKOWN");  // spelt as the original program shows it: keep it
   }
   record->label[kFatBootLabelSize] = '\0';
 }

@@ -11,7 +11,7 @@ struct PartitionInfo {
   int16_t number;      // the row (0..9) when in use; -1 when the row is empty
   int16_t diskNumber;  // the row it had when read from the medium; -1 for one created since
   char label[12];      // 11 characters and a NUL (11 blanks for none)
-  char osName[11];     // "DOS" or "UNKOWN"
+  char osName[11];     // "DOS" or "UNKOWN", the original program's word, misspelt on purpose
   uint32_t size;       // blocks of the partition's region
   uint32_t start;      // first block of the region
   uint8_t isNew;       // 1 = to be formatted, or deleted although it was on the medium

@@ -50,7 +50,7 @@ uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
   if (CurrentUnit.blockCount != kUnknownBlockCount) {
     uint16_t refusal = PlanFatVolume(volumeBlocks, kFatReservedBlocks, CurrentUnit.blockLength, &layout);
     if (refusal != kStatusOk) {
-      ui.message(FatVolumeMessage(refusal));
+      ui.message(ui.context, FatVolumeMessage(refusal));
       return refusal;
     }
   }
@@ -58,17 +58,17 @@ uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
   // is a guess.
   uint16_t checked = CheckBlockLengthKnown(drive, existing);
   if (checked != kStatusOk) {
-    ui.message(checked == kStatusBlockLengthUnsure ? kMessageBlockLengthUnsure : kMessageNoMemory);
+    ui.message(ui.context, checked == kStatusBlockLengthUnsure ? kMessageBlockLengthUnsure : kMessageNoMemory);
     return checked;
   }
-  if (!ui.confirm(kQuestionFormat, drive)) return kFlowLeftAtFirstQuestion;
-  ui.progressOpen(kProgressWholeMedium);
+  if (!ui.confirm(ui.context, kQuestionFormat, drive)) return kFlowLeftAtFirstQuestion;
+  ui.progressOpen(ui.context, kProgressWholeMedium);
   StepProgress();
   // A failure closes the progress before its message: on the screens the box is smaller than
   // the progress window, whose rest would stand around it while the user reads it.
   if (CurrentUnit.blockCount == kUnknownBlockCount) {
-    ui.progressClose();
-    ui.message(kMessageUnknownError);
+    ui.progressClose(ui.context);
+    ui.message(ui.context, kMessageUnknownError);
     return kStatusNoBlockCount;
   }
   StepProgress();
@@ -76,25 +76,25 @@ uint16_t SuperFloppyFormat(uint16_t drive, uint16_t existing) {
   uint16_t freeMegabytes = 0;
   uint16_t status = Build(drive, existing, volumeBlocks, label, &freeMegabytes);
   if (status != kStatusOk) {
-    ui.progressClose();
-    ui.message(FatVolumeMessage(status));
+    ui.progressClose(ui.context);
+    ui.message(ui.context, FatVolumeMessage(status));
     return status;
   }
 
-  ui.progressClose();
-  ui.askLabel(label);
+  ui.progressClose(ui.context);
+  ui.askLabel(ui.context, label);
   NotifyMediumChanged(drive);
   status = WriteVolumeLabel(drive, 0, label);
   if (status != kStatusOk) {
-    ui.message(kMessageLabelWriteFailed);
+    ui.message(ui.context, kMessageLabelWriteFailed);
     return status;
   }
   // The volume is on the medium, not in a drive's cache, before it is said to be made.
   status = SyncMedium(drive);
   if (status != kStatusOk) {
-    ui.message(FatVolumeMessage(status));
+    ui.message(ui.context, FatVolumeMessage(status));
     return status;
   }
-  ui.superFloppyDone(freeMegabytes);
+  ui.superFloppyDone(ui.context, freeMegabytes);
   return kFlowDone;
 }

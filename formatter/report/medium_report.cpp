@@ -19,6 +19,7 @@
 #include "formatter/core/format_codes.h"
 #include "formatter/core/status.h"
 #include "pc/bytes/le_bytes.h"
+#include "pc/dos/drive_letter.h"
 
 namespace {
 constexpr uint16_t kFoundSuperFloppy = 1;
@@ -255,7 +256,7 @@ uint64_t ReportVolumeOffset(const MediumReport& report, const ReportVolume& volu
 
 void ReadMediumReport(uint16_t drive, const char* path, MediumReport* report) {
   std::memset(report, 0, sizeof *report);
-  report->letter = static_cast<char>('A' - 1 + drive);
+  report->letter = DriveLetter(drive);
   report->path = path;
   // An older driver without the request, like an image, gives no counts.
   GetDefectCounts(drive, &report->defects);

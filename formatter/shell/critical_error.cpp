@@ -5,6 +5,7 @@
 #include "formatter/shell/screen.h"
 #include "formatter/shell/windows.h"
 #include "pc/dos/critical.h"
+#include "pc/dos/drive_letter.h"
 
 namespace {
 constexpr uint8_t kReadFault = 0x0B;
@@ -39,8 +40,8 @@ uint8_t CriticalErrorEntry(uint16_t ax, uint16_t di, const void* deviceHeader) {
 // error that is not a disk's names no drive in AL, so the boot drive stands for it.
 char FailingDriveLetter(uint16_t ax) {
   uint16_t drive = ax & 0xFF;
-  if ((ax & kNotDiskError) != 0 || drive > kLastDrive) return static_cast<char>(0x40 + bootDrive);
-  return static_cast<char>('A' + drive);
+  if ((ax & kNotDiskError) != 0 || drive > kLastDrive) return DriveLetter(bootDrive);
+  return DriveLetter(drive + 1u);
 }
 }  // namespace
 

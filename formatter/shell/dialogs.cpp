@@ -6,6 +6,7 @@
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/screen.h"
 #include "formatter/shell/windows.h"
+#include "pc/dos/drive_letter.h"
 
 const char* const kFormatTypeItems[] = {
     "   S Super Floppy         ",
@@ -75,7 +76,7 @@ constexpr uint16_t kVolumeLabelWidth = 11;
 void PutDriveLetter(char* question, size_t position) {
   uint16_t drive = CurrentUnit.drive;
   bool named = drive >= 1 && drive <= 26;
-  question[position] = named ? static_cast<char>(0x40 + drive) : ' ';
+  question[position] = named ? DriveLetter(drive) : ' ';
   question[position + 1] = named ? ':' : ' ';
 }
 }  // namespace

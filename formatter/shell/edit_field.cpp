@@ -1,19 +1,18 @@
 // The one-line input field.
 #include <cstring>
 
+#include "formatter/core/label_characters.h"
 #include "formatter/shell/screen.h"
 #include "formatter/shell/windows.h"
 
 namespace {
-constexpr uint16_t kScreenColumns = 80;
 
-// The character a key puts into the field, or 0 when the flags refuse it (or it is no
-// character the field takes at all, the blank included).
+// The character a key puts into the field: what a volume label holds for it
+// (label_characters.h), less what the flags refuse; 0 for any other, the blank included.
 char Accepted(uint16_t flags, uint16_t key) {
   if (key > 0xFF) return 0;
-  char c = static_cast<char>(key);
+  char c = LabelCharacter(static_cast<char>(key));
   if (c >= 'A' && c <= 'Z') return (flags & kFieldNoLetters) != 0 ? 0 : c;
-  if (c >= 'a' && c <= 'z') return (flags & kFieldNoLetters) != 0 ? 0 : static_cast<char>(c - 'a' + 'A');
   if (c >= '0' && c <= '9') return (flags & kFieldNoDigits) != 0 ? 0 : c;
   if (c == '_') return (flags & kFieldNoUnderscore) != 0 ? 0 : c;
   return 0;

@@ -1,22 +1,17 @@
 // The formatter's start-up and exit, and the program as a whole.
 #include "formatter/shell/main_flow.h"
 
-#include "formatter/device/driver_io.h"
 #include "formatter/formats/at_hdd_format.h"
 #include "formatter/formats/detect_format.h"
 #include "formatter/formats/format_outcome.h"
 #include "formatter/formats/nsr_format.h"
 #include "formatter/formats/super_floppy.h"
+#include "formatter/formats/unit_steps.h"
 #include "formatter/shell/critical_error.h"
 #include "formatter/shell/messages.h"
 #include "formatter/shell/screen.h"
 #include "formatter/shell/screen_format_ui.h"
 #include "formatter/shell/windows.h"
-
-namespace {
-constexpr uint16_t kLowestDosVersion = 0x0500;
-constexpr uint16_t kDriverFound = 0;
-}  // namespace
 
 // The existing-format detection and the Super Floppy, NSR and AT hard-disk type flows.
 const FormatRoutines kFormatRoutines = {
@@ -32,17 +27,11 @@ bool StartFormatter() {
   InitScreen();
   FillScreen(kBackgroundCharacter, kAttrBackground);
   ShowTitle();
-  uint8_t version[2] = {};
-  GetDosVersion(version);
-  if ((version[1] << 8 | version[0]) < kLowestDosVersion) {
-    ShowMessage(kMessageDosVersion);
+  uint16_t refusal = StartPcSide();
+  if (refusal != 0) {
+    ShowMessage(refusal);
     return false;
   }
-  if (FindDriver() != kDriverFound) {
-    ShowMessage(kMessageNoDriver);
-    return false;
-  }
-  bootDrive = GetBootDrive();
   InstallCriticalErrorHandler();
   return true;
 }

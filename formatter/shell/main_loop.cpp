@@ -1,9 +1,8 @@
 // The unit selection loop and the unit loop: detection, format-type menu, dispatch to the
 // format flows, and the two FormatFlags.
 #include "formatter/core/status.h"
-#include "formatter/device/low_level.h"
 #include "formatter/device/requests.h"
-#include "formatter/formats/format_outcome.h"
+#include "formatter/formats/unit_steps.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/messages.h"
 #include "formatter/shell/screen.h"
@@ -11,17 +10,14 @@
 #include "formatter/shell/windows.h"
 
 namespace {
-constexpr uint16_t kUnitInfoLength = 20;
-constexpr uint16_t kUnitFlagOffset = 4;
-
 void RepaintBackground() { FillScreen(kBackgroundCharacter, kAttrBackground); }
 
 // Steps 3 and 4 of a pass: the unit flag and what the medium carries. False when the
 // pass ends here (no memory, or a failure that is not a plain read error).
 bool DetectUnit(const FormatRoutines& routines, uint16_t drive, uint16_t* existing) {
-  uint8_t info[kUnitInfoLength] = {};
-  GetUnitInfo(drive, info);  // its status does not matter: the flag is only refreshed
-  CurrentUnit.unitFlag = info[kUnitFlagOffset];
+  UnitInfo info{};
+  GetUnitInfo(drive, &info);  // its status does not matter: the flag is only refreshed
+  CurrentUnit.unitFlag = info.unitFlag;
 
   *existing = 0;
   if (routines.detectExistingFormat == nullptr) return true;
@@ -65,7 +61,7 @@ uint16_t FlagsAfterFlow(uint16_t formatFlags, uint16_t type, uint16_t result) {
 
 void DispatchFormat(const FormatRoutines& routines, uint16_t type, uint16_t drive, uint16_t existing,
                     uint16_t* formatFlags) {
-  uint16_t (*flow)(uint16_t, uint16_t) = nullptr;
+  FormatFlow flow = nullptr;
   switch (type) {
     case kFormatSuperFloppy: flow = routines.superFloppyFormat; break;
     case kFormatNsr: flow = routines.nsrFormat; break;
@@ -73,17 +69,11 @@ void DispatchFormat(const FormatRoutines& routines, uint16_t type, uint16_t driv
     case kFormatLowLevel: break;
     default: return;
   }
-  uint16_t result = 0;
-  if (type == kFormatLowLevel) {
-    BeginFormatOutcome(drive, type);
-    result = LowLevelFormat(drive);
-  } else {
+  if (type != kFormatLowLevel) {
     if (flow == nullptr) return;
     if (type != kFormatSuperFloppy) RepaintBackground();
-    BeginFormatOutcome(drive, type);
-    result = flow(drive, existing);
   }
-  EndFormatOutcome(result);
+  uint16_t result = RunUnitFormat(type, flow, drive, existing).result;
   RepaintBackground();
   *formatFlags = FlagsAfterFlow(*formatFlags, type, result);
 }
@@ -102,8 +92,7 @@ void MainLoop(const FormatRoutines& routines, uint16_t* formatFlags) {
       // unit is the current one while it is asked about, so that the question names it.
       selected.unitFlag = CurrentUnit.unitFlag;
       CurrentUnit = selected;
-      BeginFormatOutcome(selected.drive, kFormatLowLevel);
-      EndFormatOutcome(LowLevelFormat(selected.drive));
+      RunUnitFormat(kFormatLowLevel, nullptr, selected.drive, 0);
       RepaintBackground();
       continue;
     }

@@ -12,7 +12,6 @@ const uint16_t* highlightPattern = nullptr;
 namespace {
 constexpr uint16_t kEndOfSet = 0;
 constexpr uint16_t kEndOfPattern = 0xFFFF;
-constexpr uint16_t kScreenColumns = 80;
 
 constexpr uint16_t kKeySets[][11] = {
     {kKeyEnter, kKeyEsc, kEndOfSet},

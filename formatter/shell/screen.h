@@ -7,6 +7,10 @@
 #include <cstdint>
 
 #include "formatter/core/dos_services.h"
+#include "pc/bios/text_page.h"
+
+// The columns of the text page the screens draw on.
+constexpr uint16_t kScreenColumns = kPageColumns;
 
 // Key codes as GetKey hands them out: the character with a zero high byte, or for a key
 // without one (arrows, Del, function keys) its scan code in the high byte.

@@ -7,6 +7,7 @@
 #include "formatter/shell/partition_editor.h"
 #include "formatter/shell/screen.h"
 #include "formatter/shell/windows.h"
+#include "pc/dos/drive_letter.h"
 
 namespace {
 constexpr uint16_t kExecute = 0;
@@ -58,7 +59,7 @@ void LowLevelEnd() { CloseWindow(&lowLevelWindow); }
 // "Not ready reading" the boot drive: true for Enter (retry), false for Esc.
 bool RetryNotReady(uint16_t drive) {
   char driveLine[] = "         Drive   :         ";
-  driveLine[kDriveLetterColumn] = static_cast<char>('A' - 1 + drive);
+  driveLine[kDriveLetterColumn] = DriveLetter(drive);
   const char* const lines[] = {"     Not ready reading     ", driveLine, " <Enter>Retry  <ESC>Cansel ", "", ""};
   WindowRec window;
   OpenWindow(kWindowShadow, &window, lines, kCentre, kNotReadyRow, kAttrMessage);
@@ -71,9 +72,22 @@ bool RetryNotReady(uint16_t drive) {
   return key == kKeyEnter;
 }
 
-constexpr FormatUi kScreens{Confirm,       AskLabel,        PartitionEditor, ShowMessage,   ShowNotice,
-                            ShowSuperFloppyDone, OpenProgress, StepProgressBar, CloseProgress, LowLevelStart,
-                            LowLevelRunning, LowLevelEnd,  RetryNotReady};
+constexpr FormatUi kScreens{
+    .context = nullptr,
+    .confirm = [](void*, uint16_t a, uint16_t b) { return Confirm(a, b); },
+    .askLabel = [](void*, char* a) { return AskLabel(a); },
+    .editPartitions = [](void*, uint16_t a, uint16_t b) { return PartitionEditor(a, b); },
+    .message = [](void*, uint16_t a) { return ShowMessage(a); },
+    .notice = [](void*, uint16_t a) { return ShowNotice(a); },
+    .superFloppyDone = [](void*, uint16_t a) { return ShowSuperFloppyDone(a); },
+    .progressOpen = [](void*, uint16_t a) { return OpenProgress(a); },
+    .progressStep = [](void*) { return StepProgressBar(); },
+    .progressClose = [](void*) { return CloseProgress(); },
+    .lowLevelStart = [](void*, ClockTime a) { return LowLevelStart(a); },
+    .lowLevelRunning = [](void*, ClockTime a) { return LowLevelRunning(a); },
+    .lowLevelEnd = [](void*) { return LowLevelEnd(); },
+    .retryBootDrive = [](void*, uint16_t a) { return RetryNotReady(a); },
+};
 }  // namespace
 
 const FormatUi* ScreenFormatUi() { return &kScreens; }

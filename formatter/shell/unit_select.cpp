@@ -4,10 +4,9 @@
 #include <cstring>
 
 #include "formatter/core/status.h"
-#include "formatter/device/driver_io.h"
 #include "formatter/device/medium_check.h"
-#include "formatter/device/requests.h"
 #include "formatter/device/unit_list.h"
+#include "formatter/formats/unit_steps.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/messages.h"
 #include "formatter/shell/screen.h"
@@ -22,14 +21,6 @@ constexpr size_t kItemTextLimit = 66;
 constexpr uint16_t kSelectFirstTime = 1;
 
 const char kListTitle[] = "                        Select a Drive Unit                         ";
-
-// The unit selected last time is unlocked only when this program's lock is the one
-// holding it.
-void UnlockPrevious(uint16_t drive) {
-  uint8_t count = 0;
-  LockMedium(static_cast<uint8_t>(drive), kQueryLock, &count);
-  if (count == 1) LockMedium(static_cast<uint8_t>(drive), kUnlockMedium, &count);
-}
 }  // namespace
 
 uint16_t UnitListScreen(const char* const* lines, uint16_t lineCount, uint16_t* selection) {
@@ -76,7 +67,8 @@ uint16_t SelectUnit(uint16_t* address, uint16_t* drive, uint16_t* kind, uint16_t
                     uint32_t* blockCount, uint32_t* blockLength, uint16_t* firstTime) {
   UnitScan scan;
   ScanUnits(bootDrive, &scan);
-  if (*firstTime != kSelectFirstTime) UnlockPrevious(*drive);
+  // The unit selected last time goes back as it was taken.
+  if (*firstTime != kSelectFirstTime) ReleaseUnit(*drive);
 
   UnitList list;
   BuildUnitLines(scan, &list);
@@ -89,22 +81,20 @@ uint16_t SelectUnit(uint16_t* address, uint16_t* drive, uint16_t* kind, uint16_t
     if (selection == list.count) return 1;
     const UnitEntry& unit = scan.entries[list.firstEntry[selection]];
 
-    uint16_t type = 0;
-    uint32_t blocks = 0, length = 0;
-    if (GetMediumInfo(unit.drive, &type, &blocks, &length) != 0) continue;
-    MediumCheck check = CheckMedium(type, length);
-    if (check.message != kMediumNoMessage) ShowMessage(check.message);
-    if (check.verdict == kMediumRefused) continue;
+    // A medium that needs the unit's low-level format is taken for that format.
+    UnitTake take = CheckUnit(unit.drive, true);
+    if (!take.readable) continue;
+    if (take.check.message != kMediumNoMessage) ShowMessage(take.check.message);
+    if (!take.mayTake) continue;
 
     *firstTime = 0;
-    uint8_t count = 0;
-    LockMedium(static_cast<uint8_t>(unit.drive), kLockMedium, &count);
+    LockUnit(unit.drive);
     *address = unit.address;
     *drive = unit.drive;
     *kind = unit.kind;
-    *mediumType = type;
-    *blockCount = blocks;
-    *blockLength = length;
-    return check.verdict == kMediumNeedsLowLevel ? kStatusNeedsLowLevelFormat : kStatusOk;
+    *mediumType = take.mediumType;
+    *blockCount = take.blockCount;
+    *blockLength = take.blockLength;
+    return take.check.verdict == kMediumNeedsLowLevel ? kStatusNeedsLowLevelFormat : kStatusOk;
   }
 }

@@ -20,7 +20,6 @@ enum FrameIndex {
   kSeparatorLeft = 10,
 };
 
-constexpr uint16_t kScreenColumns = 80;
 // The widest text a window can frame on the screen.
 constexpr uint16_t kMaxTextWidth = kScreenColumns - 2;
 

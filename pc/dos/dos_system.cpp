@@ -6,6 +6,8 @@
 #include <ctime>
 #include <sys/time.h>
 
+#include "pc/bios/front_end.h"
+
 namespace {
 DosVersion currentVersion = {6, 22};
 uint8_t bootDrive = 3;
@@ -56,7 +58,12 @@ bool DosParseVersion(const char* text, DosVersion* version) {
 uint8_t DosGetBootDrive() { return bootDrive; }
 void DosSetBootDrive(uint8_t drive) { bootDrive = drive; }
 
-DosTime DosGetTime() { return clockSource != nullptr ? clockSource() : HostLocalTime(); }
+DosTime DosGetTime() {
+  // A program that reads the clock in a loop is waiting on something other than the
+  // keyboard; the display gets its turn here so that it keeps up.
+  BiosFrontEnd().idle();
+  return clockSource != nullptr ? clockSource() : HostLocalTime();
+}
 void DosSetClockSource(DosClockSource source) { clockSource = source; }
 
 DosDate DosGetDate() { return dateSource != nullptr ? dateSource() : HostLocalDate(); }

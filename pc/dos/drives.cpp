@@ -14,6 +14,7 @@
 
 #include "pc/dos/console.h"
 #include "pc/dos/dos_errors.h"
+#include "pc/dos/drive_letter.h"
 #include "pc/dos/listings.h"
 
 namespace {
@@ -158,7 +159,7 @@ bool DosMapDrive(char letter, const char* hostDirectory, std::string* error) {
     *error = std::string("drive letter '") + letter + "' is not A to Z";
     return false;
   }
-  DriveEntry& entry = drives[static_cast<size_t>(upper - 'A' + 1)];
+  DriveEntry& entry = drives[DriveNumber(upper)];
   if (entry.mapped) {
     *error = std::string("drive ") + upper + ": is mapped twice";
     return false;
@@ -223,7 +224,7 @@ uint16_t DosResolvePath(const char* dosPath, bool mayBeNew, DosResolvedPath* res
   const char* rest = dosPath;
   char first = AsciiUpper(dosPath[0]);
   if (first >= 'A' && first <= 'Z' && dosPath[1] == ':') {
-    drive = static_cast<uint8_t>(first - 'A' + 1);
+    drive = DriveNumber(first);
     rest = dosPath + 2;
   }
   if (!DosDriveMapped(drive)) return kDosPathNotFound;
@@ -302,7 +303,7 @@ uint16_t DosTrueName(const char* dosPath, std::string* fullName) {
   for (uint8_t drive = 1; drive <= kDosDriveCount; ++drive) {
     const DriveEntry& entry = drives[drive];
     if (!entry.mapped || !InsideRoot(entry.root, real)) continue;
-    std::string name = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\";
+    std::string name = std::string(1, DriveLetter(drive)) + ":\\";
     std::string rest = real.substr(entry.root == "/" ? 1 : entry.root.size());
     if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
     for (char c : rest) name += c == '/' ? '\\' : AsciiUpper(c);

@@ -4,33 +4,23 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "pc/bytes/descriptor_tag.h"
 #include "pc/bytes/fat_boot_sector.h"
 #include "pc/bytes/le_bytes.h"
+#include "pc/bytes/partition_table.h"
 
 namespace {
 constexpr uint32_t kLengths[] = {512, 1024, 2048};
 constexpr size_t kLengthCount = sizeof kLengths / sizeof kLengths[0];
 
-// The partition table of a master boot record: four 16-byte entries at 0x1BE; an entry's
-// system type at 4 and its first block (relative to the table's sector) at 8.
-constexpr size_t kTableOffset = 0x1BE;
-constexpr size_t kEntryBootFlag = 0;
-constexpr size_t kEntryType = 4;
-constexpr size_t kEntryStart = 8;
+// The system types of a FAT partition worth a look: the formatter's own and the FAT32 and
+// LBA types of other tools (the formatter's table reader takes only its own).
 constexpr uint8_t kFatTypes[] = {0x01, 0x04, 0x06, 0x0B, 0x0C, 0x0E};
 
-// The anchor volume descriptor pointer: tag identifier 2 at 0, the tag checksum at 4 over
-// bytes 0 to 15, and the tag's own block at 12.
+// The anchor volume descriptor pointer stands at block 256 and names that block as its own.
 constexpr uint32_t kAnchorBlock = 256;
-constexpr uint16_t kAnchorTag = 2;
-constexpr size_t kTagChecksum = 4;
-constexpr size_t kTagLocation = 12;
-constexpr size_t kTagSize = 16;
 
 constexpr unsigned kAllLengths = (1u << kLengthCount) - 1;
-constexpr size_t kEntryCount = 4;
-constexpr size_t kEntrySize = 16;
-constexpr size_t kEntryBlocks = 12;
 
 // One sign and the lengths it fits, as a bit per entry of kLengths. A sign that names a
 // length (a boot sector's bytes per sector) says which; one that `bounds` only rules lengths
@@ -86,8 +76,9 @@ bool IsFatType(uint8_t type) {
 // The lengths at which the first partition of a master boot record starts with a FAT boot
 // sector that gives that very length.
 unsigned FirstPartitionBits(int fd, uint64_t bytes, const uint8_t* mbr) {
-  if (!HasMagic(mbr) || !IsFatType(mbr[kTableOffset + kEntryType])) return 0;
-  uint32_t start = ReadLe32(mbr + kTableOffset + kEntryStart);
+  const uint8_t* first = TableEntry(mbr + TableSectorRecord::kTable, 0);
+  if (!HasMagic(mbr) || !IsFatType(first[PartitionEntryRecord::kSystemType])) return 0;
+  uint32_t start = ReadLe32(first + PartitionEntryRecord::kStart);
   if (start == 0) return 0;
   unsigned fits = 0;
   uint8_t sector[kFatBootSectorSize];
@@ -99,21 +90,15 @@ unsigned FirstPartitionBits(int fd, uint64_t bytes, const uint8_t* mbr) {
   return fits;
 }
 
-bool TagChecksumHolds(const uint8_t* tag) {
-  uint8_t sum = 0;
-  for (size_t i = 0; i < kTagSize; ++i) {
-    if (i != kTagChecksum) sum = static_cast<uint8_t>(sum + tag[i]);
-  }
-  return sum == tag[kTagChecksum];
-}
-
 // The lengths at which block 256 holds an anchor that names block 256 as its own place.
 unsigned AnchorBits(int fd, uint64_t bytes) {
   unsigned fits = 0;
   uint8_t sector[kFatBootSectorSize];
   for (size_t i = 0; i < kLengthCount; ++i) {
     if (!ReadSector(fd, bytes, uint64_t{kAnchorBlock} * kLengths[i], sector)) continue;
-    if (ReadLe16(sector) == kAnchorTag && ReadLe32(sector + kTagLocation) == kAnchorBlock && TagChecksumHolds(sector)) {
+    if (ReadLe16(sector + DescriptorTagRecord::kIdentifier) == kTagAnchor &&
+        ReadLe32(sector + DescriptorTagRecord::kLocation) == kAnchorBlock &&
+        sector[DescriptorTagRecord::kChecksum] == TagChecksum(sector)) {
       fits |= 1u << i;
     }
   }
@@ -129,11 +114,12 @@ unsigned TableExtentBits(uint64_t bytes, const uint8_t* mbr) {
   if (!HasMagic(mbr) || FatBootSectorBit(mbr) != 0) return 0;
   unsigned fits = kAllLengths;
   bool used = false;
-  for (size_t e = 0; e < kEntryCount; ++e) {
-    const uint8_t* entry = mbr + kTableOffset + e * kEntrySize;
-    if (entry[kEntryBootFlag] != 0x00 && entry[kEntryBootFlag] != 0x80) return 0;
-    uint64_t end = uint64_t{ReadLe32(entry + kEntryStart)} + ReadLe32(entry + kEntryBlocks);
-    if (entry[kEntryType] == 0 || end == 0) continue;
+  for (size_t e = 0; e < TableSectorRecord::kEntryCount; ++e) {
+    const uint8_t* entry = TableEntry(mbr + TableSectorRecord::kTable, e);
+    uint8_t bootFlag = entry[PartitionEntryRecord::kBootFlag];
+    if (bootFlag != 0x00 && bootFlag != kBootFlagActive) return 0;
+    uint64_t end = uint64_t{ReadLe32(entry + PartitionEntryRecord::kStart)} + ReadLe32(entry + PartitionEntryRecord::kBlocks);
+    if (entry[PartitionEntryRecord::kSystemType] == kSystemEmpty || end == 0) continue;
     used = true;
     for (size_t i = 0; i < kLengthCount; ++i) {
       if (end * kLengths[i] > bytes) fits &= ~(1u << i);

@@ -11,6 +11,7 @@
 
 #include "pc/dos/block_driver.h"
 #include "pc/dos/dos_system.h"
+#include "pc/dos/drive_letter.h"
 #include "pc/modrv/device_checks.h"
 #include "pc/modrv/medium.h"
 #include "pc/modrv/modrv_unit.h"
@@ -35,7 +36,6 @@ std::deque<SignalLines> signalLines;
 
 constexpr const char* kDefaultImage = "MO.IMG";
 
-uint8_t DriveOf(char letter) { return static_cast<uint8_t>(letter - 'A' + 1); }
 
 std::string LetterText(char letter) { return std::string(1, letter) + ":"; }
 
@@ -52,7 +52,7 @@ constexpr char kLastLetter = 'Y';
 // Explicit letters first, each checked against the boot drive and every other unit; then
 // each unit without letters takes the next free one from D:.
 bool AssignLetters(std::string* error) {
-  char boot = static_cast<char>('A' + DosGetBootDrive() - 1);
+  char boot = DriveLetter(DosGetBootDrive());
   const ModrvUnit* owner[26] = {};
   for (const ModrvUnit& unit : units) {
     if (unit.firstLetter == 0) continue;
@@ -175,7 +175,7 @@ void Forget() {
 void CloseAll(bool undo) {
   for (ModrvUnit& unit : units) {
     for (char c = unit.firstLetter; c != 0 && c <= unit.lastLetter; ++c) {
-      if (DosBlockDriverFor(DriveOf(c)).context == &unit) DosUnregisterBlockDriver(DriveOf(c));
+      if (DosBlockDriverFor(DriveNumber(c)).context == &unit) DosUnregisterBlockDriver(DriveNumber(c));
     }
     ModrvCloseMedium(&unit, undo);
   }
@@ -272,7 +272,7 @@ bool OpenAll(std::string* error) {
   for (ModrvUnit& unit : units) {
     if (!unit.refusal.empty()) continue;
     for (char c = unit.firstLetter; c <= unit.lastLetter; ++c) {
-      if (!DosRegisterBlockDriver(DriveOf(c), ModrvDriver(), &unit)) {
+      if (!DosRegisterBlockDriver(DriveNumber(c), ModrvDriver(), &unit)) {
         *error = LetterText(c) + " is already served by another driver";
         return false;
       }
@@ -396,7 +396,7 @@ ModrvUnit* ModrvUnitAt(size_t index) { return started && index < units.size() ? 
 ModrvUnit* ModrvUnitForDrive(uint8_t drive) {
   if (!started) return nullptr;
   for (ModrvUnit& unit : units) {
-    if (unit.firstLetter != 0 && unit.refusal.empty() && drive >= DriveOf(unit.firstLetter) && drive <= DriveOf(unit.lastLetter)) return &unit;
+    if (unit.firstLetter != 0 && unit.refusal.empty() && drive >= DriveNumber(unit.firstLetter) && drive <= DriveNumber(unit.lastLetter)) return &unit;
   }
   return nullptr;
 }

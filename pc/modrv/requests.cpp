@@ -6,6 +6,7 @@
 
 #include "pc/bytes/le_bytes.h"
 #include "pc/bytes/signature_table.h"
+#include "pc/dos/drive_letter.h"
 #include "pc/dos/far_pointer.h"
 #include "pc/modrv/format_unit.h"
 #include "pc/modrv/image_verify.h"
@@ -196,7 +197,7 @@ void FillUnitInfo(const ModrvUnit& unit, uint8_t* data) {
   data[2] = static_cast<uint8_t>(unit.kind == kModrvScsi ? unit.scsiId : unit.kind == kModrvIde ? unit.idePosition : 0);
   data[3] = 0;  // logical unit number
   data[4] = unit.unitFlag;
-  data[5] = static_cast<uint8_t>(unit.firstLetter - 'A' + 1);
+  data[5] = DriveNumber(unit.firstLetter);
   data[6] = static_cast<uint8_t>(unit.lastLetter - unit.firstLetter + 1);
   data[19] = static_cast<uint8_t>(unit.kind == kModrvSlot ? unit.slot : 0);
 }

@@ -1,8 +1,8 @@
 // The formats run through their record of questions and notices with no screen at all, and
 // through the screens of the whole program by a key script, give the same medium byte for
 // byte: a front end that answers from its own arguments (a batch run) writes what the menu
-// writes. The engine's run has a record of the test's own that answers the questions,
-// creates the partitions through the list operations and counts the progress; the images
+// writes. The engine's run has the recording record of tests/support that answers the
+// questions, creates the partitions through the list operations and counts the progress; the images
 // are then also checked by fsck.fat.
 #include <gtest/gtest.h>
 
@@ -23,84 +23,13 @@
 #include "formatter/formats/fat_fixture.h"
 #include "formatter/shell/main_flow.h"
 #include "support/fat_check.h"
+#include "support/recording_format_ui.h"
 
 namespace {
-// A partition the test's editor session creates: its row, its size in megabytes (0 for what
-// 'A' offers) and its label.
-struct PlannedPartition {
-  uint16_t row;
-  uint32_t megabytes;
-  const char* label;
-};
-
-// What the test's record answers, and what it was told.
-struct Session {
-  std::vector<const char*> labels;  // handed out in turn by askLabel
-  std::vector<PlannedPartition> partitions;
-  std::vector<uint16_t> questions;
-  std::vector<uint16_t> questionDrives;
-  std::vector<uint16_t> editorModes;
-  std::vector<uint16_t> messages;
-  std::vector<uint16_t> notices;
-  std::vector<uint16_t> progressOpened;
-  int progressSteps = 0;
-  int progressClosed = 0;
-  int freeMegabytes = -1;
-  size_t nextLabel = 0;
-};
-Session session;
-
-bool Confirm(uint16_t question, uint16_t drive) {
-  session.questions.push_back(question);
-  session.questionDrives.push_back(drive);
-  return true;
-}
-
-void AskLabel(char* label) {
-  if (session.nextLabel >= session.labels.size()) {
-    ADD_FAILURE() << "a label was asked for that the test did not give";
-    return;
-  }
-  const char* given = session.labels[session.nextLabel++];
-  std::memset(label, ' ', 11);
-  std::memcpy(label, given, std::strlen(given));
-  label[11] = '\0';
-}
-
-// Creates the planned rows through the list operations the editor uses: the figure's region
-// taken from the free space, then the row stored as a new partition.
-uint16_t EditPartitions(uint16_t mode, uint16_t cannotAdd) {
-  session.editorModes.push_back(mode);
-  if (cannotAdd != 0) return 1;
-  for (const PlannedPartition& planned : session.partitions) {
-    EXPECT_TRUE(RowMayBeCreated(mode, planned.row)) << planned.row;
-    uint32_t largest = 0;
-    LargestFreeExtent(&largest);
-    uint32_t figure = planned.megabytes != 0 ? planned.megabytes : OfferedFigure(mode, largest);
-    uint32_t size = 0, start = 0;
-    if (TakeRegionForFigure(mode, figure, &size, &start) != 0) {
-      ADD_FAILURE() << "row " << planned.row << ": " << figure << " MB were refused";
-      return 1;
-    }
-    char label[12] = "           ";
-    std::memcpy(label, planned.label, std::strlen(planned.label));
-    EXPECT_EQ(StoreNewPartition(planned.row, size, start, label), 0);
-  }
-  return 0;
-}
-
-void Message(uint16_t number) { session.messages.push_back(number); }
-void Notice(uint16_t number) { session.notices.push_back(number); }
-void SuperFloppyDone(uint16_t freeMegabytes) { session.freeMegabytes = freeMegabytes; }
-void ProgressOpen(uint16_t partition) { session.progressOpened.push_back(partition); }
-void ProgressStep() { ++session.progressSteps; }
-void ProgressClose() { ++session.progressClosed; }
-void NoTime(ClockTime) {}
-void Nothing() {}
-bool NoRetry(uint16_t) { return false; }
-
-constexpr FormatUi kTestUi{Confirm,      AskLabel,     EditPartitions, Message, Notice,  SuperFloppyDone, ProgressOpen,
-                           ProgressStep, ProgressClose, NoTime,        NoTime,  Nothing, NoRetry};
+// The engine's run answers through the recording record of tests/support.
+using Session = RecordingSession;
+RecordingSession& session = recordingSession;
+constexpr const FormatUi& kTestUi = kRecordingUi;
 
 struct SeamCase {
   const char* name;

@@ -6,7 +6,7 @@
 #include "installer/src/lib/answers.h"
 #include "installer/src/lib/msgf_if.h"
 #include "installer/src/lib/quit.h"
-#include "installer/src/zepset/config_sys.h"
+#include "installer/src/zepset/system_lines.h"
 #include "installer/src/zepset/file_update.h"
 #include "installer/src/zepset/string_helpers.h"
 #include "installer/src/zepset/zepset_state.h"

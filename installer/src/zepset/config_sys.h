@@ -14,10 +14,6 @@ struct DosStream;
 // InsertPosition: after which line the driver lines go; 0 = before the first line.
 constexpr int32_t kAfterLastLine = INT32_MAX;  // after the last line: beyond every line number
 
-// The longest line written into a system file, line end not counted: the 256 characters a
-// line is built in, its NUL included. A longer driver line or command is refused, never cut.
-constexpr size_t kSystemLineLength = 255;
-
 // Looks at everything the update will need before any file is copied or written: the
 // backup suffix, the driver lines, the edit directions, the AUTOEXEC.BAT commands and the
 // names of backups and examples. Ends the run through Quit when one is refused. True when
@@ -35,15 +31,10 @@ void SysFileUpdate();
 // pass chain over it. For CONFIG.SYS the edit directions are read first.
 DosStream* SysFileUpdateOpen(const char* FileName);
 
-// Closes the system file and keeps its finished new text apart until CommitSystemFiles. A
+// Closes the system file and keeps its finished new text apart until CommitSystemFiles
+// (system_commit.h). A
 // system file that was not there is read as an empty text and not created yet.
 void SysFileUpdateClose(DosStream* SystemFilePointer);
-
-// Puts the new texts in place, as SystemFileUpdate says: on 1 each system file is replaced
-// and its old text kept under the backup name (both files or neither; a file that was not
-// there is created, with no backup); on 0 the example files are written. Tells the user which
-// file holds what and deletes the work files.
-void CommitSystemFiles();
 
 // The new CONFIG.SYS text into WorkFile1Name: by the edit directions when there are any, else
 // each driver's line in place of the lines that load it, or at the end.
@@ -51,7 +42,8 @@ void ConfigSysCreat(DosStream* SystemFilePointer);
 
 // The line after which the driver lines go by the edit directions: the last line naming a
 // PrePositive file, else the line before the first naming a PostPositive file, else
-// kAfterLastLine. REM lines do not count. The stream is rewound.
+// kAfterLastLine. REM lines do not count. The stream is rewound. The name keeps the original
+// program's spelling on purpose: do not mend it.
 int32_t GetInsertPostion(DosStream* ConfigSysPointer);
 
 // One pass of the chain: CONFIG.SYS without the lines that load the package's drivers. The

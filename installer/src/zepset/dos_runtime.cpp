@@ -5,12 +5,13 @@
 #include <string>
 
 #include "pc/dos/dos_errors.h"
+#include "pc/dos/drive_letter.h"
 #include "pc/dos/drives.h"
 
 bool GetCurrentPath(char* buffer, size_t size) {
   std::string directory;
   if (DosGetCurrentDirectory(0, &directory) != kDosOk) return false;
-  std::string path = std::string(1, static_cast<char>('A' + DosGetCurrentDrive())) + ":\\" + directory;
+  std::string path = std::string(1, DriveLetter(DosGetCurrentDrive() + 1u)) + ":\\" + directory;
   if (path.size() + 1 > size) return false;
   std::memcpy(buffer, path.c_str(), path.size() + 1);
   return true;

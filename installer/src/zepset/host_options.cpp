@@ -11,6 +11,7 @@
 
 #include "installer/src/zepset/zepset_state.h"
 #include "pc/dos/dos_errors.h"
+#include "pc/dos/drive_letter.h"
 #include "pc/dos/drives.h"
 
 namespace {
@@ -189,13 +190,13 @@ bool ApplyHostOptions(const HostOptions& options, std::string* error) {
   }
   DosSetVersion(options.version);
 
-  uint8_t programDrive = static_cast<uint8_t>(Upper(options.program[0]) - 'A' + 1);
+  uint8_t programDrive = DriveNumber(Upper(options.program[0]));
   if (options.cwd.empty()) {
     uint8_t drive = DosDriveMapped(3) ? 3 : programDrive;
     if (DosDriveMapped(drive)) DosSetCurrentDrive(static_cast<uint8_t>(drive - 1));
     return true;
   }
-  uint8_t drive = static_cast<uint8_t>(Upper(options.cwd[0]) - 'A' + 1);
+  uint8_t drive = DriveNumber(Upper(options.cwd[0]));
   if (!DosDriveMapped(drive)) {
     *error = "--cwd " + options.cwd + ": drive " + Upper(options.cwd[0]) + ": is not mapped";
     return false;

@@ -16,6 +16,7 @@
 #include "installer/src/zepset/zepset_main.h"
 #include "installer/src/zepset/zepset_state.h"
 #include "pc/dos/console.h"
+#include "pc/dos/drive_letter.h"
 #include "pc/dos/drives.h"
 
 namespace {
@@ -43,7 +44,7 @@ bool PrepareDryRun(std::string* error) {
   ScratchDirectory = pattern;
   std::atexit(RemoveScratch);
   for (char letter = 'Z'; letter >= 'A'; --letter) {
-    if (DosDriveMapped(static_cast<uint8_t>(letter - 'A' + 1))) continue;
+    if (DosDriveMapped(DriveNumber(letter))) continue;
     if (!DosMapDrive(letter, ScratchDirectory.c_str(), error)) return false;
     DryRun = true;
     DryRunWorkDrive[0] = letter;

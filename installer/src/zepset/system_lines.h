@@ -27,6 +27,10 @@
 
 struct DosStream;
 
+// The longest line written into a system file, line end not counted: the 256 characters a
+// line is built in, its NUL included. A longer driver line or command is refused, never cut.
+constexpr size_t kSystemLineLength = 255;
+
 using SystemFileKind = uint8_t;
 enum : uint8_t {
   kConfigSysFile = 0,

@@ -21,6 +21,7 @@
 #include "installer/src/zepset/zepset_state.h"
 #include "pc/dos/console.h"
 #include "pc/dos/dos_errors.h"
+#include "pc/dos/drive_letter.h"
 #include "pc/dos/drives.h"
 #include "pc/dos/stream.h"
 
@@ -97,7 +98,7 @@ int ZepsetMain(int ArgC, char** ArgV) {
   }
   OriginalDrive = static_cast<int16_t>(GetCurrentDriveNumber());
   char letter = static_cast<char>(program[0] >= 'a' && program[0] <= 'z' ? program[0] - 'a' + 'A' : program[0]);
-  ExcuteDrive = static_cast<int16_t>(letter - 'A' + 1);
+  ExcuteDrive = static_cast<int16_t>(DriveNumber(letter));
   if (!GetCurrentPath(OriginalPath, sizeof OriginalPath)) Quit(9, nullptr);
   size_t StringSize = SetExcutePath(program);
   SetReadMeFileFullName(StringSize);

@@ -14,4 +14,5 @@ void ReadMeType();
 // Menu "2": one installation pass; a step that declines returns to the menu. Returns 0 when
 // the installation was made (in a dry run: went through), kExitNotInstalled when it was
 // refused or declined before anything was written, kExitInstallFailed when the copy failed.
+// The name keeps the original program's spelling on purpose: do not mend it.
 int InstExcute();

@@ -12,6 +12,8 @@ constexpr int kDriverFileNameSize = 511;
 extern char ParameterBuffer[kLineBufferSize];  // parameter lines and keyboard lines
 extern int16_t OriginalDrive;                  // 1 = A:
 extern char OriginalPath[kPathBufferSize];
+// ExcuteDrive, ExcutePath and DeviceDriverProttype keep the original program's spelling on
+// purpose, as its other names do: do not mend them.
 extern int16_t ExcuteDrive;                    // 1 = A:
 extern char ExcutePath[kPathBufferSize];       // no closing backslash unless a root
 extern char ReadMeFileFullName[kPathBufferSize];

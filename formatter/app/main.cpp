@@ -7,11 +7,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "formatter/app/host_options.h"
 #include "formatter/batch/batch_run.h"
 #include "formatter/batch/batch_ui.h"
+#include "formatter/batch/outcome_lines.h"
 #include "formatter/check/run_check.h"
 #include "formatter/formats/format_outcome.h"
-#include "formatter/shell/host_options.h"
 #include "formatter/report/run_report.h"
 #include "formatter/shell/main_flow.h"
 #include "formatter/shell/version.h"
@@ -22,6 +23,7 @@
 #include "pc/bios/text_page.h"
 #include "pc/dos/absolute_disk.h"
 #include "pc/dos/dos_system.h"
+#include "pc/dos/drive_letter.h"
 #include "pc/modrv/modrv_host.h"
 #include "pc/modrv/modrv_unit.h"
 #include "pc/modrv/shown_name.h"
@@ -147,7 +149,7 @@ int SetUpPc(const HostOptions& options, std::vector<uint16_t>* keys) {
 }
 
 // The DOS drive number (1 = A:) of the stand-in's unit `index`: its first drive letter.
-uint16_t UnitDrive(size_t index) { return static_cast<uint16_t>(ModrvUnitAt(index)->firstLetter - 'A' + 1); }
+uint16_t UnitDrive(size_t index) { return DriveNumber(ModrvUnitAt(index)->firstLetter); }
 
 // --report: each unit's medium on stdout, read through the driver as the menu reads it.
 int Report(bool json) {

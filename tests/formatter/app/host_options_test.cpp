@@ -1,6 +1,6 @@
 // The formatter's host options: what each option sets, the order of units, and the faults
 // that are named.
-#include "formatter/shell/host_options.h"
+#include "formatter/app/host_options.h"
 
 #include <gtest/gtest.h>
 

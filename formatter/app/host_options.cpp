@@ -1,5 +1,6 @@
 // Reading the formatter's host options.
-#include "formatter/shell/host_options.h"
+#include "formatter/app/host_options.h"
+#include "pc/dos/drive_letter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,7 +34,7 @@ bool ParseDriveLetter(const std::string& text, uint8_t* drive) {
   char letter = text[0];
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   if (letter < 'A' || letter > 'Z') return false;
-  *drive = static_cast<uint8_t>(letter - 'A' + 1);
+  *drive = DriveNumber(letter);
   return true;
 }
 
