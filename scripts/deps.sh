@@ -7,12 +7,11 @@ test_pkgs=(tmux dosfstools mtools fdisk util-linux udftools 7zip nasm qemu-syste
 test_pkgs+=(gdisk)  # gdisk -l tells whether a stale GPT survives a new layout
 test_pkgs+=(socat)  # the QEMU boot harness (tests/support/qemu_boot.sh) speaks to the monitor socket
 test_pkgs+=(python3)  # the report test reads the JSON report
-test_pkgs+=(strace)  # counts how often an installation reads a directory (tests/e2e/zepset_directory_reads_test.sh)
+test_pkgs+=(strace)  # counts how often an installation reads a directory, and where zepset's cut test flushes
 # The Debian package test: cpack's dependency list (dpkg-shlibdeps, file), lintian, groff.
 test_pkgs+=(dpkg-dev file lintian groff-base)
 test_pkgs+=(devscripts)  # hardening-check: the packaged programs carry the distribution's hardening
 test_pkgs+=(busybox-static)  # the guest of tests/support/qemu_guest.sh runs on it
-test_pkgs+=(strace)  # the cut test of zepset reads the order of its flushes from the calls
 test_pkgs+=(dmsetup)  # the real-drive guest makes a device-mapper volume with it (busybox has none)
 want=("${build_pkgs[@]}")
 [ "${1:-build}" = test ] && want+=("${test_pkgs[@]}")
