@@ -10,18 +10,6 @@
 namespace {
 constexpr size_t kPlacesPerRange = 16;
 
-const char* FormatKey(ReportFormat format) {
-  switch (format) {
-    case kReportNone: return "none";
-    case kReportSuperFloppy: return "super-floppy";
-    case kReportAtHdd: return "at";
-    case kReportNsr: return "nsr";
-    case kReportForeign: return "foreign";
-    case kReportUnreadable: return "unreadable";
-  }
-  return "";
-}
-
 const char* EndKey(const UnitCheck& check) {
   if (!check.scanned) return "unusable";
   switch (check.scan.end) {
@@ -73,7 +61,7 @@ void PrintUnit(const UnitCheck& check, bool last, FILE* out) {
   std::fprintf(out, "      \"path\": %s,\n", ReportJsonString(r.path).c_str());
   std::fprintf(out, "      \"blockLength\": %s,\n", OrNull(scanned, Number(r.blockLength)).c_str());
   std::fprintf(out, "      \"blocks\": %s,\n", OrNull(scanned, Number(r.blockCount)).c_str());
-  std::fprintf(out, "      \"format\": %s,\n", OrNull(scanned, std::string("\"") + FormatKey(r.format) + "\"").c_str());
+  std::fprintf(out, "      \"format\": %s,\n", OrNull(scanned, std::string("\"") + ReportFormatKey(r.format) + "\"").c_str());
   static ReportExtent marks[kCheckRangePlaces];
   size_t markCount = CheckMarks(scan, marks);
   std::fprintf(out, "      \"layout\": %s,\n",

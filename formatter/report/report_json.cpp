@@ -6,18 +6,6 @@
 #include "formatter/report/report_output.h"
 
 namespace {
-const char* FormatKey(ReportFormat format) {
-  switch (format) {
-    case kReportNone: return "none";
-    case kReportSuperFloppy: return "super-floppy";
-    case kReportAtHdd: return "at";
-    case kReportNsr: return "nsr";
-    case kReportForeign: return "foreign";
-    case kReportUnreadable: return "unreadable";
-  }
-  return "";
-}
-
 // The length of the UTF-8 character at text[at], or 0 when the bytes there are none (a
 // stray continuation byte, a cut or overlong sequence, a surrogate, past U+10FFFF).
 size_t Utf8Length(const std::string& text, size_t at) {
@@ -149,7 +137,7 @@ void PrintUnit(const MediumReport& r, bool last, FILE* out) {
   std::fprintf(out, "      \"blockLength\": %u,\n", static_cast<unsigned>(r.blockLength));
   std::fprintf(out, "      \"blocks\": %u,\n", static_cast<unsigned>(r.blockCount));
   std::fprintf(out, "      \"megabytes\": %u,\n", static_cast<unsigned>(ReportMegabytes(r.blockCount, r.blockLength)));
-  std::fprintf(out, "      \"format\": \"%s\",\n", FormatKey(r.format));
+  std::fprintf(out, "      \"format\": \"%s\",\n", ReportFormatKey(r.format));
   std::fprintf(out, "      \"problem\": %s,\n", OrNull(r.problem[0] != '\0', Quoted(r.problem)).c_str());
   bool drawn = r.format != kReportUnreadable && r.blockCount != 0;
   std::fprintf(out, "      \"layout\": %s,\n", OrNull(drawn, Quoted(LayoutPicture(r, 60))).c_str());
@@ -166,6 +154,18 @@ void PrintUnit(const MediumReport& r, bool last, FILE* out) {
   std::fprintf(out, last ? "    }\n" : "    },\n");
 }
 }  // namespace
+
+const char* ReportFormatKey(ReportFormat format) {
+  switch (format) {
+    case kReportNone: return "none";
+    case kReportSuperFloppy: return "super-floppy";
+    case kReportAtHdd: return "at";
+    case kReportNsr: return "nsr";
+    case kReportForeign: return "foreign";
+    case kReportUnreadable: return "unreadable";
+  }
+  return "";
+}
 
 std::string ReportJsonString(const std::string& text) { return Quoted(text); }
 

@@ -29,6 +29,10 @@ std::string ReportSerialText(uint32_t serial);
 // The report of one medium as text.
 void PrintReportText(const MediumReport& report, FILE* out);
 
+// The key of a format in the JSON documents: "none", "super-floppy", "at", "nsr", "foreign",
+// "unreadable".
+const char* ReportFormatKey(ReportFormat format);
+
 // A JSON string of `text` (UTF-8 kept, any other byte U+FFFD), and a drive's defect counts
 // as JSON: null for a unit that is no drive, else {"primary": N or null, "grown": N or null}.
 std::string ReportJsonString(const std::string& text);

@@ -158,24 +158,6 @@ bool BuildDeviceDriverLine(int TableIndex, char* Line, size_t LineSize) {
   return true;
 }
 
-// A system file that is there must read to its end before the first package file is copied:
-// a directory, a link out of the drive, an entry that is no file or one whose reading fails
-// is refused now, with the quit its reading would end in later. One that is not there is
-// fine: it is read as an empty text.
-void CheckSystemFileReadable(const char* FileName) {
-  std::string name = std::string(InstallToDrive) + FileName;
-  uint16_t error = kDosOk;
-  DosStream* stream = DosStreamOpen(name.c_str(), "r", &error);
-  if (stream == nullptr && error == kDosFileNotFound) return;
-  if (stream == nullptr) Quit(4, name.c_str());
-  char piece[kLineBufferSize];
-  while (DosStreamRead(piece, sizeof piece, stream) == sizeof piece) {
-  }
-  bool failed = DosStreamError(stream);
-  DosStreamClose(stream);
-  if (failed) Quit(4, name.c_str());
-}
-
 bool SysFileUpdateCheck() {
   // The question that decides the system files must have its text, and a failure must have
   // its own words: a message file cut before them is refused before anything is written.

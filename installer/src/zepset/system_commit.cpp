@@ -12,6 +12,7 @@
 #include "installer/src/lib/texttype.h"
 #include "installer/src/zepset/commit_record.h"
 #include "installer/src/zepset/install_summary.h"
+#include "installer/src/zepset/system_lines.h"
 #include "installer/src/zepset/update_preview.h"
 #include "installer/src/zepset/zepset_state.h"
 #include "pc/dos/dos_errors.h"
@@ -313,4 +314,18 @@ void CommitSystemFiles() {
   DeleteWorkFiles();
   SetQuitCleanup(nullptr);
   ForgetPendingFiles();
+}
+
+void CheckSystemFileReadable(const char* FileName) {
+  std::string name = OnSystemDrive(FileName);
+  uint16_t error = kDosOk;
+  DosStream* stream = DosStreamOpen(name.c_str(), "r", &error);
+  if (stream == nullptr && error == kDosFileNotFound) return;
+  if (stream == nullptr) Quit(4, name.c_str());
+  char piece[kLineBufferSize];
+  while (DosStreamRead(piece, sizeof piece, stream) == sizeof piece) {
+  }
+  bool failed = DosStreamError(stream);
+  DosStreamClose(stream);
+  if (failed) Quit(4, name.c_str());
 }

@@ -8,6 +8,12 @@
 
 struct DosStream;
 
+// A system file that is there must read to its end before the first package file is copied:
+// a directory, a link out of the drive, an entry that is no file or one whose reading fails
+// ends the run now with quit 4 naming it, the quit its reading would end in later. One that
+// is not there is fine: it is read as an empty text.
+void CheckSystemFileReadable(const char* FileName);
+
 // No system file's new text is waiting.
 void ForgetPendingFiles();
 
